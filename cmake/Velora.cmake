@@ -1,0 +1,40 @@
+# Build conventions shared by every folder.
+
+find_program(VELORA_CCACHE ccache)
+if(VELORA_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VELORA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VELORA_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(VELORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_compile_definitions(VELORA_VERSION_TEXT="${PROJECT_VERSION}")
+
+# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [ENV ...])
+#   One GoogleTest binary; every test case becomes a ctest entry carrying the
+#   subsystem label, so `ctest -L core` runs just that subsystem.
+#   PLAIN: GoogleTest's own main and no Qt (SDK, transports, engines).
+#   GUI: the test shows Qt widgets on the offscreen platform; leak detection
+#   is off there because the platform plugins keep allocations until exit.
+function(velora_add_gtest target)
+  cmake_parse_arguments(T "GUI;PLAIN" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  if(T_PLAIN)
+    target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  else()
+    target_link_libraries(${target} PRIVATE ${T_LIBS} velora_testkit_main GTest::gtest GTest::gmock)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0" ${T_ENV})
+  if(T_GUI)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  # Test cases are read from the sources, so their properties are set here
+  # directly (one process per test case).
+  gtest_add_tests(TARGET ${target} SOURCES ${T_SOURCES} TEST_LIST cases)
+  set_tests_properties(${cases} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,66 @@
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "core/Bitacora.h"
+#include "testing/DialogScript.h"
+#include "platform/ProgramFolder.h"
+#include "testing/TestEnv.h"
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class BitacoraTest : public ::testing::Test {
+ protected:
+  velora::testing::TestEnv env;
+  QString folder() const { return env.programFolder() + "Bitacora/"; }
+};
+
+TEST_F(BitacoraTest, AppendsLinesEndedByCrLf) {
+  Bitacora("uno");
+  Bitacora(QStringLiteral("dos con acentos: Día"));
+  EXPECT_EQ(readAll(folder() + "Bitacora.txt"), QStringLiteral("uno\r\ndos con acentos: Día\r\n").toUtf8());
+  EXPECT_FALSE(QFile::exists(folder() + "Bitacora.log"));
+}
+
+TEST_F(BitacoraTest, RecreatesTheFolderWhenDeleted) {
+  Bitacora("antes");
+  ASSERT_TRUE(QDir(folder()).removeRecursively());
+  Bitacora("despues");
+  EXPECT_EQ(readAll(folder() + "Bitacora.txt"), QByteArray("despues\r\n"));
+}
+
+TEST_F(BitacoraTest, FallsBackWhenTheMainFileCannotBeWritten) {
+  // A folder named Bitacora.txt cannot be opened for appending.
+  ASSERT_TRUE(QDir().mkpath(folder() + "Bitacora.txt"));
+  Bitacora("linea");
+  EXPECT_EQ(readAll(folder() + "Bitacora.log"), QByteArray("linea\r\n"));
+}
+
+TEST_F(BitacoraTest, LosesTheLineQuietlyWhenBothFilesFail) {
+  ASSERT_TRUE(QDir().mkpath(folder() + "Bitacora.txt"));
+  ASSERT_TRUE(QDir().mkpath(folder() + "Bitacora.log"));
+  EXPECT_NO_THROW(Bitacora("perdida"));
+  // The program folder itself is a file: the log folder cannot exist.
+  velora::setProgramFolder(env.programFolder() + "archivo");
+  QFile f(env.programFolder() + "archivo");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  EXPECT_NO_THROW(Bitacora("perdida"));
+}
+
+TEST_F(BitacoraTest, BuildsTheStandardLine) {
+  velora::testing::FixedNow now(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 3)));
+  EXPECT_EQ(LineaBitacora("Velora", "Fin de Velora"), QString("2026/03/07 09:05:03|Velora|Fin de Velora"));
+  EXPECT_EQ(LineaBitacoraError("Empresa", "Error al actualizar", "sin conexión"),
+            QStringLiteral("2026/03/07 09:05:03|Empresa|Error al actualizar|Error: |sin conexión"));
+  RegistraError("Velora", "Error al conectarse a la DB", "rechazado");
+  EXPECT_EQ(readAll(folder() + "Bitacora.txt"),
+            QByteArray("2026/03/07 09:05:03|Velora|Error al conectarse a la DB|Error: |rechazado\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "FirebirdCreator.h"
+
+#include <ibase.h>
+
+#include <string>
+
+namespace {
+
+std::string statusText(const ISC_STATUS* status) {
+  std::string text;
+  char buffer[1024];
+  const ISC_STATUS* p = status;
+  while (fb_interpret(buffer, sizeof buffer, &p)) {
+    if (!text.empty()) text += "; ";
+    text += buffer;
+  }
+  return text.empty() ? "error desconocido de Firebird" : text;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string connectionString(const CreateOptions& o) {
+  if (o.server.empty()) return o.database;
+  std::string host = o.server;
+  if (o.port > 0) host += "/" + std::to_string(o.port);
+  return host + ":" + o.database;
+}
+
+void addDpbText(std::string& dpb, char tag, const std::string& value) {
+  dpb += tag;
+  dpb += char(value.size());
+  dpb += value;
+}
+
+class Database {
+ public:
+  ~Database() { detach(); }
+  isc_db_handle handle = 0;
+  void detach() {
+    if (handle) {
+      ISC_STATUS_ARRAY status;
+      isc_detach_database(status, &handle);
+      handle = 0;
+    }
+  }
+  // Removes the file; used when anything after the creation fails.
+  void drop() {
+    if (handle) {
+      ISC_STATUS_ARRAY status;
+      if (isc_drop_database(status, &handle) == 0) handle = 0;
+    }
+  }
+};
+
+bool execute(isc_db_handle& db, const std::string& sql, std::string& error) {
+  ISC_STATUS_ARRAY status;
+  isc_tr_handle tr = 0;
+  if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr)) {
+    error = statusText(status);
+    return false;
+  }
+  if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr)) {
+    error = statusText(status);
+    ISC_STATUS_ARRAY ignored;
+    isc_rollback_transaction(ignored, &tr);
+    return false;
+  }
+  if (isc_commit_transaction(status, &tr)) {
+    error = statusText(status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CreateVeloraDatabase(const CreateOptions& options, const std::vector<SchemaScript>& scripts) {
+  const std::string target = connectionString(options);
+  // The creating attachment stays open until the end: it is the one that can
+  // drop the file again when a later step fails.
+  Database created;
+  isc_tr_handle tr = 0;
+  ISC_STATUS_ARRAY status;
+  const std::string sql = "CREATE DATABASE " + quoted(target) + " USER " + quoted(options.user) + " PASSWORD " +
+                          quoted(options.password) + " PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
+  if (isc_dsql_execute_immediate(status, &created.handle, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr))
+    return "no se pudo crear la base de datos: " + statusText(status);
+
+  // A second attachment with UTF8 as the connection character set, so the
+  // texts of the scripts arrive as written.
+  std::string dpb(1, char(isc_dpb_version1));
+  addDpbText(dpb, isc_dpb_user_name, options.user);
+  addDpbText(dpb, isc_dpb_password, options.password);
+  addDpbText(dpb, isc_dpb_lc_ctype, "UTF8");
+  Database db;
+  if (isc_attach_database(status, 0, target.c_str(), &db.handle, short(dpb.size()), dpb.data())) {
+    const std::string reason = statusText(status);
+    created.drop();
+    return "no se pudo abrir la base de datos creada: " + reason;
+  }
+  for (const SchemaScript& script : scripts) {
+    for (const SqlStatement& statement : script.statements) {
+      std::string error;
+      if (!execute(db.handle, statement.text, error)) {
+        db.detach();
+        created.drop();
+        return script.name + ", línea " + std::to_string(statement.line) + ": " + error;
+      }
+    }
+  }
+  return {};
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "SqlScript.h"
+
+struct CreateOptions {
+  std::string database;  // file path on the machine that holds it
+  std::string server;    // empty: the embedded engine of this process
+  int port = 0;          // 0: the server's default
+  std::string user = "SYSDBA";
+  std::string password;
+};
+
+struct SchemaScript {
+  std::string name;
+  std::vector<SqlStatement> statements;
+};
+
+// Creates the database with UTF8 as its default character set and runs the
+// scripts, each statement in a transaction of its own. On any failure the
+// half-made database is dropped and the reason is returned; empty text means
+// success.
+std::string CreateVeloraDatabase(const CreateOptions& options, const std::vector<SchemaScript>& scripts);

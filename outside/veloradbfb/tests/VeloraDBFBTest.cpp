@@ -1,0 +1,138 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+#include "SqlScript.h"
+#include "testing/TestEnv.h"
+
+namespace {
+
+using velora::testing::DbAccess;
+using velora::testing::TestEnv;
+
+TEST(SqlScript, SplitsStatementsOutsideStringsAndComments) {
+  const std::string script =
+      "/* header; with a semicolon */\n"
+      "CREATE TABLE A (x VARCHAR(10) DEFAULT ';' NOT NULL);\n"
+      "-- comment; here\n"
+      "INSERT INTO A VALUES ('it''s; fine');\n"
+      "SET TERM ^ ;\n"
+      "EXECUTE BLOCK AS BEGIN INSERT INTO A VALUES ('x'); END^\n"
+      "SET TERM ; ^\n"
+      "SELECT \"A;B\" FROM A";
+  const auto s = SplitSqlScript(script);
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0].text, "CREATE TABLE A (x VARCHAR(10) DEFAULT ';' NOT NULL)");
+  EXPECT_EQ(s[0].line, 2);
+  EXPECT_EQ(s[1].text, "INSERT INTO A VALUES ('it''s; fine')");
+  EXPECT_EQ(s[1].line, 4);
+  EXPECT_EQ(s[2].text, "EXECUTE BLOCK AS BEGIN INSERT INTO A VALUES ('x'); END");
+  EXPECT_EQ(s[3].text, "SELECT \"A;B\" FROM A");
+  EXPECT_THROW(SplitSqlScript("SELECT 'open"), std::runtime_error);
+  EXPECT_THROW(SplitSqlScript("/* open"), std::runtime_error);
+}
+
+QStringList columnsOf(QSqlDatabase db, const QString& table) {
+  QSqlQuery q(db);
+  q.prepare(
+      "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :t ORDER BY RDB$FIELD_POSITION");
+  q.bindValue(":t", table);
+  q.exec();
+  QStringList out;
+  while (q.next()) out << q.value(0).toString();
+  return out;
+}
+
+TEST(VeloraDBFB, CreatesTheCoreTables) {
+  TestEnv env;
+  QSqlDatabase db = env.database();
+  ASSERT_TRUE(db.isOpen());
+  EXPECT_EQ(columnsOf(db, "USUARIOSSISTEMA"),
+            QStringList({"LOGIN", "PASSWORD", "NOMBRE", "APELLIDOPATERNO", "APELLIDOMATERNO", "NIVEL", "ACCESOS",
+                         "FECHAALTA"}));
+  EXPECT_EQ(columnsOf(db, "EMPRESA"),
+            QStringList({"ID", "RFC", "CURP", "RAZONSOCIAL", "SOLICITANTE", "TELEFONO1", "EMAIL", "CALLE",
+                         "NUMEROEXTERIOR", "NUMEROINTERIOR", "COLONIA", "CP", "LOCALIDAD", "MUNICIPIO", "ENTIDAD",
+                         "CIUDAD", "CLAVEESTADO"}));
+  EXPECT_EQ(columnsOf(db, "REPORTES"), QStringList({"CLAVEREPORTE", "REPORTE"}));
+  EXPECT_EQ(columnsOf(db, "FECHAS"), QStringList({"FECHA"}));
+
+  QSqlQuery q(db);
+  ASSERT_TRUE(q.exec("SELECT ID, RazonSocial, ClaveEstado FROM Empresa"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toInt(), 1);
+  EXPECT_EQ(q.value(1).toString(), QString());
+  EXPECT_FALSE(q.next());
+
+  ASSERT_TRUE(q.exec("SELECT MIN(Fecha), MAX(Fecha), COUNT(*) FROM Fechas"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toDate(), QDate(2016, 1, 1));
+  EXPECT_EQ(q.value(2).toInt(), QDate(2016, 1, 1).daysTo(q.value(1).toDate()) + 1);
+
+  ASSERT_TRUE(q.exec("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toString(), QString("UTF8"));
+
+  // Defaults fill an insert that names only the key; texts round-trip in UTF8.
+  ASSERT_TRUE(q.exec("INSERT INTO UsuariosSistema (Login, Nombre) VALUES ('ana', 'Ñandú')"));
+  ASSERT_TRUE(q.exec("SELECT Nombre, Nivel, Accesos, FechaAlta FROM UsuariosSistema WHERE Login = 'ana'"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toString(), QStringLiteral("Ñandú"));
+  EXPECT_EQ(q.value(1).toInt(), 0);
+  EXPECT_EQ(q.value(2).toString(), QString());
+  EXPECT_TRUE(q.value(3).toDateTime().isValid());
+}
+
+int runDbfb(const QStringList& args, QString* output = nullptr) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral(VELORA_BIN_DIR "/VeloraDBFB"), args);
+  p.waitForFinished(120000);
+  if (output) *output = QString::fromLocal8Bit(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+TEST(VeloraDBFB, RefusesWithOneLineReason) {
+  TestEnv env;
+  QString out;
+  // The test database already exists.
+  EXPECT_NE(runDbfb({env.databasePath(), "--password", TestEnv::password()}, &out), 0);
+  EXPECT_TRUE(out.contains("ya existe")) << out.toStdString();
+  EXPECT_EQ(out.trimmed().count('\n'), 0);
+
+  EXPECT_NE(runDbfb({env.programFolder() + "no/existe/x.fdb", "--password", TestEnv::password()}, &out), 0);
+  EXPECT_TRUE(out.contains("carpeta")) << out.toStdString();
+
+  EXPECT_EQ(runDbfb({}, &out), 2);
+}
+
+TEST(VeloraDBFB, LeavesNoFileWhenAScriptFails) {
+  TestEnv env;
+  const QString scripts = env.programFolder() + "scripts";
+  ASSERT_TRUE(QDir().mkpath(scripts));
+  QFile bad(scripts + "/veloradb-01-x.sql");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("CREATE TABLE T (x INTEGER);\nCREATE TABLE T (x INTEGER);\n");
+  bad.close();
+  const QString target = env.programFolder() + "DB/mitad.fdb";
+  QString out;
+  EXPECT_EQ(runDbfb({target, "--password", TestEnv::password(), "--scripts", scripts}, &out), 1);
+  EXPECT_TRUE(out.contains("veloradb-01-x.sql, línea 2")) << out.toStdString();
+  EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(VeloraDBFB, CreatesThroughTheServerAndRefusesABadLogin) {
+  TestEnv env{DbAccess::Server};
+  const QString target = env.programFolder() + "DB/servidor.fdb";
+  QString out;
+  EXPECT_EQ(runDbfb({target, "--server", "127.0.0.1/3050", "--password", "no-es-la-clave"}, &out), 1);
+  EXPECT_FALSE(QFile::exists(target));
+  ASSERT_EQ(runDbfb({target, "--server", "127.0.0.1", "--password", TestEnv::password()}, &out), 0)
+      << out.toStdString();
+  EXPECT_TRUE(QFile::exists(target));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace velora::ui {
+namespace {
+MessageHook messageHook;
+FileDialogHook fileDialogHook;
+ShellHook shellHook;
+
+QMessageBox::Icon qtIcon(Icon icon) {
+  switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+}  // namespace
+
+QMessageBox::StandardButton messageBox(const QString& text, const QString& caption, Icon icon,
+                                       QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton, QWidget* parent) {
+  const MessageRequest request{text, caption, icon, buttons, defaultButton};
+  if (messageHook) return messageHook(request);
+  QMessageBox box(qtIcon(icon), caption, text, buttons, parent);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  return QMessageBox::StandardButton(box.exec());
+}
+
+void showMessage(const QString& text, QWidget* parent) {
+  messageBox(text, QApplication::applicationDisplayName(), Icon::None, QMessageBox::Ok, QMessageBox::NoButton, parent);
+}
+
+bool askYesNo(const QString& text, const QString& caption, Icon icon, QWidget* parent) {
+  return messageBox(text, caption, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, parent) ==
+         QMessageBox::Yes;
+}
+
+QString fileDialog(const FileDialogRequest& request, QWidget* parent) {
+  if (fileDialogHook) return fileDialogHook(request);
+  QFileDialog dialog(parent, request.title, request.folder, request.filter);
+  switch (request.kind) {
+    case FileDialogRequest::Kind::Open:
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+      break;
+    case FileDialogRequest::Kind::Save:
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      break;
+    case FileDialogRequest::Kind::Folder:
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly);
+      break;
+  }
+  if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.fileName.isEmpty() && !request.fileName.contains('*')) dialog.selectFile(request.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+bool openWithShell(const QString& path) {
+  if (shellHook) return shellHook(path);
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void setMessageHook(MessageHook hook) { messageHook = std::move(hook); }
+void setFileDialogHook(FileDialogHook hook) { fileDialogHook = std::move(hook); }
+void setShellHook(ShellHook hook) { shellHook = std::move(hook); }
+
+}  // namespace velora::ui

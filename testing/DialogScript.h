@@ -1,0 +1,53 @@
+#pragma once
+#include <QDateTime>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "platform/Dialogs.h"
+
+namespace velora::testing {
+
+// Answers every message box, question, file dialog and shell "Open" from a
+// script and keeps what was asked. Installed while the object lives; with an
+// empty script a message box takes its default button (or its first one) and
+// a file dialog is cancelled, so nothing ever waits for a person.
+class DialogScript {
+ public:
+  DialogScript();
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+  void answer(QMessageBox::StandardButton button) { answers_.push_back(button); }
+  void chooseFile(const QString& path) { files_.push_back(path); }  // "" cancels
+  void shellSucceeds(bool ok) { shellResult_ = ok; }
+
+  std::vector<ui::MessageRequest> messages;
+  std::vector<ui::FileDialogRequest> fileDialogs;
+  QStringList opened;  // files given to the shell
+
+  // Texts of the messages shown, in order.
+  QStringList texts() const;
+
+ private:
+  std::deque<QMessageBox::StandardButton> answers_;
+  std::deque<QString> files_;
+  bool shellResult_ = true;
+};
+
+// Installs the non-blocking answers for the whole test program.
+void installDefaultDialogAnswers();
+
+// Freezes the program's clock while it lives.
+class FixedNow {
+ public:
+  explicit FixedNow(QDateTime when);
+  ~FixedNow();
+  void set(QDateTime when) { when_ = std::move(when); }
+
+ private:
+  QDateTime when_;
+};
+
+}  // namespace velora::testing
