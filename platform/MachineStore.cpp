@@ -37,7 +37,7 @@ std::optional<MachineKey> MachineKey::open(const QString& key, Access access, bo
   if (info.exists()) {
     if (!info.isFile() || !info.isReadable()) return std::nullopt;
     if (access == Access::Full && !(info.isWritable() && folderWritable(folder))) return std::nullopt;
-    if (!create && !IniFile(file).sectionExists(key)) return std::nullopt;
+    if (!(create && access == Access::Full) && !IniFile(file).sectionExists(key)) return std::nullopt;
     return MachineKey(file, key);
   }
   if (!create || access != Access::Full) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "testing/DialogScript.h"
 
+#include <QDialog>
+
 #include "platform/Clock.h"
 
 namespace velora::testing {
@@ -47,6 +49,7 @@ void installDefaultDialogAnswers() {
   ui::setMessageHook([](const ui::MessageRequest& r) { return defaultAnswer(r); });
   ui::setFileDialogHook([](const ui::FileDialogRequest&) { return QString(); });
   ui::setShellHook([](const QString&) { return true; });
+  ui::setModalHook([](QDialog&) { return int(QDialog::Rejected); });
 }
 
 FixedNow::FixedNow(QDateTime when) : when_(std::move(when)) {

@@ -36,7 +36,8 @@ class DialogScript {
   bool shellResult_ = true;
 };
 
-// Installs the non-blocking answers for the whole test program.
+// Installs the non-blocking answers for the whole test program (a modal
+// dialog is rejected at once; see ModalScript).
 void installDefaultDialogAnswers();
 
 // Freezes the program's clock while it lives.

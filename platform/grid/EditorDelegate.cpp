@@ -18,9 +18,11 @@ using Kind = EditorItem::Kind;
 constexpr int kIndent = 16;  // per group level
 }  // namespace
 
-EditorDelegate::EditorDelegate(const EditorItem* item, QObject* parent) : QStyledItemDelegate(parent), item_(item) {}
+EditorDelegate::EditorDelegate(const EditorItem* item, std::function<QString(const QVariant&)> text, QObject* parent)
+    : QStyledItemDelegate(parent), item_(item), text_(std::move(text)) {}
 
 QString EditorDelegate::text(const QVariant& value) const {
+  if (text_) return value.isNull() || !value.isValid() ? QString() : text_(value);
   return item_ ? item_->displayText(value) : plainText(value);
 }
 

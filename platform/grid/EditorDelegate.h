@@ -1,5 +1,6 @@
 #pragma once
 #include <QStyledItemDelegate>
+#include <functional>
 
 #include "platform/grid/EditRepository.h"
 
@@ -19,8 +20,9 @@ enum GridRole {
 class EditorDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  // A null item shows values as plain text.
-  explicit EditorDelegate(const EditorItem* item, QObject* parent = nullptr);
+  // A null item shows values as plain text; a text function, when given,
+  // makes a value's text instead of the item.
+  EditorDelegate(const EditorItem* item, std::function<QString(const QVariant&)> text, QObject* parent = nullptr);
 
   const EditorItem* item() const { return item_; }
   QString text(const QVariant& value) const;
@@ -42,6 +44,7 @@ class EditorDelegate : public QStyledItemDelegate {
  private:
   bool isData(const QModelIndex& index) const { return index.data(RowKindRole).toInt() == 0; }
   const EditorItem* item_;
+  std::function<QString(const QVariant&)> text_;
 };
 
 }  // namespace velora::grid

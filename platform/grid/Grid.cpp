@@ -470,7 +470,11 @@ int Grid::columnIndex(const QString& field) const {
 void Grid::refresh() {
   const int focused = focusedRecord();
   fieldOf_.clear();
-  for (const GridColumn& c : columns_) fieldOf_.push_back(model_->fieldIndex(c.field));
+  itemOf_.clear();
+  for (const GridColumn& c : columns_) {
+    fieldOf_.push_back(model_->fieldIndex(c.field));
+    itemOf_.push_back(EditRepository::shared().item(c.editor));
+  }
   for (EditorDelegate* d : delegates_) d->deleteLater();
   delegates_.clear();
   rows_->regroup();
@@ -483,7 +487,7 @@ void Grid::refresh() {
 void Grid::applyColumns() {
   for (size_t c = 0; c < columns_.size(); ++c) {
     const GridColumn& col = columns_[c];
-    auto* d = new EditorDelegate(EditRepository::shared().item(col.editor), this);
+    auto* d = new EditorDelegate(itemOf_[c], col.displayText, this);
     connect(d, &EditorDelegate::buttonClicked, this, [this](const QModelIndex& index) {
       emit editorButtonClicked(sourceRow(index.row()), index.column());
     });
@@ -511,15 +515,15 @@ std::vector<int> Grid::shownColumns() const {
 }
 
 QString Grid::valueText(int column, const QVariant& value) const {
-  if (column >= 0 && size_t(column) < delegates_.size()) return delegates_[size_t(column)]->text(value);
-  const EditorItem* item = EditRepository::shared().item(columns_[size_t(column)].editor);
+  if (const auto& own = columns_[size_t(column)].displayText) return isNull(value) ? QString() : own(value);
+  const EditorItem* item = itemOf_[size_t(column)];
   return item ? item->displayText(value) : plainText(value);
 }
 
 Qt::Alignment Grid::columnAlignment(int column) const {
   const GridColumn& c = columns_[size_t(column)];
   if (c.alignment) return c.alignment;
-  const EditorItem* item = EditRepository::shared().item(c.editor);
+  const EditorItem* item = itemOf_[size_t(column)];
   return item ? item->alignment : Qt::AlignLeft | Qt::AlignVCenter;
 }
 
@@ -630,7 +634,7 @@ void Grid::fitColumnsToContents() {
     if (columns_[size_t(c)].footerSum) width = std::max(width, fm.horizontalAdvance(footerText(c)) + margin);
     if (columns_[size_t(c)].groupSum)
       for (const auto& n : rows_->nodes_) width = std::max(width, fm.horizontalAdvance(sumText(c, n.sums[size_t(c)])) + margin);
-    const EditorItem* item = delegates_.empty() ? nullptr : delegates_[size_t(c)]->item();
+    const EditorItem* item = itemOf_[size_t(c)];
     if (item && (item->kind == EditorItem::Kind::CheckBox || item->kind == EditorItem::Kind::Button))
       width = std::max(width, 28);
     columns_[size_t(c)].width = width;

@@ -14,24 +14,28 @@ class QTableView;
 namespace velora::grid {
 
 class EditorDelegate;
+struct EditorItem;
 class GridViewModel;
 class FooterBar;
 
 // One column of a grid: what it shows and how.
 struct GridColumn {
-  QString caption;
-  QString field;  // the model's field
+  QString caption{};
+  QString field{};  // the model's field
   bool visible = true;
   int width = 64;
   Qt::Alignment alignment = {};  // empty: the editor's (left for plain text)
-  QString editor;                // a shared editor item's name; empty: plain text
+  QString editor{};              // a shared editor item's name; empty: plain text
+  // The text of a cell's value, when the window shows it its own way
+  // (MinutosAHoras for minutes); empty: as the editor shows it.
+  std::function<QString(const QVariant&)> displayText{};
   // >= 0 groups the rows by this column, 0 outermost; a grouping column is
   // not shown among the cells (it is usually a hidden one).
   int groupIndex = -1;
   bool footerSum = false;  // the sum of the column in the footer
   bool groupSum = false;   // ... and in every group's footer
-  // How a sum reads (MinutosAHoras for minutes); empty: as the editor shows it.
-  std::function<QString(const QVariant&)> sumText;
+  // How a sum reads; empty: as a cell of the column would show it.
+  std::function<QString(const QVariant&)> sumText{};
 };
 
 // Receives the rows of a grid's view in order, every group expanded (see
@@ -125,6 +129,7 @@ class Grid : public QWidget {
   GridModel* model_;
   std::vector<GridColumn> columns_;
   std::vector<int> fieldOf_;  // column -> model field
+  std::vector<const EditorItem*> itemOf_;  // column -> its shared editor
   std::vector<EditorDelegate*> delegates_;
   GridViewModel* rows_;
   QTableView* view_;
