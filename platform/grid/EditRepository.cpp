@@ -30,18 +30,36 @@ bool isNumber(const QVariant& v) {
   }
 }
 
-// A date, date-time or time value; numbers are minutes added to midnight (a
-// negative count shows as a time before midnight).
-QDateTime asDateTime(const QVariant& v) {
+// A date and a time of day from a date, date-time or time value; numbers are
+// minutes added to midnight (a negative count shows as a time before it).
+struct Moment {
+  QDate date;
+  QTime time;
+  bool valid() const { return date.isValid() && time.isValid(); }
+};
+
+Moment asMoment(const QVariant& v) {
+  static const QDate zero(1899, 12, 30);
   switch (v.metaType().id()) {
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return v.toDate().startOfDay();
-    case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+    case QMetaType::QDateTime: {
+      const QDateTime dt = v.toDateTime();
+      return {dt.date(), dt.time()};
+    }
+    case QMetaType::QDate: return {v.toDate(), QTime(0, 0)};
+    case QMetaType::QTime: return {zero, v.toTime()};
+    case QMetaType::QString: {
+      const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODate);
+      return {dt.date(), dt.time()};
+    }
     default: break;
   }
-  if (isNumber(v)) return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(qint64(std::llround(v.toDouble() * 60)));
-  if (v.metaType().id() == QMetaType::QString) return QDateTime::fromString(v.toString(), Qt::ISODate);
-  return {};
+  if (!isNumber(v)) return {};
+  const double minutes = v.toDouble();
+  if (!std::isfinite(minutes) || std::fabs(minutes) > 1e12) return {};
+  const qint64 whole = qint64(std::floor(minutes));
+  const qint64 day = whole >= 0 ? whole / 1440 : -((-whole + 1439) / 1440);
+  const qint64 inDay = whole - day * 1440;
+  return {zero.addDays(day), QTime(int(inDay / 60), int(inDay % 60))};
 }
 
 double asNumber(const QVariant& v, bool* ok) {
@@ -51,10 +69,56 @@ double asNumber(const QVariant& v, bool* ok) {
 
 QString grouped(double v, int decimals) { return mexico().toString(v, 'f', decimals); }
 
-QString ungrouped(double v, int decimals) {
-  QLocale l = mexico();
-  l.setNumberOptions(QLocale::OmitGroupSeparator);
-  return l.toString(v, 'f', decimals);
+const QLocale& mexicoUngrouped() {
+  static const QLocale locale = [] {
+    QLocale l(QLocale::Spanish, QLocale::Mexico);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+  }();
+  return locale;
+}
+
+// The fixed date patterns by hand: the locale's general pattern formatting
+// costs microseconds per cell, too much for a list of 100,000 rows.
+void two(QString& out, int v) {
+  out += QChar(u'0' + v / 10 % 10);
+  out += QChar(u'0' + v % 10);
+}
+void four(QString& out, int v) {
+  if (v < 0 || v > 9999) {
+    out += QString::number(v);
+    return;
+  }
+  two(out, v / 100);
+  two(out, v % 100);
+}
+const QString& shortDay(const QDate& d) {
+  static const std::vector<QString> names = [] {
+    std::vector<QString> n;
+    for (int i = 1; i <= 7; ++i) n.push_back(mexico().dayName(i, QLocale::ShortFormat));
+    return n;
+  }();
+  return names[size_t(d.dayOfWeek() - 1)];
+}
+const QString& shortMonth(const QDate& d) {
+  static const std::vector<QString> names = [] {
+    std::vector<QString> n;
+    for (int i = 1; i <= 12; ++i) n.push_back(mexico().monthName(i, QLocale::ShortFormat));
+    return n;
+  }();
+  return names[size_t(d.month() - 1)];
+}
+void dmy(QString& out, const QDate& d) {
+  two(out, d.day());
+  out += QLatin1Char('/');
+  two(out, d.month());
+  out += QLatin1Char('/');
+  four(out, d.year());
+}
+void hm(QString& out, const QTime& t) {
+  two(out, t.hour());
+  out += QLatin1Char(':');
+  two(out, t.minute());
 }
 
 EditorItem make(const char* name, Kind kind, Format format, Qt::Alignment alignment, bool readOnly = false) {
@@ -71,14 +135,20 @@ EditorItem make(const char* name, Kind kind, Format format, Qt::Alignment alignm
 QString plainText(const QVariant& value) {
   if (value.isNull() || !value.isValid()) return {};
   switch (value.metaType().id()) {
-    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    case QMetaType::Double: case QMetaType::Float: {
-      QLocale l = mexico();
-      l.setNumberOptions(QLocale::OmitGroupSeparator);
-      return l.toString(value.toDouble(), 'g', 15);
+    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime: {
+      const Moment m = asMoment(value);
+      if (!m.valid()) return {};
+      QString out;
+      out.reserve(19);
+      if (value.metaType().id() != QMetaType::QTime) dmy(out, m.date);
+      if (value.metaType().id() == QMetaType::QDate) return out;
+      if (!out.isEmpty()) out += QLatin1Char(' ');
+      hm(out, m.time);
+      out += QLatin1Char(':');
+      two(out, m.time.second());
+      return out;
     }
+    case QMetaType::Double: case QMetaType::Float: return mexicoUngrouped().toString(value.toDouble(), 'g', 15);
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("Sí") : QStringLiteral("No");
     default: return value.toString();
   }
@@ -100,26 +170,36 @@ QString EditorItem::displayText(const QVariant& value) const {
     }
     case Format::Time: case Format::DateTime: case Format::WeekDay: case Format::Date: case Format::DayMonth:
     case Format::Year: {
-      const QDateTime dt = asDateTime(value);
-      if (!dt.isValid()) return plainText(value);
-      static const QString patterns[] = {QStringLiteral("HH:mm"), QStringLiteral("dd/MM/yyyy HH:mm"),
-                                         QStringLiteral("ddd "), QStringLiteral("dd/MM/yyyy"),
-                                         QStringLiteral("dd/MMM/yyyy ddd "), QStringLiteral("yyyy")};
-      const int index = format == Format::Time       ? 0
-                        : format == Format::DateTime ? 1
-                        : format == Format::WeekDay  ? 2
-                        : format == Format::Date     ? 3
-                        : format == Format::DayMonth ? 4
-                                                     : 5;
-      return mexico().toString(dt, patterns[index]);
+      const Moment m = asMoment(value);
+      if (!m.valid()) return plainText(value);
+      QString out;
+      out.reserve(20);
+      switch (format) {
+        case Format::Time: hm(out, m.time); break;
+        case Format::DateTime:
+          dmy(out, m.date);
+          out += QLatin1Char(' ');
+          hm(out, m.time);
+          break;
+        case Format::WeekDay: out += shortDay(m.date) + QLatin1Char(' '); break;
+        case Format::Date: dmy(out, m.date); break;
+        case Format::DayMonth:
+          two(out, m.date.day());
+          out += QLatin1Char('/') + shortMonth(m.date) + QLatin1Char('/');
+          four(out, m.date.year());
+          out += QLatin1Char(' ') + shortDay(m.date) + QLatin1Char(' ');
+          break;
+        default: four(out, m.date.year()); break;
+      }
+      return out;
     }
     case Format::MonthName: {
       if (isNumber(value)) {
         const int month = value.toInt();
         return month >= 1 && month <= 12 ? mexico().standaloneMonthName(month, QLocale::LongFormat) : plainText(value);
       }
-      const QDateTime dt = asDateTime(value);
-      return dt.isValid() ? mexico().monthName(dt.date().month(), QLocale::LongFormat) : plainText(value);
+      const Moment m = asMoment(value);
+      return m.valid() ? mexico().monthName(m.date.month(), QLocale::LongFormat) : plainText(value);
     }
     case Format::Currency: {
       const double v = asNumber(value, &ok);
@@ -134,7 +214,7 @@ QString EditorItem::displayText(const QVariant& value) const {
       const double v = asNumber(value, &ok);
       if (!ok) return plainText(value);
       const double r = std::round(v);
-      return r < 0 ? QStringLiteral("-") + grouped(-r, 0) : ungrouped(r == 0 ? 0.0 : r, 0);
+      return r < 0 ? QStringLiteral("-") + grouped(-r, 0) : mexicoUngrouped().toString(r == 0 ? 0.0 : r, 'f', 0);
     }
     case Format::Percent: {
       const double v = asNumber(value, &ok);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -49,7 +50,18 @@ class TextOut {
 
 // Markup text: & < > " ' escaped; for XML also the characters XML 1.0 cannot
 // hold (control characters but tab and line ends) become U+FFFD.
+bool needsEscape(QChar c, bool xml) {
+  const char16_t u = c.unicode();
+  if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'') return true;
+  return xml && ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF);
+}
+
 void appendEscaped(QString& out, QStringView text, bool xml) {
+  // Most texts need nothing: append them whole.
+  if (std::none_of(text.begin(), text.end(), [xml](QChar c) { return needsEscape(c, xml); })) {
+    out += text;
+    return;
+  }
   for (QChar c : text) {
     switch (c.unicode()) {
       case '&': out += QLatin1String("&amp;"); break;
@@ -170,7 +182,13 @@ class TextSink : public ExportSink {
     QString& b = out_.buffer();
     for (qsizetype i = 0; i < cells.size(); ++i) {
       if (i) b += QLatin1Char('\t');
-      for (QChar c : cells[i]) b += (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) ? QChar(' ') : c;
+      const QString& cell = cells[i];
+      const auto breaks = [](QChar c) { return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+      if (std::none_of(cell.begin(), cell.end(), breaks)) {
+        b += cell;
+        continue;
+      }
+      for (QChar c : cell) b += breaks(c) ? QChar(' ') : c;
     }
     out_ << QLatin1String("\r\n");
   }

@@ -225,16 +225,25 @@ void Workbook::writeText(int row, int column, const QString& text) {
   // one-byte or 4,107 two-byte characters, far beyond any grid cell).
   const bool compressed = fitsOneByte(chars, std::min<qsizetype>(text.size(), kMaxRecord));
   const int charSize = compressed ? 1 : 2;
-  QByteArray& b = scratch_;
-  b.clear();
-  add16(b, std::uint16_t(row));
-  add16(b, std::uint16_t(column));
-  add16(b, kCellXf);
   const qsizetype length = std::min<qsizetype>(text.size(), (kMaxRecord - 9) / charSize);
-  add16(b, std::uint16_t(length));
-  add8(b, compressed ? 0 : 1);
-  addChars(b, chars, length, compressed);
-  record(kLabel, b);
+  const qsizetype body = 9 + length * charSize;
+  // Header and body built in place and written at once: this runs per cell.
+  scratch_.resize(4 + body);
+  char* p = scratch_.data();
+  qToLittleEndian(kLabel, p);
+  qToLittleEndian(std::uint16_t(body), p + 2);
+  qToLittleEndian(std::uint16_t(row), p + 4);
+  qToLittleEndian(std::uint16_t(column), p + 6);
+  qToLittleEndian(kCellXf, p + 8);
+  qToLittleEndian(std::uint16_t(length), p + 10);
+  p[12] = compressed ? 0 : 1;
+  p += 13;
+  if (compressed) {
+    for (qsizetype i = 0; i < length; ++i) p[i] = char(chars[i].unicode());
+  } else {
+    for (qsizetype i = 0; i < length; ++i) qToLittleEndian(std::uint16_t(chars[i].unicode()), p + 2 * i);
+  }
+  file_->write(scratch_.constData(), scratch_.size());
 }
 
 void Workbook::endSheet() {
