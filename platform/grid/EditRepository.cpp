@@ -92,20 +92,17 @@ void four(QString& out, int v) {
   two(out, v / 100);
   two(out, v % 100);
 }
+std::vector<QString> shortNames(int count, QString (QLocale::*name)(int, QLocale::FormatType) const) {
+  std::vector<QString> n;
+  for (int i = 1; i <= count; ++i) n.push_back((mexico().*name)(i, QLocale::ShortFormat));
+  return n;
+}
 const QString& shortDay(const QDate& d) {
-  static const std::vector<QString> names = [] {
-    std::vector<QString> n;
-    for (int i = 1; i <= 7; ++i) n.push_back(mexico().dayName(i, QLocale::ShortFormat));
-    return n;
-  }();
+  static const std::vector<QString> names = shortNames(7, &QLocale::dayName);
   return names[size_t(d.dayOfWeek() - 1)];
 }
 const QString& shortMonth(const QDate& d) {
-  static const std::vector<QString> names = [] {
-    std::vector<QString> n;
-    for (int i = 1; i <= 12; ++i) n.push_back(mexico().monthName(i, QLocale::ShortFormat));
-    return n;
-  }();
+  static const std::vector<QString> names = shortNames(12, &QLocale::monthName);
   return names[size_t(d.month() - 1)];
 }
 void dmy(QString& out, const QDate& d) {

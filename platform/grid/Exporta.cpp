@@ -14,40 +14,6 @@
 namespace velora::grid {
 namespace {
 
-// UTF-8 text to a device through a buffer of its own.
-class TextOut {
- public:
-  explicit TextOut(QIODevice& device) : device_(device) { buffer_.reserve(kChunk + 1024); }
-  TextOut& operator<<(QStringView text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kChunk) flush();
-    return *this;
-  }
-  TextOut& operator<<(QLatin1StringView text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kChunk) flush();
-    return *this;
-  }
-  TextOut& operator<<(QChar c) {
-    buffer_.append(c);
-    return *this;
-  }
-  QString& buffer() { return buffer_; }
-  void flush() {
-    if (buffer_.isEmpty()) return;
-    const QByteArray bytes = buffer_.toUtf8();
-    if (device_.write(bytes) != bytes.size()) failed_ = true;
-    buffer_.clear();
-  }
-  bool failed() const { return failed_; }
-
- private:
-  static constexpr qsizetype kChunk = 1 << 15;
-  QIODevice& device_;
-  QString buffer_;
-  bool failed_ = false;
-};
-
 // Markup text: & < > " ' escaped; for XML also the characters XML 1.0 cannot
 // hold (control characters but tab and line ends) become U+FFFD.
 bool needsEscape(QChar c, bool xml) {
@@ -80,6 +46,45 @@ void appendEscaped(QString& out, QStringView text, bool xml) {
   }
 }
 
+// UTF-8 text to a device through a buffer of its own.
+class TextOut {
+ public:
+  explicit TextOut(QIODevice& device) : device_(device) { buffer_.reserve(kChunk + 1024); }
+  TextOut& operator<<(QStringView text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kChunk) flush();
+    return *this;
+  }
+  TextOut& operator<<(QLatin1StringView text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kChunk) flush();
+    return *this;
+  }
+  TextOut& operator<<(QChar c) {
+    buffer_.append(c);
+    return *this;
+  }
+  // Markup text, escaped.
+  TextOut& escaped(QStringView text, bool xml) {
+    appendEscaped(buffer_, text, xml);
+    return *this;
+  }
+  QString& buffer() { return buffer_; }
+  void flush() {
+    if (buffer_.isEmpty()) return;
+    const QByteArray bytes = buffer_.toUtf8();
+    if (device_.write(bytes) != bytes.size()) failed_ = true;
+    buffer_.clear();
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr qsizetype kChunk = 1 << 15;
+  QIODevice& device_;
+  QString buffer_;
+  bool failed_ = false;
+};
+
 const char* alignStyle(Qt::Alignment a) {
   if (a & Qt::AlignRight) return " style=\"text-align:right\"";
   if (a & Qt::AlignHCenter) return " style=\"text-align:center\"";
@@ -90,10 +95,8 @@ class HtmlSink : public ExportSink {
  public:
   HtmlSink(TextOut& out, const Grid& grid, const QString& title) : out_(out) {
     for (int c : grid.shownColumns()) cellOpen_ << QStringLiteral("<td%1>").arg(QLatin1String(alignStyle(grid.columnAlignment(c))));
-    out_ << QLatin1String(
-        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>");
-    appendEscaped(out_.buffer(), title, false);
-    out_ << QLatin1String(
+    out_ << QLatin1String("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>");
+    out_.escaped(title, false) << QLatin1String(
         "</title>\r\n<style>\r\ntable{border-collapse:collapse;font-family:sans-serif;font-size:10pt}\r\n"
         "th,td{border:1px solid #a0a0a0;padding:2px 6px;white-space:pre-wrap}\r\nth{background:#d8d8d8}\r\n"
         "tr.grupo td{font-weight:bold;background:#e4e4e4}\r\ntr.pie-grupo td,tr.pie td{background:#f2f2f2}\r\n"
@@ -101,19 +104,14 @@ class HtmlSink : public ExportSink {
   }
   void header(const QStringList& captions) override {
     out_ << QLatin1String("<thead><tr>");
-    for (const QString& c : captions) {
-      out_ << QLatin1String("<th>");
-      appendEscaped(out_.buffer(), c, false);
-      out_ << QLatin1String("</th>");
-    }
+    for (const QString& c : captions) (out_ << QLatin1String("<th>")).escaped(c, false) << QLatin1String("</th>");
     out_ << QLatin1String("</tr></thead>\r\n<tbody>\r\n");
   }
   void groupRow(int level, const QString& text) override {
     out_ << QStringLiteral("<tr class=\"grupo\"><td colspan=\"%1\" style=\"padding-left:%2px\">")
                 .arg(std::max<qsizetype>(1, cellOpen_.size()))
                 .arg(6 + 16 * level);
-    appendEscaped(out_.buffer(), text, false);
-    out_ << QLatin1String("</td></tr>\r\n");
+    out_.escaped(text, false) << QLatin1String("</td></tr>\r\n");
   }
   void dataRow(const QStringList& cells) override { row(QLatin1String("<tr>"), cells); }
   void groupFooter(int, const QStringList& cells) override { row(QLatin1String("<tr class=\"pie-grupo\">"), cells); }
@@ -123,11 +121,8 @@ class HtmlSink : public ExportSink {
  private:
   void row(QLatin1StringView open, const QStringList& cells) {
     out_ << open;
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-      out_ << QStringView(cellOpen_[i]);
-      appendEscaped(out_.buffer(), cells[i], false);
-      out_ << QLatin1String("</td>");
-    }
+    for (qsizetype i = 0; i < cells.size(); ++i)
+      (out_ << QStringView(cellOpen_[i])).escaped(cells[i], false) << QLatin1String("</td>");
     out_ << QLatin1String("</tr>\r\n");
   }
   TextOut& out_;
@@ -138,14 +133,12 @@ class XmlSink : public ExportSink {
  public:
   XmlSink(TextOut& out, const QString& title) : out_(out) {
     out_ << QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<exportacion titulo=\"");
-    appendEscaped(out_.buffer(), title, true);
-    out_ << QLatin1String("\">\r\n");
+    out_.escaped(title, true) << QLatin1String("\">\r\n");
   }
   void header(const QStringList& captions) override { row(QLatin1String("encabezado"), captions); }
   void groupRow(int, const QString& text) override {
     out_ << QLatin1String("<grupo texto=\"");
-    appendEscaped(out_.buffer(), text, true);
-    out_ << QLatin1String("\">\r\n");
+    out_.escaped(text, true) << QLatin1String("\">\r\n");
   }
   void groupEnd(int) override { out_ << QLatin1String("</grupo>\r\n"); }
   void dataRow(const QStringList& cells) override { row(QLatin1String("fila"), cells); }
@@ -156,11 +149,7 @@ class XmlSink : public ExportSink {
  private:
   void row(QLatin1StringView name, const QStringList& cells) {
     out_ << QLatin1Char('<') << name << QLatin1Char('>');
-    for (const QString& c : cells) {
-      out_ << QLatin1String("<celda>");
-      appendEscaped(out_.buffer(), c, true);
-      out_ << QLatin1String("</celda>");
-    }
+    for (const QString& c : cells) (out_ << QLatin1String("<celda>")).escaped(c, true) << QLatin1String("</celda>");
     out_ << QLatin1String("</") << name << QLatin1String(">\r\n");
   }
   TextOut& out_;
