@@ -151,6 +151,12 @@ QString plainText(const QVariant& value) {
   }
 }
 
+bool EditorItem::checked(const QVariant& value) {
+  if (value.metaType().id() == QMetaType::QString)
+    return value.toString() == QLatin1String("1") || value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+  return value.toBool();
+}
+
 QString EditorItem::displayText(const QVariant& value) const {
   if (value.isNull() || !value.isValid()) return {};
   if (kind == Kind::ComboList && isNumber(value) && value.toInt() >= 0 && value.toInt() < items.size())
@@ -159,12 +165,7 @@ QString EditorItem::displayText(const QVariant& value) const {
   switch (format) {
     case Format::Plain: return plainText(value);
     case Format::Nothing: return {};
-    case Format::CheckMark: {
-      const bool on = value.metaType().id() == QMetaType::QString
-                          ? (value.toString() == QLatin1String("1") || value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-                          : value.toBool();
-      return on ? QStringLiteral("Sí") : QStringLiteral("No");
-    }
+    case Format::CheckMark: return checked(value) ? QStringLiteral("Sí") : QStringLiteral("No");
     case Format::Time: case Format::DateTime: case Format::WeekDay: case Format::Date: case Format::DayMonth:
     case Format::Year: {
       const Moment m = asMoment(value);

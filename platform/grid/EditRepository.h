@@ -39,6 +39,8 @@ struct EditorItem {
 
   // The text a cell shows for a value; a null value shows nothing.
   QString displayText(const QVariant& value) const;
+  // Whether a check box shows its mark: true, a non-zero number, "1" or "true".
+  static bool checked(const QVariant& value);
 };
 
 // The shared editors, in a fixed order, looked up by name.

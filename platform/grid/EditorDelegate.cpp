@@ -32,8 +32,10 @@ void EditorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
   QStyledItemDelegate::initStyleOption(option, index);
   const int kind = index.data(RowKindRole).toInt();
   if (kind != 0) {
-    // Group rows and footers carry their finished text.
+    // Group rows and footers carry their finished text, on the skin's colours.
     option->text = index.data(Qt::DisplayRole).toString();
+    option->backgroundBrush = option->palette.brush(kind == 1 ? QPalette::Button : QPalette::AlternateBase);
+    option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::ButtonText));
     if (kind == 1) {
       option->font.setBold(true);
       option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -57,10 +59,14 @@ void EditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     opt.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     QStyleOption branch;
+    branch.initFrom(opt.widget);
     branch.rect = QRect(opt.rect.x() + indent, opt.rect.y(), kIndent, opt.rect.height());
-    branch.state = QStyle::State_Children | QStyle::State_Item | QStyle::State_Enabled;
-    if (index.data(ExpandedRole).toBool()) branch.state |= QStyle::State_Open;
-    style->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, opt.widget);
+    branch.rect = branch.rect.adjusted(3, 3, -3, -3);
+    branch.state = QStyle::State_Enabled;
+    // Plain arrows: a skin's style sheet draws no tree branches in a table.
+    style->drawPrimitive(index.data(ExpandedRole).toBool() ? QStyle::PE_IndicatorArrowDown
+                                                           : QStyle::PE_IndicatorArrowRight,
+                         &branch, painter, opt.widget);
     painter->save();
     painter->setFont(opt.font);
     const QRect textRect = opt.rect.adjusted(indent + kIndent + 2, 0, -2, 0);
@@ -76,14 +82,15 @@ void EditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     if (item_->kind == Kind::CheckBox) {
       QStyleOptionButton check;
+      check.initFrom(opt.widget);
       const QSize size = style->sizeFromContents(QStyle::CT_CheckBox, &check, QSize(), opt.widget);
       check.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, opt.rect);
       check.state = QStyle::State_Enabled |
-                    (item_->displayText(index.data(Qt::EditRole)) == QLatin1String("Sí") ? QStyle::State_On
-                                                                                         : QStyle::State_Off);
+                    (EditorItem::checked(index.data(Qt::EditRole)) ? QStyle::State_On : QStyle::State_Off);
       style->drawControl(QStyle::CE_CheckBox, &check, painter, opt.widget);
     } else {
       QStyleOptionButton button;
+      button.initFrom(opt.widget);
       button.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter,
                                         QSize(qMin(opt.rect.width(), 24), opt.rect.height() - 2), opt.rect);
       button.text = QStringLiteral("...");
@@ -104,8 +111,8 @@ bool EditorDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
       return true;
     }
     if (item_->kind == Kind::CheckBox && !item_->readOnly && (index.flags() & Qt::ItemIsEditable)) {
-      const bool on = item_->displayText(index.data(Qt::EditRole)) == QLatin1String("Sí");
       const QVariant old = index.data(Qt::EditRole);
+      const bool on = EditorItem::checked(old);
       // Keep the column's type: 1/0 for numbers, true/false otherwise.
       const QVariant next = old.metaType().id() == QMetaType::Bool ? QVariant(!on) : QVariant(on ? 0 : 1);
       return model->setData(index, next, Qt::EditRole);
@@ -182,7 +189,10 @@ void EditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
   if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) return memo->setPlainText(v.toString());
   if (auto* combo = qobject_cast<QComboBox*>(editor)) return combo->setCurrentText(text(v));
   if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
-    if (v.metaType().id() == QMetaType::QTime) dt->setTime(v.toTime());
+    if (qobject_cast<QTimeEdit*>(editor) && v.canConvert<int>() && v.metaType().id() != QMetaType::QTime &&
+        v.metaType().id() != QMetaType::QDateTime)
+      dt->setTime(QTime(0, 0).addSecs(qint64(v.toInt()) * 60 % 86400));
+    else if (v.metaType().id() == QMetaType::QTime) dt->setTime(v.toTime());
     else if (v.metaType().id() == QMetaType::QDate) dt->setDate(v.toDate());
     else dt->setDateTime(v.toDateTime());
     return;
@@ -204,7 +214,11 @@ void EditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
   }
   if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
     const QVariant old = index.data(Qt::EditRole);
-    if (old.metaType().id() == QMetaType::QTime || qobject_cast<QTimeEdit*>(editor)) model->setData(index, dt->time());
+    const int type = old.metaType().id();
+    const bool minutes = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
+    // A column of minutes after midnight stays minutes.
+    if (minutes && qobject_cast<QTimeEdit*>(editor)) model->setData(index, QTime(0, 0).secsTo(dt->time()) / 60);
+    else if (type == QMetaType::QTime || qobject_cast<QTimeEdit*>(editor)) model->setData(index, dt->time());
     else if (old.metaType().id() == QMetaType::QDate || qobject_cast<QDateEdit*>(editor)) model->setData(index, dt->date());
     else model->setData(index, dt->dateTime());
     return;

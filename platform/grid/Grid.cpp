@@ -92,18 +92,20 @@ class GridViewModel : public QAbstractTableModel {
           return bg.isValid() ? QVariant(bg) : QVariant();
         }
         case Qt::ForegroundRole: {
-          const QColor& fg = grid_.model_->row(e.index).foreground;
-          return fg.isValid() ? QVariant(fg) : QVariant();
+          // A row with a background of its own but no text colour gets a
+          // text that stays readable on it whatever the skin.
+          const auto& row = grid_.model_->row(e.index);
+          if (row.foreground.isValid()) return row.foreground;
+          if (row.background.isValid()) return QColor(row.background.lightness() > 128 ? Qt::black : Qt::white);
+          return {};
         }
         default: return {};
       }
     }
     switch (role) {
       case Qt::DisplayRole: return text(e, column);
-      case Qt::BackgroundRole: return QColor(e.kind == Grid::RowKind::Group ? 0xE4E4E4 : 0xF2F2F2);
       case Qt::TextAlignmentRole:
-        return e.kind == Grid::RowKind::GroupFooter ? QVariant(int(c.alignment ? c.alignment : Qt::AlignRight | Qt::AlignVCenter))
-                                                    : QVariant();
+        return e.kind == Grid::RowKind::GroupFooter ? QVariant(int(grid_.columnAlignment(column))) : QVariant();
       default: return {};
     }
   }
@@ -381,10 +383,8 @@ class FooterBar : public QWidget {
       if (!grid_.columns_[size_t(c)].footerSum) continue;
       const int x = origin.x() + view->columnViewportPosition(c);
       const int w = view->columnWidth(c);
-      const Qt::Alignment a = grid_.columns_[size_t(c)].alignment;
       p.drawText(QRect(x + 3, 0, w - 6, height()),
-                 int(Qt::AlignVCenter | (a ? (a & Qt::AlignHorizontal_Mask) : Qt::AlignRight)),
-                 grid_.footerText(c));
+                 int(Qt::AlignVCenter | (grid_.columnAlignment(c) & Qt::AlignHorizontal_Mask)), grid_.footerText(c));
     }
   }
 

@@ -93,6 +93,9 @@ TEST(Grid, RowColoursAndColumnWidths) {
   const QModelIndex cell = g->tableView()->model()->index(peña, g->columnIndex("Nombre"));
   EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
   EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  // Without a text colour of its own, a coloured row's text stays readable.
+  g->model().setRowColors(0, QColor(Qt::darkBlue));
+  EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
 
   const int name = g->columnIndex("Nombre");
   g->column(name).width = 10;
@@ -104,26 +107,33 @@ TEST(Grid, RowColoursAndColumnWidths) {
   EXPECT_EQ(g->columns()[size_t(name)].width, g->tableView()->columnWidth(name));
 }
 
-TEST(Grid, ButtonEditorReportsTheRecord) {
+TEST(Grid, ButtonAndCheckBoxEditorsAnswerClicks) {
   auto g = velora::testing::groupedGrid();
-  GridColumn button;
-  button.caption = "Ver";
-  button.field = "Nombre";
-  button.editor = "cxEditRepositoryButton";
-  button.width = 40;
+  g->model().setFields({"Departamento", "Nombre", "Minutos", "Activo"});
+  g->model().setRows({{{"Ventas", "Peña", 90, 1}, {}, {}}, {{"Ventas", "Ruiz", 30, 0}, {}, {}}});
+  g->model().setEditable("Activo", true);
   auto columns = g->columns();
-  columns.push_back(button);
+  columns.push_back({.caption = "Activo", .field = "Activo", .width = 40, .editor = "cxEditRepositoryCheckBox"});
+  columns.push_back({.caption = "Ver", .field = "Nombre", .width = 40, .editor = "cxEditRepositoryButton"});
   g->setColumns(columns);
   g->resize(400, 300);
   g->show();
   QSignalSpy clicked(g.get(), &Grid::editorButtonClicked);
-  const int row = g->viewRowOf(1);
-  const QRect rect = g->tableView()->visualRect(g->tableView()->model()->index(row, 3));
-  QTest::mouseClick(g->tableView()->viewport(), Qt::LeftButton, {}, rect.center());
+  const auto click = [&](int sourceRow, int column) {
+    const QRect rect = g->tableView()->visualRect(g->tableView()->model()->index(g->viewRowOf(sourceRow), column));
+    QTest::mouseClick(g->tableView()->viewport(), Qt::LeftButton, {}, rect.center());
+  };
+  click(1, 4);
   ASSERT_EQ(clicked.size(), 1);
   EXPECT_EQ(clicked[0][0].toInt(), 1);
-  EXPECT_EQ(clicked[0][1].toInt(), 3);
-  EXPECT_EQ(g->cellText(1, 3), "");  // a button-only cell shows no text
+  EXPECT_EQ(clicked[0][1].toInt(), 4);
+  EXPECT_EQ(g->cellText(1, 4), "");  // a button-only cell shows no text
+  // A check box toggles its value and keeps it a number.
+  click(0, 3);
+  click(1, 3);
+  EXPECT_EQ(g->model().value(0, "Activo"), QVariant(0));
+  EXPECT_EQ(g->model().value(1, "Activo"), QVariant(1));
+  EXPECT_EQ(g->cellText(1, 3), "Sí");
 }
 
 TEST(GridEditors, SharedEditorsShowTheirFormats) {
