@@ -475,24 +475,30 @@ void Grid::refresh() {
     fieldOf_.push_back(model_->fieldIndex(c.field));
     itemOf_.push_back(EditRepository::shared().item(c.editor));
   }
-  for (EditorDelegate* d : delegates_) d->deleteLater();
-  delegates_.clear();
   rows_->regroup();
+  applyDelegates();
   applyColumns();
   if (focused >= 0 && focused < model_->count()) setFocusedRecord(focused);
   else if (model_->count() > 0) setFocusedRecord(rows_->order_.front());
   updateCounter();
 }
 
-void Grid::applyColumns() {
+void Grid::applyDelegates() {
+  for (EditorDelegate* d : delegates_) d->deleteLater();
+  delegates_.clear();
   for (size_t c = 0; c < columns_.size(); ++c) {
-    const GridColumn& col = columns_[c];
-    auto* d = new EditorDelegate(itemOf_[c], col.displayText, this);
+    auto* d = new EditorDelegate(itemOf_[c], columns_[c].displayText, this);
     connect(d, &EditorDelegate::buttonClicked, this, [this](const QModelIndex& index) {
       emit editorButtonClicked(sourceRow(index.row()), index.column());
     });
     delegates_.push_back(d);
     view_->setItemDelegateForColumn(int(c), d);
+  }
+}
+
+void Grid::applyColumns() {
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    const GridColumn& col = columns_[c];
     const bool shown = col.visible && col.groupIndex < 0;
     view_->setColumnHidden(int(c), !shown);
     if (shown) view_->setColumnWidth(int(c), col.width);

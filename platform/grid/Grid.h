@@ -122,7 +122,8 @@ class Grid : public QWidget {
   friend class FooterBar;
   QString valueText(int column, const QVariant& value) const;
   QString sumText(int column, const QVariant& sum) const;
-  void applyColumns();
+  void applyDelegates();
+  void applyColumns();  // hidden columns, widths, group-row spans, footer
   void updateCounter();
   void toggle(int viewRow);
 
