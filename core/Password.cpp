@@ -35,7 +35,8 @@ namespace {
 const QString kConexionEmpresas = QStringLiteral("Empresas");
 constexpr int kAnchoAngosto = 328;
 constexpr int kAnchoAmplio = 700;
-constexpr int kAlto = 300;
+constexpr int kAltoAngosto = 130;  // the login part alone
+constexpr int kAltoAmplio = 300;   // with the company list
 
 void registraPassword(const QString& mensaje, const QString& error) {
   RegistraError(QStringLiteral("Password"), mensaje, error);
@@ -80,7 +81,7 @@ void TfrmPassword::creaControles() {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   auto* login = new QWidget(this);
-  login->setFixedWidth(kAnchoAngosto - 20);
+  login->setFixedWidth(kAnchoAngosto - 8);
   auto* loginLayout = new QGridLayout(login);
   edtUsuario = new QLineEdit(QStringLiteral("sysdba"), login);
   edtPassword = new QLineEdit(PasswordPorOmision(), login);
@@ -112,7 +113,7 @@ void TfrmPassword::creaControles() {
   loginLayout->addLayout(botones, 2, 0, 1, 3);
   loginLayout->setRowStretch(3, 1);
 
-  auto* empresa = new QWidget(this);
+  auto* empresa = pnlEmpresa = new QWidget(this);
   auto* empresaLayout = new QGridLayout(empresa);
   edtServidor = new QLineEdit(QStringLiteral("localhost"), empresa);
   edtDB = new QLineEdit(empresa);
@@ -173,11 +174,12 @@ void TfrmPassword::creaControles() {
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(login, 0, Qt::AlignTop);
   layout->addWidget(empresa, 1);
+  empresa->hide();
   muestraRegistro();
 }
 
 void TfrmPassword::FormCreate() {
-  setFixedSize(kAnchoAngosto, kAlto);
+  setFixedSize(kAnchoAngosto, kAltoAngosto);
   RutaAplicacion = velora::programFolder();
 
   if (ListaEmpresasInstalada()) {
@@ -328,7 +330,11 @@ void TfrmPassword::btnSeleccionarEmpresaClick() {
   const bool angosto = imagenSeleccionarEmpresa == 56;
   imagenSeleccionarEmpresa = angosto ? 57 : 56;
   btnSeleccionarEmpresa->setArrowType(angosto ? Qt::LeftArrow : Qt::RightArrow);
-  setFixedSize(angosto ? kAnchoAmplio : kAnchoAngosto, kAlto);
+  pnlEmpresa->setVisible(angosto);
+  if (angosto)
+    setFixedSize(kAnchoAmplio, kAltoAmplio);
+  else
+    setFixedSize(kAnchoAngosto, kAltoAngosto);
 }
 
 void TfrmPassword::btnBuscarDBClick() {

@@ -29,7 +29,8 @@ class TfrmPassword : public QDialog {
   QToolButton* imgVerPassword = nullptr;  // shows the password while held
   QPushButton* btnAceptar = nullptr;
   QToolButton* btnSeleccionarEmpresa = nullptr;
-  // Company part.
+  // Company part, shown only while the dialog is wide.
+  QWidget* pnlEmpresa = nullptr;
   QLineEdit* edtServidor = nullptr;
   QLineEdit* edtDB = nullptr;
   QToolButton* btnBuscarDB = nullptr;

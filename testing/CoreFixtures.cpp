@@ -1,5 +1,6 @@
 #include "testing/CoreFixtures.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,6 +82,11 @@ void MakeEmpresasDb(const std::vector<EmpresaRow>& rows, QString path) {
     db.close();
   }
   QSqlDatabase::removeDatabase(name);
+}
+
+QString LogText(const TestEnv& env) {
+  QFile f(env.programFolder() + "Bitacora/Bitacora.txt");
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 QString FirebirdIni(const TestEnv& env, const QString& more) {

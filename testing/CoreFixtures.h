@@ -46,6 +46,9 @@ struct EmpresaRow {
 // Empresas.db by default).
 void MakeEmpresasDb(const std::vector<EmpresaRow>& rows = {}, QString path = {});
 
+// The text of the application log in the environment's program folder.
+QString LogText(const TestEnv& env);
+
 // Velora.ini text whose [Firebird] section reaches the environment's
 // database through the server; more lines may follow.
 QString FirebirdIni(const TestEnv& env, const QString& more = {});

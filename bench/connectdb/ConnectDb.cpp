@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/BenchLogin.h"
 #include "bench/BenchRatio.h"
 #include "core/MainVelora.h"
 #include "platform/Application.h"
@@ -37,13 +38,8 @@ int main(int argc, char** argv) {
   velora::ui::Application app(argc, argv);
   benchmark::Initialize(&argc, argv);
   velora::testing::TestEnv env{velora::testing::DbAccess::Server};
-  auto main = std::make_unique<TfrmMainVelora>();
-  ServidorDB = env.server();
-  PuertoDB = env.port();
-  BaseDeDatos = env.databasePath();
-  LoginUsuario = velora::testing::TestEnv::user();
-  PasswordUsuario = velora::testing::TestEnv::password();
-  if (!main->ConnectDB()) return 1;
+  auto main = velora::bench::connectedMainWindow(env);
+  if (!main) return 1;
   velora::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatio("ConnectDBSinCambios", "ReconexionForzada");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/BenchLogin.h"
 #include "bench/BenchRatio.h"
 #include "core/MainVelora.h"
 #include "platform/Application.h"
@@ -72,13 +73,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TestEnv world{velora::testing::DbAccess::Server};
   env = &world;
-  auto main = std::make_unique<TfrmMainVelora>();
-  ServidorDB = world.server();
-  PuertoDB = world.port();
-  BaseDeDatos = world.databasePath();
-  LoginUsuario = TestEnv::user();
-  PasswordUsuario = TestEnv::password();
-  if (!main->ConnectDB()) return 1;
+  auto main = velora::bench::connectedMainWindow(world);
+  if (!main) return 1;
   velora::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatio("InsertaFechas", "InsertsSueltos");

@@ -31,10 +31,7 @@ class ConnectDbTest : public ::testing::Test {
   }
   void TearDown() override { main.reset(); }
 
-  QString log() const {
-    QFile f(env.programFolder() + "Bitacora/Bitacora.txt");
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
+  QString log() const { return velora::testing::LogText(env); }
   // A value of the main connection's own attachment.
   QVariant attachment(const QString& column) {
     QSqlQuery q(main->UniConnection);

@@ -51,10 +51,7 @@ class LoginTest : public ::testing::Test {
     script.messages.clear();
     return d;
   }
-  QString log() const {
-    QFile f(env.programFolder() + "Bitacora/Bitacora.txt");
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
+  QString log() const { return velora::testing::LogText(env); }
   QString ini() const {
     QFile f(env.programFolder() + "Velora.ini");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -252,6 +249,9 @@ TEST_F(LoginTest, CompanyIdsStartAtOneAndTheLargestIsReusedAfterADelete) {
   velora::testing::MakeEmpresasDb();
   TfrmPassword& d = open();
   EXPECT_TRUE(script.messages.empty());
+  d.btnSeleccionarEmpresaClick();
+  EXPECT_EQ(d.width(), 700);
+  EXPECT_EQ(d.imagenSeleccionarEmpresa, 57);
   d.edtServidor->setText("srv");
   d.edtDB->setText("/datos/Planta Norte.fdb");
   d.edtUsuario->setText("ana");
@@ -274,6 +274,8 @@ TEST_F(LoginTest, CompanyIdsStartAtOneAndTheLargestIsReusedAfterADelete) {
   EXPECT_EQ(storedIds(), QStringList({"1", "2"}));
   EXPECT_EQ(d.lblRegistro->text(), QString("2 de 2"));
   EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+  d.btnSeleccionarEmpresaClick();
+  EXPECT_EQ(d.width(), 328);
 }
 
 TEST_F(LoginTest, SavingWithAnEmptyPasswordBoxKeepsTheStoredPassword) {

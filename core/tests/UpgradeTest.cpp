@@ -79,10 +79,7 @@ class UpgradeTest : public ::testing::Test {
     while (q.next()) rows << q.value(0).toString();
     return rows;
   }
-  QString log() const {
-    QFile f(env.programFolder() + "Bitacora/Bitacora.txt");
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
+  QString log() const { return velora::testing::LogText(env); }
   QByteArray iniBytes() const {
     QFile f(env.programFolder() + "Velora.ini");
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
