@@ -3,13 +3,9 @@
 // against the same dates inserted one by one, each committed on its own.
 #include <QSqlError>
 #include <QSqlQuery>
-#include <cstdio>
-#include <memory>
 
 #include "bench/BenchLogin.h"
-#include "bench/BenchRatio.h"
 #include "core/MainVelora.h"
-#include "platform/Application.h"
 #include "testing/CoreFixtures.h"
 #include "testing/TestEnv.h"
 
@@ -68,16 +64,6 @@ BENCHMARK(InsertsSueltos)->Iterations(5)->Unit(benchmark::kMillisecond)->UseReal
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  velora::ui::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  TestEnv world{velora::testing::DbAccess::Server};
-  env = &world;
-  auto main = velora::bench::connectedMainWindow(world);
-  if (!main) return 1;
-  velora::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("InsertaFechas", "InsertsSueltos");
-  main.reset();
-  return 0;
+  return velora::bench::runOnConnectedMainWindow(argc, argv, "InsertaFechas", "InsertsSueltos",
+                                                 [](TestEnv& world) { env = &world; });
 }
