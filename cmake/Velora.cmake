@@ -15,13 +15,13 @@ endif()
 
 add_compile_definitions(VELORA_VERSION_TEXT="${PROJECT_VERSION}")
 
-# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [ENV ...] [PREFIX p])
+# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [ENV ...] [PREFIX <text>])
 #   One GoogleTest binary; every test case becomes a ctest entry carrying the
 #   subsystem label, so `ctest -L core` runs just that subsystem.
 #   PLAIN: GoogleTest's own main and no Qt (SDK, transports, engines).
 #   GUI: the test shows Qt widgets on the offscreen platform; leak detection
 #   is off there because the platform plugins keep allocations until exit.
-#   PREFIX: put before every test name, so `ctest -R` can pick a whole binary.
+#   PREFIX: put before every test name, so `ctest -R` can pick a group.
 function(velora_add_gtest target)
   cmake_parse_arguments(T "GUI;PLAIN" "LABEL;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${T_SOURCES})

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "platform/Clock.h"
+#include "platform/ProgramExit.h"
 
 namespace velora::testing {
 namespace {
@@ -50,6 +51,19 @@ void installDefaultDialogAnswers() {
   ui::setFileDialogHook([](const ui::FileDialogRequest&) { return QString(); });
   ui::setShellHook([](const QString&) { return true; });
   ui::setModalHook([](QDialog&) { return int(QDialog::Rejected); });
+}
+
+void installProgramEndRecorder() {
+  setEndProgramHook([](int status) { throw ProgramEnded{status}; });
+}
+
+std::optional<int> endStatusOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const ProgramEnded& ended) {
+    return ended.status;
+  }
+  return std::nullopt;
 }
 
 FixedNow::FixedNow(QDateTime when) : when_(std::move(when)) {

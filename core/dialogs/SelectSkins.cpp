@@ -1,4 +1,4 @@
-#include "core/ui/SelectSkins.h"
+#include "core/dialogs/SelectSkins.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/ui/Skins.h"
+#include "core/dialogs/Skins.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"

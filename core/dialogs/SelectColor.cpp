@@ -1,4 +1,4 @@
-#include "core/ui/SelectColor.h"
+#include "core/dialogs/SelectColor.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

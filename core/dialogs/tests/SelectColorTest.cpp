@@ -3,7 +3,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "core/ui/SelectColor.h"
+#include "core/dialogs/SelectColor.h"
 #include "testing/ModalScript.h"
 #include "testing/QtPrinters.h"
 

@@ -3,7 +3,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
-#include "core/ui/Ayuda.h"
+#include "core/dialogs/Ayuda.h"
 #include "testing/DialogScript.h"
 #include "testing/ModalScript.h"
 #include "testing/QtPrinters.h"

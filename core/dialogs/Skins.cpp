@@ -1,4 +1,4 @@
-#include "core/ui/Skins.h"
+#include "core/dialogs/Skins.h"
 
 #include <QApplication>
 #include <QFile>

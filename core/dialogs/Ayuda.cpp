@@ -1,4 +1,4 @@
-#include "core/ui/Ayuda.h"
+#include "core/dialogs/Ayuda.h"
 
 #include <QFile>
 #include <QGuiApplication>

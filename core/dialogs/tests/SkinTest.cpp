@@ -6,8 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "core/ui/SelectSkins.h"
-#include "core/ui/Skins.h"
+#include "core/dialogs/SelectSkins.h"
+#include "core/dialogs/Skins.h"
 #include "platform/IniFile.h"
 #include "testing/DialogScript.h"
 #include "testing/QtPrinters.h"
