@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <QXmlStreamReader>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -177,6 +179,14 @@ TEST_F(Exporta, FailedWriteReachesTheCallerAndLeavesNoFile) {
   EXPECT_THROW(ExportaExcel(*grid, "Velora Prueba"), ExportError);
   EXPECT_TRUE(QFileInfo(target("ocupado.xls")).isDir());
   EXPECT_TRUE(script.opened.isEmpty());
+  // From a window's button the error reaches the general error display.
+  QPushButton excel("Excel");
+  QObject::connect(&excel, &QPushButton::clicked, [&] { ExportaExcel(*grid, "Velora Prueba"); });
+  script.chooseFile(target("ocupado.xls"));
+  QTest::mouseClick(&excel, Qt::LeftButton);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_TRUE(script.messages[0].text.startsWith("No se pudo escribir el archivo " + target("ocupado.xls")));
+  EXPECT_EQ(script.messages[0].icon, velora::ui::Icon::Error);
 
   // A full disk: the file may not grow past 64 KiB.
   velora::grid::Grid big;
