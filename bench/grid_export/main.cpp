@@ -1,20 +1,21 @@
 // The four grid exports over 100,000 rows × 12 columns in two group levels,
 // each against a floor measured in the same run: the same display texts
-// written with a plain buffered loop (tab-separated UTF-8, no markup, no
-// temporary file). Prints the time ratio, then the export's peak memory
-// (growth of the resident set during the export) at 10,000 and 100,000 rows.
+// written with a plain buffered loop (tab-separated UTF-8, no group rows, no
+// markup, no temporary file). Prints the time ratios (floor / export), then
+// the export's peak memory (growth of the resident set during the export) at
+// 10,000 and 100,000 rows.
 #include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
 #include <map>
 #include <string>
 
+#include "bench/BenchRatio.h"
 #include "core/Textos.h"
 #include "platform/grid/Exporta.h"
 #include "platform/grid/Grid.h"
@@ -95,32 +96,18 @@ void plainWrite(const Grid& g, const std::string& path) {
   }
 }
 
-double floorSeconds = 0;
-
 void BM_Floor(benchmark::State& state) {
   const Grid& g = grid(int(state.range(0)));
   const std::string path = (folder().path() + "/floor.txt").toStdString();
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    plainWrite(g, path);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  floorSeconds = total / double(state.iterations());
+  for (auto _ : state) plainWrite(g, path);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_Export(benchmark::State& state, ExportFormat format, const char* suffix) {
   const Grid& g = grid(int(state.range(0)));
   const QString path = folder().path() + "/export." + suffix;
-  double total = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    velora::grid::exportGrid(g, format, path);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  for (auto _ : state) velora::grid::exportGrid(g, format, path);
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  if (floorSeconds > 0) state.counters["x_floor"] = (total / double(state.iterations())) / floorSeconds;
   state.counters["MB"] = double(QFile(path).size()) / (1024.0 * 1024.0);
 }
 
@@ -167,8 +154,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  velora::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  for (const char* format : {"xls", "html", "xml", "txt"})
+    reporter.printRatio(std::string("BM_Export/") + format, "BM_Floor");
   reportMemory();
   grids.clear();  // widgets go before the application object
   return 0;

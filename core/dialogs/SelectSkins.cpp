@@ -21,6 +21,9 @@ TfrmSelectSkins::TfrmSelectSkins(QWidget* parent)
   setObjectName(QStringLiteral("frmSelectSkins"));
   setWindowTitle(QStringLiteral("Seleccionar Skins"));
   setAttribute(Qt::WA_DeleteOnClose);
+  // Owned by the application, not the main window: it must not keep the
+  // program running once the main window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setModal(false);
   lbSkins = new QListWidget(this);
   lbSkins->setObjectName(QStringLiteral("lbSkins"));
