@@ -1,6 +1,7 @@
 #include "platform/grid/Grid.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -632,11 +633,24 @@ void Grid::updateCounter() {
 void Grid::fitColumnsToContents() {
   const QFontMetrics fm(view_->font());
   const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 6;
+  // Measuring every cell with the font is slow on long lists; the sum of the
+  // characters' cached widths is as good for these texts (kerning only ever
+  // narrows them a pixel or two, so the column never comes out too narrow).
+  QHash<char16_t, int> advances;
+  const auto estimate = [&](const QString& text) {
+    int w = 0;
+    for (QChar c : text) {
+      auto it = advances.constFind(c.unicode());
+      if (it == advances.constEnd()) it = advances.insert(c.unicode(), fm.horizontalAdvance(c));
+      w += *it;
+    }
+    return w;
+  };
   for (int c : shownColumns()) {
     QHeaderView* header = view_->horizontalHeader();
     int width = QFontMetrics(header->font()).horizontalAdvance(columns_[size_t(c)].caption) +
                 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
-    for (int r = 0; r < model_->count(); ++r) width = std::max(width, fm.horizontalAdvance(cellText(r, c)) + margin);
+    for (int r = 0; r < model_->count(); ++r) width = std::max(width, estimate(cellText(r, c)) + margin);
     if (columns_[size_t(c)].footerSum) width = std::max(width, fm.horizontalAdvance(footerText(c)) + margin);
     if (columns_[size_t(c)].groupSum)
       for (const auto& n : rows_->nodes_) width = std::max(width, fm.horizontalAdvance(sumText(c, n.sums[size_t(c)])) + margin);
