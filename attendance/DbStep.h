@@ -1,17 +1,22 @@
 #pragma once
-// One unit of database work of the punch engine: a transaction on the
-// caller's connection, rolled back unless committed.
+// One unit of database work of the punch engine: a transaction of its own on
+// the caller's connection, rolled back unless committed, whose statements
+// come prepared from the context's cache.
 //
-// The Firebird driver binds a prepared statement to the transaction that is
-// current when it is prepared, and a commit invalidates it, so statements are
-// prepared inside the step and live as long as it. Reads read everything they
-// need before the step writes or ends: a commit closes open result sets.
+// The engine talks to the database through the client library on the
+// attachment of the caller's Qt connection: the Qt driver binds a prepared
+// statement to the transaction current when it was prepared (a commit makes
+// it unusable), which would force a new prepare of every statement for every
+// transaction. Here statements are prepared once per context and run in
+// short read-committed transactions, so every read sees what the engine
+// committed before. Rows of a query are read wholly when it runs.
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <list>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace velora::attendance {
 
@@ -22,30 +27,60 @@ struct DbError {
 
 using Binding = std::pair<const char*, QVariant>;
 
+// The rows a statement returned, read wholly.
+class Rows {
+ public:
+  bool next() { return ++pos_ < rows_.size(); }
+  QVariant value(int column) const { return rows_.at(pos_).value(column); }
+  std::vector<QVariantList>& all() { return rows_; }
+
+ private:
+  std::vector<QVariantList> rows_;
+  size_t pos_ = size_t(-1);
+};
+
+class Statement;
+
+// Prepared statements of one connection, kept while the connection's
+// attachment lasts; shared by the copies of a context.
+class StatementCache {
+ public:
+  StatementCache();
+  ~StatementCache();
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  Statement& statement(QSqlDatabase db, unsigned transaction, const QString& sql);
+  // The attachment of the connection; throws DbError when it is not open.
+  static unsigned attachment(const QSqlDatabase& db);
+
+ private:
+  void forget(bool free);
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
 class DbStep {
  public:
-  explicit DbStep(QSqlDatabase db);  // throws DbError when no transaction can start
+  DbStep(QSqlDatabase db, StatementCache& cache);  // throws DbError when no transaction can start
   ~DbStep();
   DbStep(const DbStep&) = delete;
   DbStep& operator=(const DbStep&) = delete;
 
-  // Prepares, binds and runs one statement; the query stays valid for reading
-  // until the step ends. Throws DbError.
-  QSqlQuery& run(const QString& sql, std::initializer_list<Binding> values = {});
-  // Runs a statement and returns the number of rows it changed.
-  int change(const QString& sql, std::initializer_list<Binding> values = {});
+  // Runs one statement with its values bound by name. Throws DbError.
+  Rows& run(const QString& sql, const std::vector<Binding>& values = {});
+  void change(const QString& sql, const std::vector<Binding>& values = {}) { run(sql, values); }
   // The first column of the first row, or `orElse` when there is no row.
-  QVariant scalar(const QString& sql, std::initializer_list<Binding> values = {}, const QVariant& orElse = {});
+  QVariant scalar(const QString& sql, const std::vector<Binding>& values = {}, const QVariant& orElse = {});
 
   void commit();  // throws DbError
 
  private:
   QSqlDatabase db_;
-  std::list<QSqlQuery> queries_;
-  bool open_ = false;
+  StatementCache& cache_;
+  unsigned attachment_ = 0;
+  unsigned transaction_ = 0;
+  std::list<Rows> results_;
 };
-
-// The error text of a failed open, transaction or statement.
-QString errorText(const QSqlDatabase& db);
 
 }  // namespace velora::attendance

@@ -48,8 +48,8 @@ TPeriodoRetardos TraePeriodoRetardos(TContextoChecada& ctx, int tipoPeriodo, con
   TPeriodoRetardos r;
   const QDate d = FechaSinZona(checada).date();
   try {
-    DbStep paso(ctx.Conexion);
-    QSqlQuery& q = paso.run(QStringLiteral("SELECT FIRST 1 FechaINI, FechaFIN FROM Periodos WHERE TipoPeriodo = :Tipo "
+    DbStep paso(ctx.Conexion, ctx.sentencias());
+    auto& q = paso.run(QStringLiteral("SELECT FIRST 1 FechaINI, FechaFIN FROM Periodos WHERE TipoPeriodo = :Tipo "
                                            "AND FechaINI < :Siguiente AND FechaFIN >= :Dia ORDER BY FechaINI, ID"),
                             {{":Tipo", tipoPeriodo}, {":Siguiente", d.addDays(1)}, {":Dia", d}});
     if (q.next()) {
@@ -67,7 +67,7 @@ TPeriodoRetardos TraePeriodoRetardos(TContextoChecada& ctx, int tipoPeriodo, con
 
 int CuentaRetardos(TContextoChecada& ctx, int clave, const TPeriodoRetardos& periodo) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     const int n = paso.scalar(QStringLiteral("SELECT COUNT(*) FROM Asistencia WHERE ClaveEmpleado = :Clave AND "
                                              "Entrada >= :Inicio AND Entrada < :Fin AND Retardo > Tolerancia"),
                               {{":Clave", clave}, {":Inicio", inicio(periodo)}, {":Fin", finExclusivo(periodo)}}, 0)
@@ -83,8 +83,8 @@ int CuentaRetardos(TContextoChecada& ctx, int clave, const TPeriodoRetardos& per
 
 bool BorraSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoRetardos& periodo) {
   try {
-    DbStep paso(ctx.Conexion);
-    const std::initializer_list<velora::attendance::Binding> rango = {
+    DbStep paso(ctx.Conexion, ctx.sentencias());
+    const std::vector<velora::attendance::Binding> rango = {
         {":Clave", clave}, {":Inicio", inicio(periodo)}, {":Fin", finExclusivo(periodo)}};
     paso.change(QStringLiteral("DELETE FROM Incidencias WHERE ClaveEmpleado = :Clave AND ClaveIncidencia = 100 AND "
                                "FechaIncidencia >= :Inicio AND FechaIncidencia < :Fin"),
@@ -106,7 +106,7 @@ bool BorraSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoRetar
 bool InsertaSancionRetardo(TContextoChecada& ctx, int clave, int numAsistencia, const QDateTime& entrada) {
   const QDate d = FechaSinZona(entrada).date();
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     // Slot "A" holds one incidence a day: the sanction replaces what it held.
     paso.change(QStringLiteral("DELETE FROM Incidencias WHERE ClaveEmpleado = :Clave AND Incidencia = 'A' AND "
                                "FechaIncidencia >= :Dia AND FechaIncidencia < :Siguiente"),
@@ -128,7 +128,7 @@ bool InsertaSancionRetardo(TContextoChecada& ctx, int clave, int numAsistencia, 
 
 bool JustificaRetardo(TContextoChecada& ctx, int claveIncidencia) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     const QVariant tipo =
         paso.scalar(QStringLiteral("SELECT Tipo FROM CatalogoIncidencias WHERE ClaveIncidencia = :Clave"),
                     {{":Clave", claveIncidencia}});
@@ -148,10 +148,10 @@ void AplicaSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoReta
   // writes below end any transaction.
   std::vector<DiaTarde> dias;
   try {
-    DbStep paso(ctx.Conexion);
-    const std::initializer_list<velora::attendance::Binding> rango = {
+    DbStep paso(ctx.Conexion, ctx.sentencias());
+    const std::vector<velora::attendance::Binding> rango = {
         {":Clave", clave}, {":Inicio", inicio(periodo)}, {":Fin", finExclusivo(periodo)}};
-    QSqlQuery& q = paso.run(QStringLiteral("SELECT NumAsistencia, Entrada, ClaveIncidencia_1, ClaveIncidencia_2 FROM "
+    auto& q = paso.run(QStringLiteral("SELECT NumAsistencia, Entrada, ClaveIncidencia_1, ClaveIncidencia_2 FROM "
                                            "Asistencia WHERE ClaveEmpleado = :Clave AND Entrada >= :Inicio AND "
                                            "Entrada < :Fin AND Retardo > Tolerancia ORDER BY Entrada, NumAsistencia"),
                             rango);
@@ -162,7 +162,7 @@ void AplicaSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoReta
       dias.push_back(d);
     }
     QMultiHash<QDate, int> porDia;
-    QSqlQuery& i = paso.run(QStringLiteral("SELECT FechaIncidencia, ClaveIncidencia FROM Incidencias WHERE "
+    auto& i = paso.run(QStringLiteral("SELECT FechaIncidencia, ClaveIncidencia FROM Incidencias WHERE "
                                            "ClaveEmpleado = :Clave AND FechaIncidencia >= :Inicio AND "
                                            "FechaIncidencia < :Fin AND ClaveIncidencia <> 100"),
                             rango);

@@ -47,19 +47,21 @@ void reportaLecturaPlan(TContextoChecada& ctx, const QString& error) {
 }
 
 // Stores the punch with the slot code, or rewrites the code of the stored
-// punch of that moment; inside the caller's step.
+// punch of that moment (one statement, so the test and the write cannot
+// part); inside the caller's step.
 void guardaEnChecadas(DbStep& paso, int clave, int slot, const TRecordTerminal& o, const QDateTime& p) {
-  const int cambiadas = paso.change(
-      QStringLiteral("UPDATE Checadas SET TipoChecada = :TipoChecada WHERE ID = :ID AND Fecha = :Fecha"),
-      {{":TipoChecada", slot}, {":ID", clave}, {":Fecha", fecha(p)}});
-  if (cambiadas > 0) return;
   paso.change(
-      QStringLiteral("INSERT INTO Checadas (NumChecada, ID, Fecha, TipoChecada, Verificacion, WorkCode, ID_Programa, "
-                     "ID_ProgramaDia, ID_Proceso, Estacion, Serial, Modelo, IP) VALUES (GEN_ID(NumChecada, 1), :ID, "
-                     ":Fecha, :TipoChecada, :Verificacion, :WorkCode, :ID_Programa, :ID_ProgramaDia, :ID_Proceso, "
-                     ":Estacion, :Serial, :Modelo, :IP)"),
+      QStringLiteral(
+          "MERGE INTO Checadas C USING (SELECT CAST(:ID AS INTEGER) AS ID, CAST(:Fecha AS TIMESTAMP) AS Fecha FROM "
+          "RDB$DATABASE) S ON C.ID = S.ID AND C.Fecha = S.Fecha "
+          "WHEN MATCHED THEN UPDATE SET TipoChecada = :Slot "
+          "WHEN NOT MATCHED THEN INSERT (NumChecada, ID, Fecha, TipoChecada, Verificacion, WorkCode, ID_Programa, "
+          "ID_ProgramaDia, ID_Proceso, Estacion, Serial, Modelo, IP) VALUES (GEN_ID(NumChecada, 1), S.ID, S.Fecha, "
+          ":TipoChecada, :Verificacion, :WorkCode, :ID_Programa, :ID_ProgramaDia, :ID_Proceso, :Estacion, :Serial, "
+          ":Modelo, :IP)"),
       {{":ID", clave},
        {":Fecha", fecha(p)},
+       {":Slot", slot},
        {":TipoChecada", slot},
        {":Verificacion", o.Verificacion},
        {":WorkCode", o.WorkCode},
@@ -142,6 +144,7 @@ struct FilaPlan {
   int tipoFestivo = -1;
   int numAsistencia = 0;
   bool conHorario = false;
+  bool detecta = false;  // the plan detects shifts and the employee has no row that day
   QTime hEntrada, hSalida, hEntradaComida, hSalidaComida;
   QDateTime aEntrada, aEntradaComida, aSalidaComida;
   THorario t;  // the row's values; planned times filled by planea()
@@ -166,7 +169,8 @@ const QString kLecturaPlan = QStringLiteral(
     "COALESCE(A.SalidaComidaDespues, H.SalidaComidaDespues, 0), COALESCE(AH.HorarioDeComidaAbierto, "
     "H.HorarioDeComidaAbierto, 0), COALESCE(AH.HorarioDeComidaAbiertoHora, H.HorarioDeComidaAbiertoHora, 0), "
     "COALESCE(AH.HorarioDeComidaAbiertoMinutos, H.HorarioDeComidaAbiertoMinutos, 0), COALESCE(A.Tolerancia, "
-    "H.Tolerancia, 0), COALESCE(F.Tipo, -1), PM.DescripcionPlan "
+    "H.Tolerancia, 0), COALESCE(F.Tipo, -1), COALESCE(PM.DeteccionAutomatica, 0), (SELECT COUNT(*) FROM "
+    "Asistencia X WHERE X.ClaveEmpleado = E.ClaveEmpleado AND X.Entrada >= :Dia AND X.Entrada < :Hasta2) "
     "FROM Empleados E "
     "JOIN PlanAsistenciaDetalle PD ON PD.ClavePlan = E.ClavePlan AND PD.Fecha >= :Desde AND PD.Fecha < :Hasta "
     "LEFT JOIN PlanAsistenciaMaestro PM ON PM.ClavePlan = E.ClavePlan "
@@ -202,9 +206,13 @@ void planea(FilaPlan& f) {
 // wholly, and orders them: plan date, planned entry, row key.
 std::vector<FilaPlan> leePlan(TContextoChecada& ctx, int clave, const QDateTime& p) {
   std::vector<FilaPlan> filas;
-  DbStep paso(ctx.Conexion);
-  QSqlQuery& q = paso.run(kLecturaPlan,
-                          {{":Desde", dia(p.date().addDays(-1))}, {":Hasta", dia(p.date().addDays(1))}, {":Clave", clave}});
+  DbStep paso(ctx.Conexion, ctx.sentencias());
+  auto& q = paso.run(kLecturaPlan,
+                          {{":Desde", dia(p.date().addDays(-1))},
+                           {":Hasta", dia(p.date().addDays(1))},
+                           {":Dia", dia(p.date())},
+                           {":Hasta2", dia(p.date().addDays(1))},
+                           {":Clave", clave}});
   while (q.next()) {
     FilaPlan f;
     int c = 0;
@@ -255,6 +263,8 @@ std::vector<FilaPlan> leePlan(TContextoChecada& ctx, int clave, const QDateTime&
     t.HorarioDeComidaAbiertoMinutos = i();
     t.Tolerancia = i();
     f.tipoFestivo = i();
+    const int deteccion = i(), filasDelDia = i();
+    f.detecta = deteccion != 0 && filasDelDia == 0;
     if (f.tipo == HorarioNormal) planea(f);
     if (f.numAsistencia > 0 && f.aEntrada.isValid())
       f.orden = f.aEntrada;
@@ -284,7 +294,7 @@ void sinPlan(TContextoChecada& ctx, int clave, const QDateTime& p) {
 bool insertaFilaConChecada(TContextoChecada& ctx, int clave, const THorario& t, int slot,
                            const TRecordTerminal& origen, const QDateTime& p) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     insertaFila(paso, clave, t, slot, p);
     guardaEnChecadas(paso, clave, slot, origen, p);
     paso.commit();
@@ -400,13 +410,17 @@ bool registra(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, i
               bool salidaAutomatica) {
   if (clave == 0) return false;
   const QDateTime p = FechaSinZona(checada);
-  // A failed read ends the registration (it has been reported); a failed
-  // insert of the detected row does not.
-  if (detecta(ctx, clave, p) == Deteccion::FalloLectura) return false;
-
+  // The plan read tells whether the shift is to be detected first; a failed
+  // read ends the registration (it has been reported), a failed insert of
+  // the detected row does not.
   std::vector<FilaPlan> filas;
   try {
     filas = leePlan(ctx, clave, p);
+    if (filas.empty() || filas.front().detecta) {
+      const Deteccion d = detecta(ctx, clave, p);
+      if (d == Deteccion::FalloLectura) return false;
+      if (d == Deteccion::Creada) filas = leePlan(ctx, clave, p);
+    }
   } catch (const DbError& e) {
     reportaLecturaPlan(ctx, e.text);
     return false;
@@ -474,7 +488,7 @@ bool RegistraChecada(TContextoChecada& ctx, int clave, const TRecordTerminal& or
 
 bool ExisteChecada(TContextoChecada& ctx, int clave, const QDateTime& valor) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     const int n = paso.scalar(QStringLiteral("SELECT COUNT(*) FROM Checadas WHERE ID = :ID AND Fecha = :Fecha"),
                               {{":ID", clave}, {":Fecha", fecha(valor)}}, 0)
                       .toInt();
@@ -498,8 +512,8 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
   };
   THorario t;
   try {
-    DbStep paso(ctx.Conexion);
-    QSqlQuery& e = paso.run(QStringLiteral("SELECT E.ClavePlan, PM.DeteccionAutomatica FROM Empleados E LEFT JOIN "
+    DbStep paso(ctx.Conexion, ctx.sentencias());
+    auto& e = paso.run(QStringLiteral("SELECT E.ClavePlan, PM.DeteccionAutomatica FROM Empleados E LEFT JOIN "
                                            "PlanAsistenciaMaestro PM ON PM.ClavePlan = E.ClavePlan WHERE "
                                            "E.ClaveEmpleado = :Clave"),
                             {{":Clave", clave}});
@@ -514,7 +528,7 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
     if (filas > 0) return Deteccion::Nada;
 
     std::vector<Candidato> candidatos;
-    QSqlQuery& c = paso.run(
+    auto& c = paso.run(
         QStringLiteral("SELECT H.ClaveHorario, G.ClaveCalendario, H.Entrada, H.EntradaAntes, H.EntradaDespues FROM "
                        "GrupoCalendario G JOIN CalendarioDetalle CD ON CD.ClaveCalendario = G.ClaveCalendario AND "
                        "CD.Dia = :Dia JOIN Horarios H ON H.ClaveHorario = CD.ClaveHorario WHERE G.ClavePlan = :Plan "
@@ -541,7 +555,7 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
     const QDateTime entrada = FechaSinZona(p.date(), hora);
     if (!EnVentana(elegido->antes, elegido->despues, p, entrada)) return Deteccion::Nada;
 
-    QSqlQuery& h = paso.run(
+    auto& h = paso.run(
         QStringLiteral("SELECT Tipo, Salida, EntradaComida, SalidaComida, Tolerancia, EntradaAntes, EntradaDespues, "
                        "SalidaAntes, SalidaDespues, EntradaComidaAntes, EntradaComidaDespues, SalidaComidaAntes, "
                        "SalidaComidaDespues, MinutosPorTrabajar, MinutosParaComida FROM Horarios WHERE ClaveHorario "
@@ -588,7 +602,7 @@ bool DetectaHorario(TContextoChecada& ctx, int clave, const QDateTime& checada) 
 
 bool InsertaAsistenciaInicial(TContextoChecada& ctx, int clave, const THorario& t, const QDateTime& checada) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     insertaFila(paso, clave, t, SlotNinguno, checada);
     paso.commit();
     return true;
@@ -602,7 +616,7 @@ bool InsertaAsistenciaInicial(TContextoChecada& ctx, int clave, const THorario& 
 bool InsertaAsistencia(TContextoChecada& ctx, int clave, const THorario& t, int slot, const TRecordTerminal&,
                        const QDateTime& f) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     insertaFila(paso, clave, t, slot, f);
     paso.commit();
     return true;
@@ -618,53 +632,45 @@ bool GuardaChecada(TContextoChecada& ctx, int clave, int slot, int, const THorar
                    const QDateTime& entradaProgramada, const QDateTime& checada) {
   const QDateTime p = FechaSinZona(checada);
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     guardaEnChecadas(paso, clave, slot, origen, p);
     if (slot != SlotNinguno && n > 0) {
+      // The slot and, when the pair of entry and exit is complete, the day's
+      // minutes, in one statement.
+      static const char* const columnas[] = {nullptr, "RegistroEntrada = :P, StatusEntrada = 'S', Retardo = :Retardo",
+                                             "RegistroEntradaComida = :P, StatusEntradaComida = 'S'",
+                                             "RegistroSalida = :P, StatusSalida = 'S'",
+                                             "RegistroSalidaComida = :P, StatusSalidaComida = 'S'"};
+      if (slot < SlotEntrada || slot > SlotSalidaComida) throw DbError{QStringLiteral("Tipo de checada inválido")};
       const QDateTime e = FechaSinZona(entradaProgramada);
-      switch (slot) {
-        case SlotEntrada:
-          paso.change(QStringLiteral("UPDATE Asistencia SET RegistroEntrada = :P, StatusEntrada = 'S', Retardo = "
-                                     ":Retardo WHERE NumAsistencia = :N"),
-                      {{":P", fecha(p)}, {":Retardo", p > e ? MinutosEntre(e, p) : 0}, {":N", n}});
-          break;
-        case SlotEntradaComida:
-          paso.change(QStringLiteral("UPDATE Asistencia SET RegistroEntradaComida = :P, StatusEntradaComida = 'S' "
-                                     "WHERE NumAsistencia = :N"),
-                      {{":P", fecha(p)}, {":N", n}});
-          break;
-        case SlotSalidaComida:
-          paso.change(QStringLiteral("UPDATE Asistencia SET RegistroSalidaComida = :P, StatusSalidaComida = 'S' "
-                                     "WHERE NumAsistencia = :N"),
-                      {{":P", fecha(p)}, {":N", n}});
-          break;
-        case SlotSalida:
-          paso.change(
-              QStringLiteral("UPDATE Asistencia SET RegistroSalida = :P, StatusSalida = 'S' WHERE NumAsistencia = :N"),
-              {{":P", fecha(p)}, {":N", n}});
-          break;
-        default:
-          break;
-      }
       const bool entrada = t.StatusEntrada == kS, salida = t.StatusSalida == kS;
-      if ((slot == SlotSalida && entrada) || (slot == SlotEntrada && salida) || (entrada && salida)) {
+      const bool recalcula = (slot == SlotSalida && entrada) || (slot == SlotEntrada && salida) || (entrada && salida);
+      MinutosJornada m;
+      m.Retardo = p > e ? MinutosEntre(e, p) : 0;
+      if (recalcula) {
         const QDateTime re = slot == SlotEntrada ? p : t.RegistroEntrada;
         const QDateTime rx = slot == SlotSalida ? p : t.RegistroSalida;
         const bool comida = t.StatusEntradaComida == kS && t.StatusSalidaComida == kS;
-        const MinutosJornada m =
-            CalculaMinutosJornada(tiempoExtra, t.MinutosPorTrabajar, t.Entrada, t.Salida, re, rx,
+        m = CalculaMinutosJornada(tiempoExtra, t.MinutosPorTrabajar, t.Entrada, t.Salida, re, rx,
                                   comida ? t.RegistroEntradaComida : QDateTime(),
                                   comida ? t.RegistroSalidaComida : QDateTime());
-        paso.change(QStringLiteral("UPDATE Asistencia SET MinutosDeComida = :Comida, MinutosTrabajados = :W, "
-                                   "TiempoExtra = :TE, TiempoExtraAutorizado = :TEA, Retardo = :Retardo WHERE "
-                                   "NumAsistencia = :N"),
-                    {{":Comida", m.MinutosDeComida},
-                     {":W", m.MinutosTrabajados},
-                     {":TE", m.TiempoExtra},
-                     {":TEA", m.TiempoExtraAutorizado},
-                     {":Retardo", m.Retardo},
-                     {":N", n}});
       }
+      QString sql = QStringLiteral("UPDATE Asistencia SET ") + QLatin1String(columnas[slot]);
+      if (recalcula) {
+        sql += QStringLiteral(", MinutosDeComida = :Comida, MinutosTrabajados = :W, TiempoExtra = :TE, "
+                              "TiempoExtraAutorizado = :TEA");
+        if (slot != SlotEntrada) sql += QStringLiteral(", Retardo = :Retardo");
+      }
+      sql += QStringLiteral(" WHERE NumAsistencia = :N");
+      std::vector<velora::attendance::Binding> valores{{":P", fecha(p)}, {":N", n}};
+      if (slot == SlotEntrada || recalcula) valores.push_back({":Retardo", m.Retardo});
+      if (recalcula) {
+        valores.push_back({":Comida", m.MinutosDeComida});
+        valores.push_back({":W", m.MinutosTrabajados});
+        valores.push_back({":TE", m.TiempoExtra});
+        valores.push_back({":TEA", m.TiempoExtraAutorizado});
+      }
+      paso.change(sql, valores);
     }
     paso.commit();
     return true;
@@ -677,7 +683,7 @@ bool GuardaChecada(TContextoChecada& ctx, int clave, int slot, int, const THorar
 
 bool ActualizaComidaAbierta(TContextoChecada& ctx, int n, const QDateTime& inicio, const QDateTime& fin) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     paso.change(QStringLiteral("UPDATE Asistencia SET EntradaComida = :Inicio, SalidaComida = :Fin WHERE "
                                "NumAsistencia = :N"),
                 {{":Inicio", fecha(inicio)}, {":Fin", fecha(fin)}, {":N", n}});
@@ -702,7 +708,7 @@ bool RegistraHorarioAbierto(TContextoChecada& ctx, int clave, int n, int, const 
                             const TRecordTerminal& origen, int modo, const QDateTime& checada) {
   const QDateTime p = FechaSinZona(checada);
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     guardaEnChecadas(paso, clave, modo, origen, p);
     if (modo == SlotEntrada)
       paso.change(QStringLiteral("UPDATE Asistencia SET RegistroEntrada = :P, Entrada = :E, StatusEntrada = 'S' "
@@ -737,7 +743,7 @@ bool InsertaAsistenciaAbierta(TContextoChecada& ctx, int clave, int slot, int ti
                               const TRecordTerminal& origen, int claveHorario, const QDateTime& checada) {
   const QDateTime p = FechaSinZona(checada);
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     guardaEnChecadas(paso, clave, slot, origen, p);
     paso.change(QStringLiteral("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, Tipo, ClaveHorario, "
                                "Entrada, RegistroEntrada, StatusEntrada) VALUES (GEN_ID(NumAsistencia, 1), :Clave, "
@@ -759,7 +765,7 @@ bool InsertaAsistenciaAbierta(TContextoChecada& ctx, int clave, int slot, int ti
 bool GuardaChecadaNoValida(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int,
                            const QDateTime& checada) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     guardaEnChecadas(paso, clave, SlotNinguno, origen, FechaSinZona(checada));
     paso.commit();
     return true;
@@ -774,7 +780,7 @@ bool InsertaAsistenciaSinHorario(TContextoChecada& ctx, int clave, int claveHora
                                  int tipoHorario, const QDateTime& f) {
   const QVariant medianoche = fecha(FechaSinZona(f.date()));
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     paso.change(QStringLiteral("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, ClaveHorario, Entrada, "
                                "Salida, EntradaComida, SalidaComida, Tipo) VALUES (GEN_ID(NumAsistencia, 1), :Clave, "
                                ":Fecha, :Horario, :Entrada, :Salida, :EntradaComida, :SalidaComida, :Tipo)"),
@@ -796,7 +802,7 @@ bool InsertaAsistenciaSinHorario(TContextoChecada& ctx, int clave, int claveHora
 
 bool MarcaDiaModificado(TContextoChecada& ctx, int clave, const QDateTime& f) {
   try {
-    DbStep paso(ctx.Conexion);
+    DbStep paso(ctx.Conexion, ctx.sentencias());
     paso.change(QStringLiteral("UPDATE Asistencia SET Modificado = 1 WHERE ClaveEmpleado = :Clave AND Fecha = :Fecha"),
                 {{":Clave", clave}, {":Fecha", fecha(f)}});
     paso.commit();

@@ -4,6 +4,11 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
+
+namespace velora::attendance {
+class StatementCache;
+}
 
 // Origin numbers a caller passes with a punch. No rule of the engine depends
 // on them; they travel with the punch.
@@ -116,15 +121,19 @@ using LatenessHook =
     std::function<void(TContextoChecada& contexto, int claveEmpleado, const AjustesRetardos& ajustes,
                        const QDateTime& checada)>;
 
-// The caller's working set. The engine owns none of it. Every statement runs
-// on the connection in a transaction of its own, started and ended by the
-// engine, so the caller must not hold a transaction open on the connection
-// while it hands punches over.
+// The caller's working set. The engine owns none of the caller's parts. It
+// runs its statements on the connection's attachment in short transactions
+// of its own; rows the caller changed in a transaction it has not committed
+// yet are waited for (ten seconds at most) and then reported as a failure.
 struct TContextoChecada {
   QSqlDatabase Conexion;
   MessageSink* Mensajes = nullptr;
   StatusSink* Estado = nullptr;
   LatenessHook Sancion;  // empty: the standard lateness sanction
+  // The engine's prepared statements on the connection, made on first use
+  // and shared by copies of the context.
+  std::shared_ptr<velora::attendance::StatementCache> Sentencias;
+  velora::attendance::StatementCache& sentencias();
 
   void mensaje(const QString& linea) const {
     if (Mensajes) Mensajes->append(linea);

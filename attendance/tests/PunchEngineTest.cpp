@@ -17,8 +17,10 @@ class PunchEngineTest : public ::testing::Test {
  protected:
   void SetUp() override { AttendanceFixture::standard(f, kLunes); }
 
-  bool punch(const QDateTime& when, int clave = 1, TRecordTerminal origen = TRecordTerminal::RegistroManual()) {
-    return RegistraChecada(rc.contexto, clave, origen, OrigenOtro, when);
+  ::testing::AssertionResult punch(const QDateTime& when, int clave = 1,
+                                   TRecordTerminal origen = TRecordTerminal::RegistroManual()) {
+    if (RegistraChecada(rc.contexto, clave, origen, OrigenOtro, when)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not stored: " << rc.mensajes.lines.join('\n').toStdString();
   }
   std::vector<AsistenciaRow> rows(int clave = 1) { return readAsistencia(db, clave); }
   std::vector<ChecadaRow> punches(int clave = 1) { return readChecadas(db, clave); }

@@ -24,6 +24,7 @@
 
 using velora::attendance::DbError;
 using velora::attendance::DbStep;
+// The floor prepares its statements once, as the engine does.
 
 namespace {
 
@@ -176,9 +177,10 @@ double runFloor(QSqlDatabase db, const std::vector<Punch>& punches) {
   t.start();
   QHash<qint64, int> rowOf;  // employee and day -> NumAsistencia, known from the generator
   int nextRow = 0;
+  velora::attendance::StatementCache statements;
   try {
     for (const Punch& p : punches) {
-      DbStep step(db);
+      DbStep step(db, statements);
       const qint64 key = qint64(p.clave) * 100000 + kInicio.daysTo(p.when.date());
       if (p.slot == 1) {
         rowOf.insert(key, ++nextRow);
@@ -213,11 +215,10 @@ double runFloor(QSqlDatabase db, const std::vector<Punch>& punches) {
                     ":N",
                     {{":P", p.when}, {":N", n}});
       if (p.slot == 3) {
-        step.change("UPDATE Asistencia SET RegistroSalida = :P, StatusSalida = 'S' WHERE NumAsistencia = :N",
+        step.change("UPDATE Asistencia SET RegistroSalida = :P, StatusSalida = 'S', MinutosDeComida = 60, "
+                    "MinutosTrabajados = 540, TiempoExtra = 0, TiempoExtraAutorizado = 0, Retardo = 0 WHERE "
+                    "NumAsistencia = :N",
                     {{":P", p.when}, {":N", n}});
-        step.change("UPDATE Asistencia SET MinutosDeComida = 60, MinutosTrabajados = 540, TiempoExtra = 0, "
-                    "TiempoExtraAutorizado = 0, Retardo = 0 WHERE NumAsistencia = :N",
-                    {{":N", n}});
       }
       step.commit();
     }
