@@ -288,8 +288,10 @@ class Statement {
         case SQL_TIMESTAMP: {
           ISC_TIMESTAMP ts;
           std::memcpy(&ts, data, sizeof ts);
+          // Wall-clock values: no local zone may move them across a
+          // daylight-saving gap.
           r << QDateTime(kBaseDate.addDays(ts.timestamp_date),
-                         QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+                         QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)), Qt::UTC);
           break;
         }
         case SQL_BOOLEAN:

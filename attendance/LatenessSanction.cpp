@@ -15,10 +15,7 @@ namespace {
 
 constexpr int kSancion = 100;
 
-QVariant fecha(const QDateTime& v) {
-  const QDateTime f = FechaSinZona(v);
-  return QDateTime(f.date(), f.time());
-}
+QVariant fecha(const QDateTime& v) { return FechaSinZona(v); }
 
 // The period runs through the whole of its last day: the stored FechaFIN is
 // 00:00 of that day.

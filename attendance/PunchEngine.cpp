@@ -19,9 +19,8 @@ const QString kN = QStringLiteral("N");
 
 QVariant fecha(const QDateTime& valor) {
   if (!valor.isValid()) return QVariant(QMetaType::fromType<QDateTime>());
-  // The driver stores the wall-clock date and time it is given.
-  const QDateTime f = FechaSinZona(valor);
-  return QDateTime(f.date(), f.time());
+  // The wall-clock date and time are what is stored.
+  return FechaSinZona(valor);
 }
 QVariant dia(const QDate& valor) { return valor; }
 

@@ -304,6 +304,14 @@ TEST_F(PunchEngineTest, PunchesWithoutPlanOrShiftAreKeptUnfiled) {
   }
   EXPECT_FALSE(punch(at(kLunes, 8, 0), 0));
   EXPECT_TRUE(punches(0).empty());
+
+  // Once the plan is mended, filing the stored punch again classifies it.
+  f.planDays(7, kLunes, kLunes, 1);
+  ASSERT_TRUE(punch(at(kLunes, 8, 0), 7));
+  EXPECT_EQ(punches(7).size(), 1u);
+  EXPECT_EQ(punches(7)[0].TipoChecada, SlotEntrada);
+  ASSERT_EQ(rows(7).size(), 1u);
+  EXPECT_EQ(rows(7)[0].StatusEntrada, "S");
 }
 
 TEST_F(PunchEngineTest, OverlongOriginTextsAreCutNotLost) {
