@@ -1,7 +1,5 @@
 #include "attendance/DbStep.h"
 
-#include "attendance/PunchRecords.h"
-
 #include <ibase.h>
 
 #include <QDateTime>
@@ -9,6 +7,8 @@
 #include <QSqlDriver>
 #include <cstdlib>
 #include <cstring>
+
+#include "attendance/PunchRecords.h"
 
 static_assert(sizeof(isc_db_handle) == sizeof(unsigned) && sizeof(isc_tr_handle) == sizeof(unsigned),
               "client handles are 32-bit on this platform");
@@ -194,8 +194,7 @@ class Statement {
           v.sqlind = reinterpret_cast<ISC_SHORT*>(buffer.data());
           data = buffer.data() + 8;
           v.sqldata = data;
-          if ((described_[i].sqltype & ~1) != SQL_VARYING && (described_[i].sqltype & ~1) != SQL_TEXT)
-            v.sqlsubtype = 0;
+          if ((described_[i].sqltype & ~1) != SQL_VARYING && (described_[i].sqltype & ~1) != SQL_TEXT) v.sqlsubtype = 0;
           v.sqltype = SQL_VARYING | 1;
           v.sqllen = static_cast<ISC_SHORT>(utf8.size());
           const ISC_USHORT len = static_cast<ISC_USHORT>(utf8.size());
@@ -371,8 +370,17 @@ DbStep::DbStep(QSqlDatabase db, StatementCache& cache) : db_(std::move(db)), cac
   attachment_ = StatementCache::attachment(db_);
   // Read committed: each statement sees every commit made before it. A lock
   // held by another user is waited for ten seconds at most.
-  static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                             isc_tpb_wait,     isc_tpb_lock_timeout, 4, 10, 0, 0, 0};
+  static const char tpb[] = {isc_tpb_version3,
+                             isc_tpb_write,
+                             isc_tpb_read_committed,
+                             isc_tpb_rec_version,
+                             isc_tpb_wait,
+                             isc_tpb_lock_timeout,
+                             4,
+                             10,
+                             0,
+                             0,
+                             0};
   ISC_STATUS_ARRAY status;
   isc_db_handle a = attachment_;
   isc_tr_handle tr = 0;
@@ -406,7 +414,6 @@ void DbStep::commit() {
   if (isc_commit_transaction(status, &tr)) throw DbError{statusText(status)};
   transaction_ = 0;
 }
-
 
 }  // namespace velora::attendance
 

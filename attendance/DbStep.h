@@ -83,4 +83,19 @@ class DbStep {
   std::list<Rows> results_;
 };
 
+// One write: `body` runs in a step committed when it returns; a failure rolls
+// it back, goes to `report` with its text and answers false.
+template <class Body, class Report>
+bool writeStep(QSqlDatabase db, StatementCache& cache, Body&& body, Report&& report) {
+  try {
+    DbStep step(std::move(db), cache);
+    body(step);
+    step.commit();
+    return true;
+  } catch (const DbError& e) {
+    report(e.text);
+    return false;
+  }
+}
+
 }  // namespace velora::attendance

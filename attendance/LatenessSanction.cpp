@@ -33,6 +33,12 @@ void reportaIncidencias(TContextoChecada& ctx, const QString& error) {
   ctx.mensaje(QStringLiteral("Error actualizar la tabla de incidencias: ") + error);
 }
 
+template <class Body>
+bool escribeIncidencias(TContextoChecada& ctx, Body&& body) {
+  return velora::attendance::writeStep(ctx.Conexion, ctx.sentencias(), body,
+                                       [&](const QString& error) { reportaIncidencias(ctx, error); });
+}
+
 struct DiaTarde {
   int numAsistencia;
   QDateTime entrada;
@@ -47,8 +53,8 @@ TPeriodoRetardos TraePeriodoRetardos(TContextoChecada& ctx, int tipoPeriodo, con
   try {
     DbStep paso(ctx.Conexion, ctx.sentencias());
     auto& q = paso.run(QStringLiteral("SELECT FIRST 1 FechaINI, FechaFIN FROM Periodos WHERE TipoPeriodo = :Tipo "
-                                           "AND FechaINI < :Siguiente AND FechaFIN >= :Dia ORDER BY FechaINI, ID"),
-                            {{":Tipo", tipoPeriodo}, {":Siguiente", d.addDays(1)}, {":Dia", d}});
+                                      "AND FechaINI < :Siguiente AND FechaFIN >= :Dia ORDER BY FechaINI, ID"),
+                       {{":Tipo", tipoPeriodo}, {":Siguiente", d.addDays(1)}, {":Dia", d}});
     if (q.next()) {
       r.Encontrado = true;
       r.FechaINI = FechaSinZona(q.value(0).toDateTime());
@@ -79,8 +85,7 @@ int CuentaRetardos(TContextoChecada& ctx, int clave, const TPeriodoRetardos& per
 }
 
 bool BorraSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoRetardos& periodo) {
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+  return escribeIncidencias(ctx, [&](DbStep& paso) {
     const std::vector<velora::attendance::Binding> rango = {
         {":Clave", clave}, {":Inicio", inicio(periodo)}, {":Fin", finExclusivo(periodo)}};
     paso.change(QStringLiteral("DELETE FROM Incidencias WHERE ClaveEmpleado = :Clave AND ClaveIncidencia = 100 AND "
@@ -92,18 +97,12 @@ bool BorraSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoRetar
     paso.change(QStringLiteral("UPDATE Asistencia SET ClaveIncidencia_2 = 0 WHERE ClaveEmpleado = :Clave AND "
                                "ClaveIncidencia_2 = 100 AND Entrada >= :Inicio AND Entrada < :Fin"),
                 rango);
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaIncidencias(ctx, e.text);
-    return false;
-  }
+  });
 }
 
 bool InsertaSancionRetardo(TContextoChecada& ctx, int clave, int numAsistencia, const QDateTime& entrada) {
   const QDate d = FechaSinZona(entrada).date();
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+  return escribeIncidencias(ctx, [&](DbStep& paso) {
     // Slot "A" holds one incidence a day: the sanction replaces what it held.
     paso.change(QStringLiteral("DELETE FROM Incidencias WHERE ClaveEmpleado = :Clave AND Incidencia = 'A' AND "
                                "FechaIncidencia >= :Dia AND FechaIncidencia < :Siguiente"),
@@ -115,12 +114,7 @@ bool InsertaSancionRetardo(TContextoChecada& ctx, int clave, int numAsistencia, 
     paso.change(QStringLiteral("UPDATE Asistencia SET ClaveIncidencia_1 = 100 WHERE ClaveEmpleado = :Clave AND "
                                "NumAsistencia = :N"),
                 {{":Clave", clave}, {":N", numAsistencia}});
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaIncidencias(ctx, e.text);
-    return false;
-  }
+  });
 }
 
 bool JustificaRetardo(TContextoChecada& ctx, int claveIncidencia) {
@@ -149,9 +143,9 @@ void AplicaSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoReta
     const std::vector<velora::attendance::Binding> rango = {
         {":Clave", clave}, {":Inicio", inicio(periodo)}, {":Fin", finExclusivo(periodo)}};
     auto& q = paso.run(QStringLiteral("SELECT NumAsistencia, Entrada, ClaveIncidencia_1, ClaveIncidencia_2 FROM "
-                                           "Asistencia WHERE ClaveEmpleado = :Clave AND Entrada >= :Inicio AND "
-                                           "Entrada < :Fin AND Retardo > Tolerancia ORDER BY Entrada, NumAsistencia"),
-                            rango);
+                                      "Asistencia WHERE ClaveEmpleado = :Clave AND Entrada >= :Inicio AND "
+                                      "Entrada < :Fin AND Retardo > Tolerancia ORDER BY Entrada, NumAsistencia"),
+                       rango);
     while (q.next()) {
       DiaTarde d{q.value(0).toInt(), FechaSinZona(q.value(1).toDateTime()), {}};
       for (int c : {2, 3})
@@ -160,9 +154,9 @@ void AplicaSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoReta
     }
     QMultiHash<QDate, int> porDia;
     auto& i = paso.run(QStringLiteral("SELECT FechaIncidencia, ClaveIncidencia FROM Incidencias WHERE "
-                                           "ClaveEmpleado = :Clave AND FechaIncidencia >= :Inicio AND "
-                                           "FechaIncidencia < :Fin AND ClaveIncidencia <> 100"),
-                            rango);
+                                      "ClaveEmpleado = :Clave AND FechaIncidencia >= :Inicio AND "
+                                      "FechaIncidencia < :Fin AND ClaveIncidencia <> 100"),
+                       rango);
     while (i.next()) porDia.insert(i.value(0).toDateTime().date(), i.value(1).toInt());
     for (DiaTarde& d : dias) d.incidencias += porDia.values(d.entrada.date());
     paso.commit();

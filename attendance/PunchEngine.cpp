@@ -40,6 +40,13 @@ void reportaEscritura(TContextoChecada& ctx, const QString& contexto, const QStr
   ctx.mensaje(QStringLiteral("Error actualizar la asistencia: ") + error);
 }
 
+// One write of the engine in its own transaction, reported on failure.
+template <class Body>
+bool escribe(TContextoChecada& ctx, const QString& contexto, const QString& mensaje, Body&& body) {
+  return velora::attendance::writeStep(ctx.Conexion, ctx.sentencias(), body,
+                                       [&](const QString& error) { reportaEscritura(ctx, contexto, mensaje, error); });
+}
+
 void reportaLecturaPlan(TContextoChecada& ctx, const QString& error) {
   RegistraError(QStringLiteral("Registro Asistencia"), QStringLiteral("Error al leer el Plan de Asistencia"), error);
   ctx.mensaje(QStringLiteral("Error al leer el Plan de Asistencia: ") + error);
@@ -206,12 +213,11 @@ void planea(FilaPlan& f) {
 std::vector<FilaPlan> leePlan(TContextoChecada& ctx, int clave, const QDateTime& p) {
   std::vector<FilaPlan> filas;
   DbStep paso(ctx.Conexion, ctx.sentencias());
-  auto& q = paso.run(kLecturaPlan,
-                          {{":Desde", dia(p.date().addDays(-1))},
-                           {":Hasta", dia(p.date().addDays(1))},
-                           {":Dia", dia(p.date())},
-                           {":Hasta2", dia(p.date().addDays(1))},
-                           {":Clave", clave}});
+  auto& q = paso.run(kLecturaPlan, {{":Desde", dia(p.date().addDays(-1))},
+                                    {":Hasta", dia(p.date().addDays(1))},
+                                    {":Dia", dia(p.date())},
+                                    {":Hasta2", dia(p.date().addDays(1))},
+                                    {":Clave", clave}});
   while (q.next()) {
     FilaPlan f;
     int c = 0;
@@ -281,8 +287,8 @@ std::vector<FilaPlan> leePlan(TContextoChecada& ctx, int clave, const QDateTime&
 }
 
 void sinPlan(TContextoChecada& ctx, int clave, const QDateTime& p) {
-  const QString detalle = QStringLiteral(" Empleado: ") + QString::number(clave) + QStringLiteral(" Fecha: ") +
-                          TextoFecha(p);
+  const QString detalle =
+      QStringLiteral(" Empleado: ") + QString::number(clave) + QStringLiteral(" Fecha: ") + TextoFecha(p);
   ctx.estado(kSinPlan);
   Bitacora(MarcaDeTiempo() + QStringLiteral("|Lectura de Registros Manual|") + kSinPlan + '|' + detalle);
   ctx.mensaje(kSinPlan + '|' + detalle);
@@ -290,19 +296,13 @@ void sinPlan(TContextoChecada& ctx, int clave, const QDateTime& p) {
 
 // A new day row and the punch that fills its slot, in one transaction, so
 // that neither stands without the other.
-bool insertaFilaConChecada(TContextoChecada& ctx, int clave, const THorario& t, int slot,
-                           const TRecordTerminal& origen, const QDateTime& p) {
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    insertaFila(paso, clave, t, slot, p);
-    guardaEnChecadas(paso, clave, slot, origen, p);
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaEscritura(ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia"),
-                     e.text);
-    return false;
-  }
+bool insertaFilaConChecada(TContextoChecada& ctx, int clave, const THorario& t, int slot, const TRecordTerminal& origen,
+                           const QDateTime& p) {
+  return escribe(ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia"),
+                 [&](DbStep& paso) {
+                   insertaFila(paso, clave, t, slot, p);
+                   guardaEnChecadas(paso, clave, slot, origen, p);
+                 });
 }
 
 void sancion(TContextoChecada& ctx, int clave, const AjustesRetardos& ajustes, const QDateTime& p) {
@@ -359,8 +359,8 @@ Resultado visitaNormal(TContextoChecada& ctx, int clave, const TRecordTerminal& 
   }
 
   // Open lunch: a punch late enough after the entry moves the day's lunch to it.
-  if (t.HorarioDeComidaAbierto == 1 && t.StatusEntrada == kS && t.StatusSalida == kN &&
-      t.StatusEntradaComida == kN && t.Entrada.isValid() && t.Salida.isValid() &&
+  if (t.HorarioDeComidaAbierto == 1 && t.StatusEntrada == kS && t.StatusSalida == kN && t.StatusEntradaComida == kN &&
+      t.Entrada.isValid() && t.Salida.isValid() &&
       MinutosEntre(t.Entrada, p) > t.HorarioDeComidaAbiertoHora * 60 + t.HorarioDeComidaAbiertoMinutos &&
       p < t.Salida.addSecs(-qint64(t.MinutosParaComida + t.EntradaComidaAntes) * 60)) {
     t.EntradaComida = p;
@@ -383,8 +383,8 @@ Resultado visitaAbierto(TContextoChecada& ctx, int clave, const TRecordTerminal&
   const int n = f.numAsistencia;
   const bool mismoDia = f.fechaPlan == p.date();
   const auto horarioAbierto = [&](int modo) {
-    return comoResultado(RegistraHorarioAbierto(ctx, clave, n, o, t.RegistroEntrada, f.tipo, f.tipoFestivo,
-                                                tiempoExtra, origen, modo, p));
+    return comoResultado(RegistraHorarioAbierto(ctx, clave, n, o, t.RegistroEntrada, f.tipo, f.tipoFestivo, tiempoExtra,
+                                                origen, modo, p));
   };
   if (t.StatusEntrada == kN && t.StatusSalida == kN && n > 0 && mismoDia) return horarioAbierto(SlotEntrada);
   const bool abierta = t.StatusEntrada == kS && t.StatusSalida == kN;
@@ -513,17 +513,17 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
   try {
     DbStep paso(ctx.Conexion, ctx.sentencias());
     auto& e = paso.run(QStringLiteral("SELECT E.ClavePlan, PM.DeteccionAutomatica FROM Empleados E LEFT JOIN "
-                                           "PlanAsistenciaMaestro PM ON PM.ClavePlan = E.ClavePlan WHERE "
-                                           "E.ClaveEmpleado = :Clave"),
-                            {{":Clave", clave}});
+                                      "PlanAsistenciaMaestro PM ON PM.ClavePlan = E.ClavePlan WHERE "
+                                      "E.ClaveEmpleado = :Clave"),
+                       {{":Clave", clave}});
     if (!e.next()) return Deteccion::Nada;
     const int plan = e.value(0).toInt();
     if (plan == 0 || e.value(1).toInt() == 0) return Deteccion::Nada;
-    const int filas = paso.scalar(QStringLiteral("SELECT COUNT(*) FROM Asistencia WHERE ClaveEmpleado = :Clave AND "
-                                                 "Entrada >= :Dia AND Entrada < :Siguiente"),
-                                  {{":Clave", clave}, {":Dia", dia(p.date())}, {":Siguiente", dia(p.date().addDays(1))}},
-                                  0)
-                          .toInt();
+    const int filas =
+        paso.scalar(QStringLiteral("SELECT COUNT(*) FROM Asistencia WHERE ClaveEmpleado = :Clave AND "
+                                   "Entrada >= :Dia AND Entrada < :Siguiente"),
+                    {{":Clave", clave}, {":Dia", dia(p.date())}, {":Siguiente", dia(p.date().addDays(1))}}, 0)
+            .toInt();
     if (filas > 0) return Deteccion::Nada;
 
     std::vector<Candidato> candidatos;
@@ -534,8 +534,8 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
                        "AND G.ClaveCalendario > 0"),
         {{":Dia", p.date().dayOfWeek()}, {":Plan", plan}});
     while (c.next())
-      candidatos.push_back({c.value(0).toInt(), c.value(1).toInt(), c.value(2).toDateTime().time(),
-                            c.value(3).toInt(), c.value(4).toInt()});
+      candidatos.push_back({c.value(0).toInt(), c.value(1).toInt(), c.value(2).toDateTime().time(), c.value(3).toInt(),
+                            c.value(4).toInt()});
     // By the time of day of the entry; of equally near shifts the earlier wins.
     std::stable_sort(candidatos.begin(), candidatos.end(),
                      [](const Candidato& a, const Candidato& b) { return a.entrada < b.entrada; });
@@ -600,217 +600,165 @@ bool DetectaHorario(TContextoChecada& ctx, int clave, const QDateTime& checada) 
 }
 
 bool InsertaAsistenciaInicial(TContextoChecada& ctx, int clave, const THorario& t, const QDateTime& checada) {
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    insertaFila(paso, clave, t, SlotNinguno, checada);
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaEscritura(ctx, QStringLiteral("Registro Asistencia (Init Asistencia)"),
-                     QStringLiteral("Error actualizar la asistencia"), e.text);
-    return false;
-  }
+  return escribe(ctx, QStringLiteral("Registro Asistencia (Init Asistencia)"),
+                 QStringLiteral("Error actualizar la asistencia"),
+                 [&](DbStep& paso) { insertaFila(paso, clave, t, SlotNinguno, checada); });
 }
 
 bool InsertaAsistencia(TContextoChecada& ctx, int clave, const THorario& t, int slot, const TRecordTerminal&,
                        const QDateTime& f) {
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    insertaFila(paso, clave, t, slot, f);
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaEscritura(ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia"),
-                     e.text);
-    return false;
-  }
+  return escribe(ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia"),
+                 [&](DbStep& paso) { insertaFila(paso, clave, t, slot, f); });
 }
 
 bool GuardaChecada(TContextoChecada& ctx, int clave, int slot, int, const THorario& t, int n,
                    const TRecordTerminal& origen, const AjustesRetardos&, const AjustesTiempoExtra& tiempoExtra,
                    const QDateTime& entradaProgramada, const QDateTime& checada) {
   const QDateTime p = FechaSinZona(checada);
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    guardaEnChecadas(paso, clave, slot, origen, p);
-    if (slot != SlotNinguno && n > 0) {
-      // The slot and, when the pair of entry and exit is complete, the day's
-      // minutes, in one statement.
-      static const char* const columnas[] = {nullptr, "RegistroEntrada = :P, StatusEntrada = 'S', Retardo = :Retardo",
-                                             "RegistroEntradaComida = :P, StatusEntradaComida = 'S'",
-                                             "RegistroSalida = :P, StatusSalida = 'S'",
-                                             "RegistroSalidaComida = :P, StatusSalidaComida = 'S'"};
-      if (slot < SlotEntrada || slot > SlotSalidaComida) throw DbError{QStringLiteral("Tipo de checada inválido")};
-      const QDateTime e = FechaSinZona(entradaProgramada);
-      const bool entrada = t.StatusEntrada == kS, salida = t.StatusSalida == kS;
-      const bool recalcula = (slot == SlotSalida && entrada) || (slot == SlotEntrada && salida) || (entrada && salida);
-      MinutosJornada m;
-      m.Retardo = p > e ? MinutosEntre(e, p) : 0;
-      if (recalcula) {
-        const QDateTime re = slot == SlotEntrada ? p : t.RegistroEntrada;
-        const QDateTime rx = slot == SlotSalida ? p : t.RegistroSalida;
-        const bool comida = t.StatusEntradaComida == kS && t.StatusSalidaComida == kS;
-        m = CalculaMinutosJornada(tiempoExtra, t.MinutosPorTrabajar, t.Entrada, t.Salida, re, rx,
-                                  comida ? t.RegistroEntradaComida : QDateTime(),
-                                  comida ? t.RegistroSalidaComida : QDateTime());
-      }
-      QString sql = QStringLiteral("UPDATE Asistencia SET ") + QLatin1String(columnas[slot]);
-      if (recalcula) {
-        sql += QStringLiteral(", MinutosDeComida = :Comida, MinutosTrabajados = :W, TiempoExtra = :TE, "
-                              "TiempoExtraAutorizado = :TEA");
-        if (slot != SlotEntrada) sql += QStringLiteral(", Retardo = :Retardo");
-      }
-      sql += QStringLiteral(" WHERE NumAsistencia = :N");
-      std::vector<velora::attendance::Binding> valores{{":P", fecha(p)}, {":N", n}};
-      if (slot == SlotEntrada || recalcula) valores.push_back({":Retardo", m.Retardo});
-      if (recalcula) {
-        valores.push_back({":Comida", m.MinutosDeComida});
-        valores.push_back({":W", m.MinutosTrabajados});
-        valores.push_back({":TE", m.TiempoExtra});
-        valores.push_back({":TEA", m.TiempoExtraAutorizado});
-      }
-      paso.change(sql, valores);
-    }
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaEscritura(ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia"),
-                     e.text);
-    return false;
-  }
+  return escribe(
+      ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia"), [&](DbStep& paso) {
+        guardaEnChecadas(paso, clave, slot, origen, p);
+        if (slot != SlotNinguno && n > 0) {
+          // The slot and, when the pair of entry and exit is complete, the day's
+          // minutes, in one statement.
+          static const char* const columnas[] = {
+              nullptr, "RegistroEntrada = :P, StatusEntrada = 'S', Retardo = :Retardo",
+              "RegistroEntradaComida = :P, StatusEntradaComida = 'S'", "RegistroSalida = :P, StatusSalida = 'S'",
+              "RegistroSalidaComida = :P, StatusSalidaComida = 'S'"};
+          if (slot < SlotEntrada || slot > SlotSalidaComida) throw DbError{QStringLiteral("Tipo de checada inválido")};
+          const QDateTime e = FechaSinZona(entradaProgramada);
+          const bool entrada = t.StatusEntrada == kS, salida = t.StatusSalida == kS;
+          const bool recalcula =
+              (slot == SlotSalida && entrada) || (slot == SlotEntrada && salida) || (entrada && salida);
+          MinutosJornada m;
+          m.Retardo = p > e ? MinutosEntre(e, p) : 0;
+          if (recalcula) {
+            const QDateTime re = slot == SlotEntrada ? p : t.RegistroEntrada;
+            const QDateTime rx = slot == SlotSalida ? p : t.RegistroSalida;
+            const bool comida = t.StatusEntradaComida == kS && t.StatusSalidaComida == kS;
+            m = CalculaMinutosJornada(tiempoExtra, t.MinutosPorTrabajar, t.Entrada, t.Salida, re, rx,
+                                      comida ? t.RegistroEntradaComida : QDateTime(),
+                                      comida ? t.RegistroSalidaComida : QDateTime());
+          }
+          QString sql = QStringLiteral("UPDATE Asistencia SET ") + QLatin1String(columnas[slot]);
+          if (recalcula) {
+            sql += QStringLiteral(
+                ", MinutosDeComida = :Comida, MinutosTrabajados = :W, TiempoExtra = :TE, "
+                "TiempoExtraAutorizado = :TEA");
+            if (slot != SlotEntrada) sql += QStringLiteral(", Retardo = :Retardo");
+          }
+          sql += QStringLiteral(" WHERE NumAsistencia = :N");
+          std::vector<velora::attendance::Binding> valores{{":P", fecha(p)}, {":N", n}};
+          if (slot == SlotEntrada || recalcula) valores.push_back({":Retardo", m.Retardo});
+          if (recalcula) {
+            valores.push_back({":Comida", m.MinutosDeComida});
+            valores.push_back({":W", m.MinutosTrabajados});
+            valores.push_back({":TE", m.TiempoExtra});
+            valores.push_back({":TEA", m.TiempoExtraAutorizado});
+          }
+          paso.change(sql, valores);
+        }
+      });
 }
 
 bool ActualizaComidaAbierta(TContextoChecada& ctx, int n, const QDateTime& inicio, const QDateTime& fin) {
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    paso.change(QStringLiteral("UPDATE Asistencia SET EntradaComida = :Inicio, SalidaComida = :Fin WHERE "
-                               "NumAsistencia = :N"),
-                {{":Inicio", fecha(inicio)}, {":Fin", fecha(fin)}, {":N", n}});
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaEscritura(ctx, QStringLiteral("Registro Asistencia"),
-                     QStringLiteral("Error actualizar el Horario Abierto de Comida"), e.text);
-    return false;
-  }
+  return escribe(ctx, QStringLiteral("Registro Asistencia"),
+                 QStringLiteral("Error actualizar el Horario Abierto de Comida"), [&](DbStep& paso) {
+                   paso.change(
+                       QStringLiteral("UPDATE Asistencia SET EntradaComida = :Inicio, SalidaComida = :Fin WHERE "
+                                      "NumAsistencia = :N"),
+                       {{":Inicio", fecha(inicio)}, {":Fin", fecha(fin)}, {":N", n}});
+                 });
 }
-
-namespace {
-void reportaAbierto(TContextoChecada& ctx, const QString& error) {
-  reportaEscritura(ctx, QStringLiteral("Registro Asistencia"),
-                   QStringLiteral("Error actualizar la asistencia en Horario Abierto"), error);
-}
-}  // namespace
 
 bool RegistraHorarioAbierto(TContextoChecada& ctx, int clave, int n, int, const QDateTime& registroEntrada,
                             int tipoHorario, int tipoFestivo, const AjustesTiempoExtra& tiempoExtra,
                             const TRecordTerminal& origen, int modo, const QDateTime& checada) {
   const QDateTime p = FechaSinZona(checada);
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    guardaEnChecadas(paso, clave, modo, origen, p);
-    if (modo == SlotEntrada)
-      paso.change(QStringLiteral("UPDATE Asistencia SET RegistroEntrada = :P, Entrada = :E, StatusEntrada = 'S' "
-                                 "WHERE NumAsistencia = :N"),
-                  {{":P", fecha(p)}, {":E", fecha(p)}, {":N", n}});
-    else
-      paso.change(QStringLiteral("UPDATE Asistencia SET RegistroSalida = :P, Salida = :X, StatusSalida = 'S' WHERE "
-                                 "NumAsistencia = :N"),
-                  {{":P", fecha(p)}, {":X", fecha(p)}, {":N", n}});
-    if (modo == SlotSalida && (tipoFestivo > -1 || tipoHorario == HorarioDescanso) &&
-        tiempoExtra.TiempoExtraEnCualquierDia == 1) {
-      const MinutosJornada m = MinutosDiaDescanso(tiempoExtra, registroEntrada, p);
-      paso.change(QStringLiteral("UPDATE Asistencia SET MinutosTrabajados = :W, TiempoExtra = :TE, "
-                                 "TiempoExtraAutorizado = :TEA WHERE NumAsistencia = :N"),
-                  {{":W", m.MinutosTrabajados}, {":TE", m.TiempoExtra}, {":TEA", m.TiempoExtraAutorizado}, {":N", n}});
-    } else {
-      // Whole minutes between the two punches, truncated.
-      paso.change(QStringLiteral("UPDATE Asistencia SET MinutosTrabajados = CASE WHEN StatusEntrada = 'S' AND "
-                                 "StatusSalida = 'S' THEN DATEDIFF(SECOND FROM RegistroEntrada TO RegistroSalida) / "
-                                 "60 ELSE 0 END WHERE NumAsistencia = :N"),
-                  {{":N", n}});
-    }
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaAbierto(ctx, e.text);
-    return false;
-  }
+  return escribe(
+      ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia en Horario Abierto"),
+      [&](DbStep& paso) {
+        guardaEnChecadas(paso, clave, modo, origen, p);
+        if (modo == SlotEntrada)
+          paso.change(QStringLiteral("UPDATE Asistencia SET RegistroEntrada = :P, Entrada = :E, StatusEntrada = 'S' "
+                                     "WHERE NumAsistencia = :N"),
+                      {{":P", fecha(p)}, {":E", fecha(p)}, {":N", n}});
+        else
+          paso.change(QStringLiteral("UPDATE Asistencia SET RegistroSalida = :P, Salida = :X, StatusSalida = 'S' WHERE "
+                                     "NumAsistencia = :N"),
+                      {{":P", fecha(p)}, {":X", fecha(p)}, {":N", n}});
+        if (modo == SlotSalida && (tipoFestivo > -1 || tipoHorario == HorarioDescanso) &&
+            tiempoExtra.TiempoExtraEnCualquierDia == 1) {
+          const MinutosJornada m = MinutosDiaDescanso(tiempoExtra, registroEntrada, p);
+          paso.change(
+              QStringLiteral("UPDATE Asistencia SET MinutosTrabajados = :W, TiempoExtra = :TE, "
+                             "TiempoExtraAutorizado = :TEA WHERE NumAsistencia = :N"),
+              {{":W", m.MinutosTrabajados}, {":TE", m.TiempoExtra}, {":TEA", m.TiempoExtraAutorizado}, {":N", n}});
+        } else {
+          // Whole minutes between the two punches, truncated.
+          paso.change(
+              QStringLiteral("UPDATE Asistencia SET MinutosTrabajados = CASE WHEN StatusEntrada = 'S' AND "
+                             "StatusSalida = 'S' THEN DATEDIFF(SECOND FROM RegistroEntrada TO RegistroSalida) / "
+                             "60 ELSE 0 END WHERE NumAsistencia = :N"),
+              {{":N", n}});
+        }
+      });
 }
 
 bool InsertaAsistenciaAbierta(TContextoChecada& ctx, int clave, int slot, int tipoHorario,
                               const TRecordTerminal& origen, int claveHorario, const QDateTime& checada) {
   const QDateTime p = FechaSinZona(checada);
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    guardaEnChecadas(paso, clave, slot, origen, p);
-    paso.change(QStringLiteral("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, Tipo, ClaveHorario, "
-                               "Entrada, RegistroEntrada, StatusEntrada) VALUES (GEN_ID(NumAsistencia, 1), :Clave, "
-                               ":Fecha, :Tipo, :Horario, :Entrada, :Registro, 'S')"),
-                {{":Clave", clave},
-                 {":Fecha", fecha(p)},
-                 {":Tipo", tipoHorario},
-                 {":Horario", claveHorario},
-                 {":Entrada", fecha(p)},
-                 {":Registro", fecha(p)}});
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaAbierto(ctx, e.text);
-    return false;
-  }
+  return escribe(
+      ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia en Horario Abierto"),
+      [&](DbStep& paso) {
+        guardaEnChecadas(paso, clave, slot, origen, p);
+        paso.change(QStringLiteral("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, Tipo, ClaveHorario, "
+                                   "Entrada, RegistroEntrada, StatusEntrada) VALUES (GEN_ID(NumAsistencia, 1), :Clave, "
+                                   ":Fecha, :Tipo, :Horario, :Entrada, :Registro, 'S')"),
+                    {{":Clave", clave},
+                     {":Fecha", fecha(p)},
+                     {":Tipo", tipoHorario},
+                     {":Horario", claveHorario},
+                     {":Entrada", fecha(p)},
+                     {":Registro", fecha(p)}});
+      });
 }
 
 bool GuardaChecadaNoValida(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int,
                            const QDateTime& checada) {
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    guardaEnChecadas(paso, clave, SlotNinguno, origen, FechaSinZona(checada));
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaEscritura(ctx, QStringLiteral("Registro Manual"), QStringLiteral("Error actualizar registro No Válido"),
-                     e.text);
-    return false;
-  }
+  return escribe(ctx, QStringLiteral("Registro Manual"), QStringLiteral("Error actualizar registro No Válido"),
+                 [&](DbStep& paso) { guardaEnChecadas(paso, clave, SlotNinguno, origen, FechaSinZona(checada)); });
 }
 
 bool InsertaAsistenciaSinHorario(TContextoChecada& ctx, int clave, int claveHorario, const TRecordTerminal&,
                                  int tipoHorario, const QDateTime& f) {
   const QVariant medianoche = fecha(FechaSinZona(f.date()));
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    paso.change(QStringLiteral("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, ClaveHorario, Entrada, "
-                               "Salida, EntradaComida, SalidaComida, Tipo) VALUES (GEN_ID(NumAsistencia, 1), :Clave, "
-                               ":Fecha, :Horario, :Entrada, :Salida, :EntradaComida, :SalidaComida, :Tipo)"),
-                {{":Clave", clave},
-                 {":Fecha", fecha(f)},
-                 {":Horario", claveHorario},
-                 {":Entrada", medianoche},
-                 {":Salida", medianoche},
-                 {":EntradaComida", medianoche},
-                 {":SalidaComida", medianoche},
-                 {":Tipo", tipoHorario}});
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaAbierto(ctx, e.text);
-    return false;
-  }
+  return escribe(
+      ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia en Horario Abierto"),
+      [&](DbStep& paso) {
+        paso.change(
+            QStringLiteral("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, ClaveHorario, Entrada, "
+                           "Salida, EntradaComida, SalidaComida, Tipo) VALUES (GEN_ID(NumAsistencia, 1), :Clave, "
+                           ":Fecha, :Horario, :Entrada, :Salida, :EntradaComida, :SalidaComida, :Tipo)"),
+            {{":Clave", clave},
+             {":Fecha", fecha(f)},
+             {":Horario", claveHorario},
+             {":Entrada", medianoche},
+             {":Salida", medianoche},
+             {":EntradaComida", medianoche},
+             {":SalidaComida", medianoche},
+             {":Tipo", tipoHorario}});
+      });
 }
 
 bool MarcaDiaModificado(TContextoChecada& ctx, int clave, const QDateTime& f) {
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
-    paso.change(QStringLiteral("UPDATE Asistencia SET Modificado = 1 WHERE ClaveEmpleado = :Clave AND Fecha = :Fecha"),
-                {{":Clave", clave}, {":Fecha", fecha(f)}});
-    paso.commit();
-    return true;
-  } catch (const DbError& e) {
-    reportaEscritura(ctx, QStringLiteral("Registro Asistencia"),
-                     QStringLiteral("Error actualizar \"Registro Modificado\""), e.text);
-    return false;
-  }
+  return escribe(
+      ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar \"Registro Modificado\""),
+      [&](DbStep& paso) {
+        paso.change(
+            QStringLiteral("UPDATE Asistencia SET Modificado = 1 WHERE ClaveEmpleado = :Clave AND Fecha = :Fecha"),
+            {{":Clave", clave}, {":Fecha", fecha(f)}});
+      });
 }
 
 namespace {
