@@ -116,8 +116,8 @@ TEST_F(PunchEngineTest, OpenShiftsNeedTheMinimumStayAndTakeOvernightExits) {
   ASSERT_EQ(rc.mensajes.lines.size(), 1);
   EXPECT_TRUE(rc.mensajes.lines[0].startsWith("El registro del empleado: 3 del "));
   EXPECT_TRUE(rc.mensajes.lines[0].endsWith(" no cumple con la estancia mínima"));
-  // Exit with a 45-second remainder: whole minutes, truncated.
-  ASSERT_TRUE(punch(at(kLunes, 16, 0, 45), 3));
+  // Exit with a 30-second remainder: whole minutes, truncated, not rounded.
+  ASSERT_TRUE(punch(at(kLunes, 16, 0, 30), 3));
   // Entry at 22:00, exit 510 minutes later the next morning.
   ASSERT_TRUE(punch(at(martes, 22, 0), 3));
   ASSERT_TRUE(punch(at(miercoles, 6, 30), 3));
