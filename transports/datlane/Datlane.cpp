@@ -1,0 +1,143 @@
+// Datlane: protocol messages as UDP datagrams, one socket per link, no header
+// of the transport's own. Only the terminal's own datagrams (its address and
+// port) are delivered.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "common/Backend.h"
+#include "common/Frames.h"
+#include "common/LockEvent.h"
+#include "common/ReaderFlags.h"
+#include "common/Shim.h"
+
+namespace velora::transport {
+namespace {
+
+ReaderFlags g_flags;
+
+constexpr int kReceiveBufferBytes = 0x40000;
+constexpr int kLockTimeoutMs = 1000;
+constexpr int kPollStepMs = 20;
+
+struct UdpLink {
+    int fd = -1;
+    sockaddr_in peer{};
+    LockEvent lock{true};
+};
+
+bool samePeer(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_family == b.sin_family && a.sin_port == b.sin_port &&
+           a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+void* udpOpen(const char* host, int port, int /*b*/, int* extra) {
+    if (extra)
+        *extra = 0;
+    sockaddr_in peer{};
+    if (!host || !resolveIPv4(host, static_cast<uint16_t>(port), peer))
+        return nullptr;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return nullptr;
+    // Any local address, port 0: no look-up of the machine's own name.
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int rcv = kReceiveBufferBytes;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
+    auto* link = new UdpLink;
+    link->fd = fd;
+    link->peer = peer;
+    return link;
+}
+
+void udpClose(void* handle) {
+    auto* link = static_cast<UdpLink*>(handle);
+    link->lock.acquire(kLockTimeoutMs);
+    ::close(link->fd);
+    delete link;
+}
+
+int udpSend(void* handle, const uint8_t* data, int length) {
+    auto& link = *static_cast<UdpLink*>(handle);
+    if (!link.lock.acquire(kLockTimeoutMs))
+        return 0;
+    g_flags.noteSend();
+    ssize_t sent;
+    do {
+        sent = ::sendto(link.fd, data, static_cast<std::size_t>(length), MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr*>(&link.peer), sizeof link.peer);
+    } while (sent < 0 && errno == EINTR);
+    const int result = sent < 0 ? -1 : static_cast<int>(sent);
+    if (result > 10)
+        sleepMs(10);
+    link.lock.set();
+    return result;
+}
+
+int udpRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
+    auto& link = *static_cast<UdpLink*>(handle);
+    if (timeoutMs < 0)
+        timeoutMs = 0;
+    if (!link.lock.acquire(kLockTimeoutMs))
+        return 0;
+    const int64_t start = nowMs();
+    int result = 0;
+    for (;;) {
+        if (link.lock.isSignalled() || g_flags.bothClear())
+            break; // EMBUDP_TERMINALREAD
+        const int64_t left = start + timeoutMs - nowMs();
+        const int ready = waitFd(link.fd, POLLIN, static_cast<int>(std::clamp<int64_t>(left, 1, kPollStepMs)));
+        if (ready < 0) {
+            result = -1;
+            break;
+        }
+        if (ready > 0) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            uint8_t none;
+            // MSG_TRUNC: the datagram's real length, so one longer than the
+            // buffer is reported rather than cut.
+            const ssize_t n = ::recvfrom(link.fd, buffer ? buffer : &none, buffer ? size : 0,
+                                         MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                    continue;
+                result = -1;
+                break;
+            }
+            if (!samePeer(from, link.peer) || !buffer)
+                continue; // someone else's datagram, or a drop on purpose
+            result = n > size ? -1 : static_cast<int>(n);
+            break;
+        }
+        if (nowMs() - start > timeoutMs)
+            break;
+    }
+    link.lock.set();
+    g_flags.readEnded();
+    return result;
+}
+
+int udpTerminalRead(void* handle) {
+    g_flags.stopPolling();
+    static_cast<UdpLink*>(handle)->lock.set();
+    return 1;
+}
+
+const Backend kDatlane{"UDP", udpOpen, udpClose, udpSend, udpRead, udpTerminalRead};
+
+} // namespace
+
+const Backend& backend() { return kDatlane; }
+
+} // namespace velora::transport
