@@ -60,15 +60,6 @@ Reply writeOption(Context& c) {
     return {};
 }
 
-Reply servedData(Context& c, int kind) {
-    auto it = c.state.data.find({c.request.code, kind});
-    if (it == c.state.data.end())
-        it = c.state.data.find({c.request.code, -1});
-    if (it == c.state.data.end())
-        return Reply{kFailed, {}};
-    return Reply{kOk, it->second};
-}
-
 Reply applyStaged(Context& c, Bytes parameters) {
     if (!c.session.staging)
         return Reply{kFailed, {}};
@@ -175,16 +166,11 @@ void Terminal::installCommands() {
         c.state.eventMask = d.size() >= 4 ? le32(d.data()) : 0;
         return Reply{};
     };
-    // Reads of prepared data: 7 and 14 take a kind byte.
-    auto byKind = [](Context& c) {
-        return servedData(c, c.request.data.empty() ? -1 : c.request.data[0]);
-    };
-    h[7] = byKind;
-    h[14] = byKind;
+    // Reads of prepared data (7 and 14 with a kind byte, 2017, any other
+    // command) are served from the data a test put in place; see dispatch.
     h[2221] = [](Context& c) { // template data ready for 2017?
         return Reply{c.state.data.count({2017, -1}) ? kOk : kFailed, {}};
     };
-    h[2017] = [](Context& c) { return servedData(c, -1); };
     // Staged uploads take effect: 110 with its parameter block, 76 without.
     h[110] = [](Context& c) { return applyStaged(c, c.request.data); };
     h[76] = [](Context& c) { return applyStaged(c, {}); };

@@ -19,7 +19,7 @@ namespace velora::simterminal {
 namespace {
 
 constexpr std::size_t kMaxStaged = 128u << 20;
-constexpr int kInProgressEveryMs = 300;
+constexpr int kInProgressEveryMs = 100;
 
 int64_t wallMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -282,6 +282,10 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         if (request.data.size() >= 8)
             fresh.maxMessage = std::clamp<std::size_t>(le32(request.data.data() + 4), 64, carrierLimit);
         const uint32_t offered = request.data.size() >= 4 ? le32(request.data.data()) : 0;
+        const uint32_t nonce = request.data.size() >= 12 ? le32(request.data.data() + 8) : 0;
+        for (auto& [id, known] : sessions_)
+            if (nonce && known.connectNonce == nonce && known.lastSequence == request.sequence)
+                return shape(request, known.lastReply, kOk, true);
         bool refuse = state_.key != 0 && offered != state_.key;
         for (std::size_t i = 0; i < faults_.size(); ++i)
             if (faults_[i].kind == FaultKind::RefuseKey && faultHolds(i, request.code))
@@ -292,6 +296,7 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
             fresh.id = nextSession_++;
         while (fresh.id == 0 || sessions_.count(fresh.id));
         fresh.lastSequence = request.sequence;
+        fresh.connectNonce = nonce;
         Session& s = sessions_[fresh.id] = std::move(fresh);
         s.lastReply = encodeMessage(kOk, s.id, request.sequence, {});
         return shape(request, s.lastReply, kOk);
@@ -302,7 +307,7 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         return direct(kBadSession);
     Session& session = it->second;
     if (request.sequence == session.lastSequence && !session.lastReply.empty())
-        return shape(request, session.lastReply, le16(session.lastReply.data()));
+        return shape(request, session.lastReply, le16(session.lastReply.data()), true);
 
     Reply reply = dispatch(request, session);
     if (kHeaderSize + reply.data.size() > session.maxMessage) {
@@ -332,6 +337,13 @@ Reply Terminal::dispatch(const Request& request, Session& session) {
     if (h != handlers_.end()) {
         Context context{request, state_, session};
         return h->second(context);
+    }
+    // Data a test serves for this command (by its kind byte, or for any).
+    const int kind = request.data.empty() ? -1 : request.data[0];
+    for (int k : {kind, -1}) {
+        auto served = state_.data.find({request.code, k});
+        if (served != state_.data.end())
+            return Reply{kOk, served->second};
     }
     auto canned = state_.canned.find(request.code);
     if (canned != state_.canned.end())
@@ -400,7 +412,8 @@ bool Terminal::faultHolds(std::size_t i, uint16_t requestCode) {
 }
 
 // Applies the faults that hold for this reply and lists what to send.
-Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, uint16_t replyCode) {
+Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, uint16_t replyCode,
+                                  bool repeat) {
     Outcome out;
     Send main{reply};
     std::vector<Send> before, after;
@@ -427,9 +440,16 @@ Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, ui
             break;
         }
         case FaultKind::SlowCommand:
-            for (int waited = 0; waited < f.value; waited += kInProgressEveryMs)
-                before.push_back({encodeMessage(kInProgress, session, sequence, {}),
-                                  std::min(kInProgressEveryMs, f.value - waited)});
+            if (repeat)
+                break; // the work is done; a repeat gets the kept reply at once
+        {
+            int last = 0; // time of the last "in progress", from the start
+            for (int at = 0; at < f.value; at += kInProgressEveryMs) {
+                before.push_back({encodeMessage(kInProgress, session, sequence, {}), at - last});
+                last = at;
+            }
+            main.sleepBeforeMs += f.value - last;
+        }
             break;
         case FaultKind::TcpCloseBefore:
             out.closeBefore = request.carrier == Carrier::Tcp;

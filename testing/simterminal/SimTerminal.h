@@ -90,7 +90,8 @@ struct TerminalState {
     uint32_t deviceStatus = 0;
     std::vector<uint32_t> statusWords = std::vector<uint32_t>(25, 0);
     std::vector<Applied> applied;
-    // Data served by commands: (command, kind byte or -1) and chunked kinds.
+    // Data served by commands without a handler of their own: (command,
+    // first request byte) or (command, -1) for any request; chunked kinds.
     std::map<std::pair<uint16_t, int>, Bytes> data;
     std::map<uint32_t, Bytes> chunked;
     std::map<uint16_t, Reply> canned;
@@ -109,6 +110,7 @@ struct Session {
     uint16_t lastSequence = 0;
     Bytes lastReply;     // cached whole message for a repeated sequence
     bool endAfterReply = false;
+    uint32_t connectNonce = 0; // a repeated connect gets this session again
 };
 
 struct Context {
@@ -124,7 +126,7 @@ enum class FaultKind {
     Duplicate,      // reply twice
     StaleSequence,  // first a reply carrying the previous sequence
     ReplyCode,      // reply with code `value` (and no data)
-    SlowCommand,    // "in progress" every 300 ms for `value` ms, then the reply
+    SlowCommand,    // "in progress" at once and every 100 ms for `value` ms, then the reply
     TcpCloseBefore, // drop the connection instead of replying (request done)
     TcpCloseAfter,  // reply, then drop the connection
     RefuseKey,      // connects are refused whatever the key
@@ -228,7 +230,7 @@ private:
     Reply dispatch(const Request& request, Session& session);
     Reply protocolRequest(const Request& request, Session& session, bool& handled);
     bool faultHolds(std::size_t i, uint16_t requestCode);
-    Outcome shape(const Request& request, const Bytes& reply, uint16_t replyCode);
+    Outcome shape(const Request& request, const Bytes& reply, uint16_t replyCode, bool repeat = false);
     void logEntry(LogEntry entry);
     void installCommands();
 
