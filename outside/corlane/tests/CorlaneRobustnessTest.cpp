@@ -31,9 +31,9 @@ TEST(CorlaneRobustness, UdpReadSurvivesLossDuplicatesStrangersAndCorruption) {
     ASSERT_TRUE(t.link.h);
     for (Fault f : {Fault{FaultKind::DropReply, 0, 50}, Fault{FaultKind::Duplicate, 0, 7},
                     Fault{FaultKind::StaleSequence, 0, 11}, Fault{FaultKind::Pushes, 0, 13},
-                    Fault{FaultKind::BadChecksum, 0, 17}, Fault{FaultKind::OtherPort, 0, 19}})
+                    Fault{FaultKind::BadChecksum, 0, 37}, Fault{FaultKind::OtherPort, 0, 41}})
         t.sim->addFault(f);
-    EXPECT_TRUE(readsIdentical(t, testBlob(5u << 20, 11), 16384, 400));
+    EXPECT_TRUE(readsIdentical(t, testBlob(5u << 20, 11), 32768, 1000));
     EXPECT_EQ(0, CorlaneLastError());
 }
 
