@@ -13,6 +13,7 @@
 #include "common/Backend.h"
 #include "common/Frames.h"
 #include "common/LockEvent.h"
+#include "common/ReadLoop.h"
 #include "common/ReaderFlags.h"
 #include "common/Shim.h"
 
@@ -22,8 +23,6 @@ namespace {
 ReaderFlags g_flags;
 
 constexpr int kReceiveBufferBytes = 0x40000;
-constexpr int kLockTimeoutMs = 1000;
-constexpr int kPollStepMs = 20;
 
 struct UdpLink {
     int fd = -1;
@@ -62,14 +61,14 @@ void* udpOpen(const char* host, int port, int /*b*/, int* extra) {
 
 void udpClose(void* handle) {
     auto* link = static_cast<UdpLink*>(handle);
-    link->lock.acquire(kLockTimeoutMs);
+    link->lock.acquire(kLinkLockTimeoutMs);
     ::close(link->fd);
     delete link;
 }
 
 int udpSend(void* handle, const uint8_t* data, int length) {
     auto& link = *static_cast<UdpLink*>(handle);
-    if (!link.lock.acquire(kLockTimeoutMs))
+    if (!link.lock.acquire(kLinkLockTimeoutMs))
         return 0;
     g_flags.noteSend();
     ssize_t sent;
@@ -86,22 +85,9 @@ int udpSend(void* handle, const uint8_t* data, int length) {
 
 int udpRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
     auto& link = *static_cast<UdpLink*>(handle);
-    if (timeoutMs < 0)
-        timeoutMs = 0;
-    if (!link.lock.acquire(kLockTimeoutMs))
-        return 0;
-    const int64_t start = nowMs();
-    int result = 0;
-    for (;;) {
-        if (link.lock.isSignalled() || g_flags.bothClear())
-            break; // EMBUDP_TERMINALREAD
-        const int64_t left = start + timeoutMs - nowMs();
-        const int ready = waitFd(link.fd, POLLIN, static_cast<int>(std::clamp<int64_t>(left, 1, kPollStepMs)));
-        if (ready < 0) {
-            result = -1;
-            break;
-        }
-        if (ready > 0) {
+    return pollingRead(
+        link.lock, g_flags, link.fd, std::max(timeoutMs, 0),
+        [&]() -> std::optional<int> {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
             uint8_t none;
@@ -109,29 +95,20 @@ int udpRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
             // buffer is reported rather than cut.
             const ssize_t n = ::recvfrom(link.fd, buffer ? buffer : &none, buffer ? size : 0,
                                          MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-                    continue;
-                result = -1;
-                break;
-            }
+            if (n < 0)
+                return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                           ? std::nullopt
+                           : std::optional<int>(-1);
             if (!samePeer(from, link.peer) || !buffer)
-                continue; // someone else's datagram, or a drop on purpose
-            result = n > size ? -1 : static_cast<int>(n);
-            break;
-        }
-        if (nowMs() - start > timeoutMs)
-            break;
-    }
-    link.lock.set();
-    g_flags.readEnded();
-    return result;
+                return std::nullopt; // someone else's datagram, or a drop on purpose
+            return n > size ? -1 : static_cast<int>(n);
+        },
+        [] { return -1; });
 }
 
 int udpTerminalRead(void* handle) {
-    g_flags.stopPolling();
-    static_cast<UdpLink*>(handle)->lock.set();
-    return 1;
+    auto& link = *static_cast<UdpLink*>(handle);
+    return stopReading(link.lock, g_flags);
 }
 
 const Backend kDatlane{"UDP", udpOpen, udpClose, udpSend, udpRead, udpTerminalRead};

@@ -16,6 +16,7 @@
 #include "common/Backend.h"
 #include "common/Frames.h"
 #include "common/LockEvent.h"
+#include "common/ReadLoop.h"
 #include "common/ReaderFlags.h"
 #include "common/Shim.h"
 
@@ -27,7 +28,6 @@ ReaderFlags g_flags;
 constexpr std::size_t kMaxHostLength = 63;
 constexpr int kConnectTimeoutMs = 4000;
 constexpr int kReceiveBufferBytes = 0x40000;
-constexpr int kLockTimeoutMs = 1000;
 constexpr int kMaxReadTimeoutMs = 60000;
 // A whole frame must leave within this time; a frame cut short would leave
 // the stream out of step, so the connection is replaced instead.
@@ -35,7 +35,6 @@ constexpr int kSendBudgetMs = 1000;
 // Inside one message (split header, payload pieces) the peer may pause this
 // long at least, even for a read with a shorter time-out.
 constexpr int kMinIdleMs = 100;
-constexpr int kPollStepMs = 20;
 constexpr int kMaxReconnectFailures = 5;
 
 struct TcpLink {
@@ -120,7 +119,7 @@ void* netOpen(const char* host, int port, int b, int* /*extra*/) {
 
 void netClose(void* handle) {
     auto* link = static_cast<TcpLink*>(handle);
-    link->lock.acquire(kLockTimeoutMs);
+    link->lock.acquire(kLinkLockTimeoutMs);
     ::close(link->fd);
     delete link;
 }
@@ -153,7 +152,7 @@ int netSend(void* handle, const uint8_t* data, int length) {
     auto& link = *static_cast<TcpLink*>(handle);
     if (static_cast<std::size_t>(length) > kPayloadLimitTcp)
         return -kMessageSize;
-    if (!link.lock.acquire(kLockTimeoutMs))
+    if (!link.lock.acquire(kLinkLockTimeoutMs))
         return 0;
     if (link.sendsSinceRead > 3) {
         link.sendsSinceRead = 0;
@@ -238,36 +237,18 @@ int receiveMessage(TcpLink& link, uint8_t* buffer, int size, int timeoutMs) {
 int netRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
     auto& link = *static_cast<TcpLink*>(handle);
     timeoutMs = std::clamp(timeoutMs, 0, kMaxReadTimeoutMs);
-    if (!link.lock.acquire(kLockTimeoutMs))
-        return 0;
-    const int64_t start = nowMs();
-    int result = 0;
-    for (;;) {
-        if (link.lock.isSignalled() || g_flags.bothClear())
-            break; // EMBUDP_TERMINALREAD
-        const int64_t left = start + timeoutMs - nowMs();
-        const int ready = waitFd(link.fd, POLLIN, static_cast<int>(std::clamp<int64_t>(left, 1, kPollStepMs)));
-        if (ready > 0) {
-            result = receiveMessage(link, buffer, size, timeoutMs);
-            break;
-        }
-        if (ready < 0) {
+    return pollingRead(
+        link.lock, g_flags, link.fd, timeoutMs,
+        [&]() -> std::optional<int> { return receiveMessage(link, buffer, size, timeoutMs); },
+        [&] {
             const int err = lastError();
-            result = isAbortOrReset(err) ? onAbortOrReset(link, err) : -err;
-            break;
-        }
-        if (nowMs() - start > timeoutMs)
-            break;
-    }
-    link.lock.set();
-    g_flags.readEnded();
-    return result;
+            return isAbortOrReset(err) ? onAbortOrReset(link, err) : -err;
+        });
 }
 
 int netTerminalRead(void* handle) {
-    g_flags.stopPolling();
-    static_cast<TcpLink*>(handle)->lock.set();
-    return 1;
+    auto& link = *static_cast<TcpLink*>(handle);
+    return stopReading(link.lock, g_flags);
 }
 
 const Backend kNetlane{"TCP", netOpen, netClose, netSend, netRead, netTerminalRead};
