@@ -189,12 +189,12 @@ uint32_t Terminal::key() {
 
 void Terminal::serveData(uint16_t command, int kind, Bytes data) {
     std::lock_guard lock(mutex_);
-    state_.data[{command, kind}] = std::move(data);
+    state_.data[{command, kind}] = std::make_shared<const Bytes>(std::move(data));
 }
 
 void Terminal::serveChunked(uint32_t kind, Bytes data) {
     std::lock_guard lock(mutex_);
-    state_.chunked[kind] = std::move(data);
+    state_.chunked[kind] = std::make_shared<const Bytes>(std::move(data));
 }
 
 std::vector<Applied> Terminal::applied() {
@@ -310,11 +310,22 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         return shape(request, session.lastReply, le16(session.lastReply.data()), true);
 
     Reply reply = dispatch(request, session);
-    if (kHeaderSize + reply.data.size() > session.maxMessage) {
-        session.pending = std::move(reply.data);
+    // What does not fit one message is announced and pulled piece by piece.
+    bool follows = false;
+    if (reply.shared) {
+        follows = kHeaderSize + reply.shared->size() > session.maxMessage;
+        if (follows)
+            session.pending = std::move(reply.shared);
+        else
+            reply.data = *reply.shared;
+    } else if (kHeaderSize + reply.data.size() > session.maxMessage) {
+        follows = true;
+        session.pending = std::make_shared<const Bytes>(std::move(reply.data));
+    }
+    if (follows) {
         session.cursor = 0;
         reply.data.clear();
-        appendLe32(reply.data, static_cast<uint32_t>(session.pending.size()));
+        appendLe32(reply.data, static_cast<uint32_t>(session.pending->size()));
         reply.code = kDataFollows;
     }
     session.lastSequence = request.sequence;
@@ -343,7 +354,7 @@ Reply Terminal::dispatch(const Request& request, Session& session) {
     for (int k : {kind, -1}) {
         auto served = state_.data.find({request.code, k});
         if (served != state_.data.end())
-            return Reply{kOk, served->second};
+            return Reply{kOk, {}, served->second};
     }
     auto canned = state_.canned.find(request.code);
     if (canned != state_.canned.end())
@@ -359,25 +370,26 @@ Reply Terminal::protocolRequest(const Request& request, Session& session, bool& 
         session.endAfterReply = true;
         return {};
     case kNextPiece: {
-        if (session.pending.empty() || d.size() < 2)
+        if (!session.pending || d.size() < 2)
             return Reply{kFailed, {}};
+        const Bytes& pending = *session.pending;
         const std::size_t room = session.maxMessage - kHeaderSize;
         const std::size_t want = std::min<std::size_t>(le16(d.data()) ? le16(d.data()) : room, room);
-        const std::size_t n = std::min(want, session.pending.size() - session.cursor);
-        Reply r{kOk, Bytes(session.pending.begin() + session.cursor,
-                           session.pending.begin() + session.cursor + n)};
+        const std::size_t n = std::min(want, pending.size() - session.cursor);
+        Reply r{kOk, Bytes(pending.begin() + static_cast<std::ptrdiff_t>(session.cursor),
+                           pending.begin() + static_cast<std::ptrdiff_t>(session.cursor + n))};
         session.cursor += n;
         return r;
     }
     case kFree:
-        session.pending.clear();
+        session.pending.reset();
         session.cursor = 0;
         return {};
     case kStartChunked: {
         auto it = d.size() >= 4 ? state_.chunked.find(le32(d.data())) : state_.chunked.end();
-        if (it == state_.chunked.end() || it->second.empty())
+        if (it == state_.chunked.end() || it->second->empty())
             return Reply{kFailed, {}};
-        return Reply{kOk, it->second};
+        return Reply{kOk, {}, it->second};
     }
     case kPrepareUpload: {
         if (d.size() < 4 || le32(d.data()) > kMaxStaged)

@@ -52,9 +52,16 @@ struct Profile {
     static Profile tarkomm();        // "TARKOMM" platform with face support
 };
 
+using SharedBytes = std::shared_ptr<const Bytes>;
+
 struct Reply {
     uint16_t code = kOk;
     Bytes data;
+    SharedBytes shared; // large data served without a copy (takes precedence)
+
+    Reply() = default;
+    Reply(uint16_t replyCode, Bytes replyData = {}, SharedBytes sharedData = {})
+        : code(replyCode), data(std::move(replyData)), shared(std::move(sharedData)) {}
 };
 
 struct Request {
@@ -92,8 +99,8 @@ struct TerminalState {
     std::vector<Applied> applied;
     // Data served by commands without a handler of their own: (command,
     // first request byte) or (command, -1) for any request; chunked kinds.
-    std::map<std::pair<uint16_t, int>, Bytes> data;
-    std::map<uint32_t, Bytes> chunked;
+    std::map<std::pair<uint16_t, int>, SharedBytes> data;
+    std::map<uint32_t, SharedBytes> chunked;
     std::map<uint16_t, Reply> canned;
 
     bool va3750Class() const;
@@ -103,7 +110,7 @@ struct TerminalState {
 struct Session {
     uint16_t id = 0;
     std::size_t maxMessage = kUdpLimit;
-    Bytes pending;       // data being read piece by piece
+    SharedBytes pending; // data being read piece by piece
     std::size_t cursor = 0;
     Bytes staged;        // upload in progress or complete
     bool staging = false;

@@ -21,8 +21,11 @@ void appendLe32(Bytes& out, uint32_t v) {
 
 uint16_t onesComplementSum(const uint8_t* data, std::size_t n) {
     uint64_t total = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        total += (i % 2 == 0) ? data[i] : static_cast<uint64_t>(data[i]) << 8;
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2)
+        total += data[i] | (static_cast<uint64_t>(data[i + 1]) << 8);
+    if (i < n)
+        total += data[i]; // the odd byte is a low byte
     while (total > 0xFFFF)
         total = (total >> 16) + (total & 0xFFFF);
     return static_cast<uint16_t>(0xFFFF - total);

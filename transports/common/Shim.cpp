@@ -63,7 +63,8 @@ int socketErrorFromErrno(int err) {
 }
 
 bool resolveIPv4(const char* host, uint16_t port, sockaddr_in& out) {
-    if (!host || !*host)
+    // Longer than any DNS name: refused without a look-up.
+    if (!host || !*host || std::strlen(host) > 253)
         return false;
     addrinfo hints{};
     hints.ai_family = AF_INET;
