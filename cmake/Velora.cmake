@@ -15,14 +15,15 @@ endif()
 
 add_compile_definitions(VELORA_VERSION_TEXT="${PROJECT_VERSION}")
 
-# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [ENV ...])
+# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [ENV ...] [PREFIX <text>])
 #   One GoogleTest binary; every test case becomes a ctest entry carrying the
 #   subsystem label, so `ctest -L core` runs just that subsystem.
 #   PLAIN: GoogleTest's own main and no Qt (SDK, transports, engines).
 #   GUI: the test shows Qt widgets on the offscreen platform; leak detection
 #   is off there because the platform plugins keep allocations until exit.
+#   PREFIX: put in front of every ctest name, so `ctest -R <prefix>` picks them.
 function(velora_add_gtest target)
-  cmake_parse_arguments(T "GUI;PLAIN" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;PLAIN" "LABEL;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   if(T_PLAIN)
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
@@ -35,6 +36,6 @@ function(velora_add_gtest target)
   endif()
   # Test cases are read from the sources, so their properties are set here
   # directly (one process per test case).
-  gtest_add_tests(TARGET ${target} SOURCES ${T_SOURCES} TEST_LIST cases)
+  gtest_add_tests(TARGET ${target} SOURCES ${T_SOURCES} TEST_PREFIX "${T_PREFIX}" TEST_LIST cases)
   set_tests_properties(${cases} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

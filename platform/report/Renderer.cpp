@@ -426,12 +426,13 @@ class Renderer {
     if (!cb) return;
     if (!isVisible(cb->visible, cb->logName)) return;
     double h = measuredHeight(*cb);
-    if (mayBreak && y_ + h > bottom_ + 1e-6 && y_ > freshY_ + 1e-6) newSheet();
+    if (mayBreak && y_ + h > bottom_ + 1e-6 && sheetHasContent_) newSheet();
     double clip = y_ + h;
     if (clip > bottom_ && mayBreak) clip = std::max(y_, bottom_);  // taller than a sheet: cut
     const double left = cpage_->page->marginLeft;
     for (const CObject& co : cb->objects) placeObject(co, left, y_, clip);
     y_ += std::min(h, clip - y_);
+    if (mayBreak) sheetHasContent_ = true;
   }
 
   void newSheet() {
@@ -443,14 +444,17 @@ class Renderer {
     y_ = page.marginTop;
     const double footer = cpage_->pageFooter ? cpage_->pageFooter->band->height : 0;
     bottom_ = page.size().height() - page.marginBottom - footer;
-    freshY_ = y_;
+    sheetHasContent_ = false;
+    bool title = false;
     if (!titleDone_ && cpage_->title) {
       titleDone_ = true;
+      title = isVisible(cpage_->title->visible, cpage_->title->logName);
       placeBand(cpage_->title, false);
     }
     placeBand(cpage_->pageHeader, false);
     if (activeRun_ && activeRun_->header) placeBand(activeRun_->header, false);
-    freshY_ = y_;
+    // The title is content: a band that does not fit below it moves on.
+    sheetHasContent_ = title;
   }
 
   void finishSheet() {
@@ -486,9 +490,9 @@ class Renderer {
     bool hasRow = c->atFirst ? c->hasRows : c->ds->first();
     c->atFirst = false;
     if (!hasRow) return;
-    const bool wasFresh = y_ <= freshY_ + 1e-6;
+    const bool wasFresh = !sheetHasContent_;
     placeBand(run.header);
-    if (wasFresh) freshY_ = y_;
+    if (wasFresh) sheetHasContent_ = false;  // a list header at the top starts no content
     activeRun_ = &run;
     const size_t groups = run.groupHeaders.size();
     bool anyFooter = false;
@@ -512,8 +516,10 @@ class Renderer {
         for (size_t g = groups; g-- > changed;) placeBand(run.groupFooters[g]);
         c->useSaved = false;
       }
+      // Line counts the rows of the innermost group.
+      if (changed < groups) line_ = 0;
       for (size_t g = changed; g < groups; ++g) {
-        if (run.groupHeaders[g]->band->startNewPage && y_ > freshY_ + 1e-6) newSheet();
+        if (run.groupHeaders[g]->band->startNewPage && sheetHasContent_) newSheet();
         placeBand(run.groupHeaders[g]);
       }
       previous = std::move(values);
@@ -574,7 +580,8 @@ class Renderer {
   QHash<QString, int> barcodeCache_;
   const CPage* cpage_ = nullptr;
   const CRun* activeRun_ = nullptr;
-  double y_ = 0, bottom_ = 0, freshY_ = 0;
+  double y_ = 0, bottom_ = 0;
+  bool sheetHasContent_ = false;
   bool titleDone_ = false;
   bool sheetOpen_ = false;
   int line_ = 0;
