@@ -293,7 +293,11 @@ ReportDesigner::ReportDesigner(Layout* layout, std::vector<DataSet*> dataSets, Q
   rebuildData();
 }
 
-ReportDesigner::~ReportDesigner() = default;
+ReportDesigner::~ReportDesigner() {
+  // The scene dies with the dialog's children, after this class is gone.
+  scene_->disconnect(this);
+  syncing_ = true;
+}
 
 void ReportDesigner::tell(const QString& text) { ui::showMessage(text, this); }
 

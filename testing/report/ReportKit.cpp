@@ -38,7 +38,7 @@ const char* kBuiltin = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 QString reportXml(const QString& bands, const QString& pageAttributes, const QString& title) {
   return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\" title=\"%1\">\n<page %2>\n%3\n</page>\n</report>\n")
-      .arg(title, pageAttributes, bands);
+      .arg(title.toHtmlEscaped(), pageAttributes, bands);
 }
 
 Layout layoutFrom(const QString& xml) {
