@@ -21,7 +21,7 @@ add_compile_definitions(VELORA_VERSION_TEXT="${PROJECT_VERSION}")
 #   PLAIN: GoogleTest's own main and no Qt (SDK, transports, engines).
 #   GUI: the test shows Qt widgets on the offscreen platform; leak detection
 #   is off there because the platform plugins keep allocations until exit.
-#   PREFIX: put in front of every ctest name, so `ctest -R <prefix>` picks them.
+#   PREFIX: put before every test name, so `ctest -R` can pick a group.
 function(velora_add_gtest target)
   cmake_parse_arguments(T "GUI;PLAIN" "LABEL;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${T_SOURCES})

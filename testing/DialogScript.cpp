@@ -1,6 +1,7 @@
 #include "testing/DialogScript.h"
 
 #include "platform/Clock.h"
+#include "platform/ProgramExit.h"
 
 namespace velora::testing {
 namespace {
@@ -47,6 +48,19 @@ void installDefaultDialogAnswers() {
   ui::setMessageHook([](const ui::MessageRequest& r) { return defaultAnswer(r); });
   ui::setFileDialogHook([](const ui::FileDialogRequest&) { return QString(); });
   ui::setShellHook([](const QString&) { return true; });
+}
+
+void installProgramEndRecorder() {
+  setEndProgramHook([](int status) { throw ProgramEnded{status}; });
+}
+
+std::optional<int> endStatusOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const ProgramEnded& ended) {
+    return ended.status;
+  }
+  return std::nullopt;
 }
 
 FixedNow::FixedNow(QDateTime when) : when_(std::move(when)) {

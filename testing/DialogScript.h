@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -38,6 +40,17 @@ class DialogScript {
 
 // Installs the non-blocking answers for the whole test program.
 void installDefaultDialogAnswers();
+
+// What the test kit's end-of-program hook throws: the code after the call
+// does not run and the test sees the status. Not a std::exception, so no
+// guard of the program swallows it.
+struct ProgramEnded {
+  int status;
+};
+// Installs that hook for the whole test program.
+void installProgramEndRecorder();
+// Runs fn; the status it ended the program with, or nothing when it returned.
+std::optional<int> endStatusOf(const std::function<void()>& fn);
 
 // Freezes the program's clock while it lives.
 class FixedNow {

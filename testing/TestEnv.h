@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "testing/QtPrinters.h"
+
 namespace velora::testing {
 
 enum class DbAccess {

@@ -1,15 +1,17 @@
-// GoogleTest main for Velora's tests: a QApplication on the offscreen
-// platform, and dialogs answered without waiting.
-#include <QApplication>
+// GoogleTest main for Velora's tests: the programs' application object on
+// the offscreen platform, dialogs answered without waiting, and the end of
+// the program recorded instead of carried out.
 #include <gtest/gtest.h>
 
+#include "platform/Application.h"
 #include "testing/DialogScript.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  velora::ui::Application app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Velora"));
   velora::testing::installDefaultDialogAnswers();
+  velora::testing::installProgramEndRecorder();
   return RUN_ALL_TESTS();
 }
