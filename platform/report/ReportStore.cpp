@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "core/Bitacora.h"
+#include "core/Transaccion.h"
 #include "platform/Dialogs.h"
 #include "platform/report/WorkingFolder.h"
 
@@ -18,25 +19,6 @@ void showError(const QString& text, QWidget* parent) {
   ui::messageBox(text, QApplication::applicationDisplayName(), ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton,
                  parent);
 }
-
-// Rolls the transaction back unless it was committed.
-class TransactionGuard {
- public:
-  explicit TransactionGuard(QSqlDatabase& db) : db_(db) { active_ = db_.transaction(); }
-  ~TransactionGuard() {
-    if (active_) db_.rollback();
-  }
-  bool started() const { return active_; }
-  bool commit() {
-    if (!active_) return false;
-    active_ = false;
-    return db_.commit();
-  }
-
- private:
-  QSqlDatabase& db_;
-  bool active_ = false;
-};
 
 }  // namespace
 
@@ -111,7 +93,7 @@ bool ReportStore::ActualizaReporte(int AClaveReporte, const QString& AReporte) {
   const QString sql = remove ? QStringLiteral("Delete From Reportes Where ClaveReporte=:ClaveReporte")
                       : rows != 0 ? QStringLiteral("Update Reportes Set Reporte=:Reporte Where ClaveReporte=:ClaveReporte")
                                   : QStringLiteral("Insert Into Reportes (ClaveReporte,Reporte) Values (:ClaveReporte,:Reporte)");
-  TransactionGuard transaction(db_);
+  ScopedTransaction transaction(db_);
   if (!transaction.started()) return fail(db_.lastError().text());
   QSqlQuery q(db_);
   if (!q.prepare(sql)) return fail(q.lastError().text());
