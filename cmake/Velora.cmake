@@ -15,18 +15,21 @@ endif()
 
 add_compile_definitions(VELORA_VERSION_TEXT="${PROJECT_VERSION}")
 
-# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [ENV ...] [PREFIX <text>])
+# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [CORE] [ENV ...] [PREFIX <text>])
 #   One GoogleTest binary; every test case becomes a ctest entry carrying the
 #   subsystem label, so `ctest -L core` runs just that subsystem.
 #   PLAIN: GoogleTest's own main and no Qt (SDK, transports, engines).
+#   CORE: a QCoreApplication main and the database test kit, no Qt Widgets.
 #   GUI: the test shows Qt widgets on the offscreen platform; leak detection
 #   is off there because the platform plugins keep allocations until exit.
 #   PREFIX: put before every test name, so `ctest -R` can pick a group.
 function(velora_add_gtest target)
-  cmake_parse_arguments(T "GUI;PLAIN" "LABEL;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;PLAIN;CORE" "LABEL;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   if(T_PLAIN)
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  elseif(T_CORE)
+    target_link_libraries(${target} PRIVATE ${T_LIBS} velora_testkit_core_main GTest::gtest GTest::gmock)
   else()
     target_link_libraries(${target} PRIVATE ${T_LIBS} velora_testkit_main GTest::gtest GTest::gmock)
   endif()

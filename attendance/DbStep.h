@@ -1,0 +1,101 @@
+#pragma once
+// One unit of database work of the punch engine: a transaction of its own on
+// the caller's connection, rolled back unless committed, whose statements
+// come prepared from the context's cache.
+//
+// The engine talks to the database through the client library on the
+// attachment of the caller's Qt connection: the Qt driver binds a prepared
+// statement to the transaction current when it was prepared (a commit makes
+// it unusable), which would force a new prepare of every statement for every
+// transaction. Here statements are prepared once per context and run in
+// short read-committed transactions, so every read sees what the engine
+// committed before. Rows of a query are read wholly when it runs.
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace velora::attendance {
+
+// The failure of one statement; caught by the routine that owns the step.
+struct DbError {
+  QString text;
+};
+
+using Binding = std::pair<const char*, QVariant>;
+
+// The rows a statement returned, read wholly.
+class Rows {
+ public:
+  bool next() { return ++pos_ < rows_.size(); }
+  QVariant value(int column) const { return rows_.at(pos_).value(column); }
+  std::vector<QVariantList>& all() { return rows_; }
+
+ private:
+  std::vector<QVariantList> rows_;
+  size_t pos_ = size_t(-1);
+};
+
+class Statement;
+
+// Prepared statements of one connection, kept while the connection's
+// attachment lasts; shared by the copies of a context.
+class StatementCache {
+ public:
+  StatementCache();
+  ~StatementCache();
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  Statement& statement(QSqlDatabase db, unsigned transaction, const QString& sql);
+  // The attachment of the connection; throws DbError when it is not open.
+  static unsigned attachment(const QSqlDatabase& db);
+
+ private:
+  void forget(bool free);
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+class DbStep {
+ public:
+  DbStep(QSqlDatabase db, StatementCache& cache);  // throws DbError when no transaction can start
+  ~DbStep();
+  DbStep(const DbStep&) = delete;
+  DbStep& operator=(const DbStep&) = delete;
+
+  // Runs one statement with its values bound by name. Throws DbError.
+  Rows& run(const QString& sql, const std::vector<Binding>& values = {});
+  void change(const QString& sql, const std::vector<Binding>& values = {}) { run(sql, values); }
+  // The first column of the first row, or `orElse` when there is no row.
+  QVariant scalar(const QString& sql, const std::vector<Binding>& values = {}, const QVariant& orElse = {});
+
+  void commit();  // throws DbError
+
+ private:
+  QSqlDatabase db_;
+  StatementCache& cache_;
+  unsigned attachment_ = 0;
+  unsigned transaction_ = 0;
+  std::list<Rows> results_;
+};
+
+// One write: `body` runs in a step committed when it returns; a failure rolls
+// it back, goes to `report` with its text and answers false.
+template <class Body, class Report>
+bool writeStep(QSqlDatabase db, StatementCache& cache, Body&& body, Report&& report) {
+  try {
+    DbStep step(std::move(db), cache);
+    body(step);
+    step.commit();
+    return true;
+  } catch (const DbError& e) {
+    report(e.text);
+    return false;
+  }
+}
+
+}  // namespace velora::attendance

@@ -1,0 +1,48 @@
+#pragma once
+// A transport library loaded by file name: its EMBUDP_ functions as one
+// table, and what the protocol needs to know of its kind of link.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace velora::corlane {
+
+struct TransportApi {
+    void* (*initEx)(const char* target, int a, int b, int* extra);
+    int (*close)(void* handle);
+    int (*send)(void* handle, const void* data, int length);
+    int (*read)(void* handle, void* buffer, int size, int timeoutMs);
+    int (*terminalRead)(void* handle);
+    const char* (*name)();
+};
+
+// Per kind of link: the largest message, header included, and whether a
+// silent request is sent again (datagram-like links) or only after the
+// transport says the connection was re-established (TCP).
+struct LinkKind {
+    const char* name;
+    std::size_t messageLimit;
+    bool resendOnSilence;
+};
+const LinkKind* linkKindNamed(const char* name);
+
+class Transport {
+public:
+    // "Netlane.dll" -> lib Netlane.so in the folder of libCorlane.so. Null
+    // for a path-like or empty name, a missing library or function, or an
+    // unknown kind of link.
+    static std::shared_ptr<Transport> load(const char* fileName);
+    ~Transport();
+
+    const TransportApi& api() const { return api_; }
+    const LinkKind& kind() const { return *kind_; }
+
+private:
+    Transport() = default;
+    void* library_ = nullptr;
+    TransportApi api_{};
+    const LinkKind* kind_ = nullptr;
+};
+
+} // namespace velora::corlane

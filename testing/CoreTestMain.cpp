@@ -1,0 +1,10 @@
+// GoogleTest main for tests of code without widgets: a QCoreApplication, so
+// that database drivers load, and nothing of Qt Widgets.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,140 @@
+#pragma once
+// Test kit of the attendance subsystem: builds shifts, plans, calendars,
+// holidays, periods and incidences in a test database, reads the rows the
+// punch engine writes, and offers sinks and a recording engine for callers.
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+#include "attendance/PunchEngine.h"
+
+namespace velora::testing {
+
+struct ShiftSpec {
+  int clave = 1;
+  int tipo = HorarioNormal;
+  QTime entrada{8, 0}, salida{17, 0}, entradaComida{13, 0}, salidaComida{14, 0};
+  int entradaAntes = 60, entradaDespues = 60;
+  int comidaAntes = 30, comidaDespues = 30;  // both lunch windows
+  int salidaAntes = 60, salidaDespues = 120;
+  int tolerancia = 10;
+  int salidaAutomatica = 0;
+  std::optional<int> estanciaMinima;  // missing: NULL
+  int comidaAbierta = 0, comidaAbiertaHora = 1, comidaAbiertaMinutos = 0;
+  // Missing: from entry to exit (next day when not later), lunch likewise.
+  std::optional<int> minutosPorTrabajar, minutosParaComida;
+};
+
+struct EmployeeSpec {
+  int clave = 1;
+  int plan = 1;
+  AjustesTiempoExtra tiempoExtra{};
+  AjustesRetardos retardos{};
+};
+
+class AttendanceFixture {
+ public:
+  explicit AttendanceFixture(QSqlDatabase db);
+
+  AttendanceFixture& shift(const ShiftSpec& s);
+  AttendanceFixture& employee(const EmployeeSpec& e);
+  AttendanceFixture& plan(int clave, bool deteccionAutomatica = false);
+  // One plan row per date from `desde` to `hasta`, both included.
+  AttendanceFixture& planDays(int plan, const QDate& desde, const QDate& hasta, int horario, int calendario = 0);
+  AttendanceFixture& calendar(int clave, const std::vector<std::pair<int, int>>& diaYHorario);
+  AttendanceFixture& calendarGroup(int plan, const std::vector<int>& calendarios);
+  AttendanceFixture& holiday(const QDate& fecha, int tipo = 0);
+  AttendanceFixture& period(const QDateTime& inicio, const QDateTime& fin, int tipo);
+  AttendanceFixture& incidenceType(int clave, int tipo);
+  AttendanceFixture& incidence(int empleado, const QDateTime& fecha, const QString& slot, int clave);
+  // Runs any statement with bound values (for what the builder lacks).
+  AttendanceFixture& exec(const QString& sql, const QVariantList& values = {});
+
+  // The standard world: shift 1 Normal 08:00-17:00, lunch 13:00-14:00,
+  // windows 60/60, 30/30, 60/120, tolerance 10; shift 2 a 22:00-06:00 night
+  // shift; shift 3 "Abierto"; shift 4 "Descanso"; plan 1 with shift 1 for the
+  // week from `lunes`; employee 1 on plan 1.
+  static void standard(AttendanceFixture& f, const QDate& lunes);
+
+ private:
+  QSqlDatabase db_;
+  int nextPlanRow_ = 1;
+  int nextGroupRow_ = 1;
+};
+
+struct AsistenciaRow {
+  int NumAsistencia = 0, ClaveEmpleado = 0, Tipo = 0, ClavePlan = 0, ClaveCalendario = 0, ClaveHorario = 0;
+  QDateTime Fecha, Entrada, Salida, EntradaComida, SalidaComida;
+  QDateTime RegistroEntrada, RegistroSalida, RegistroEntradaComida, RegistroSalidaComida;
+  QString StatusEntrada, StatusSalida, StatusEntradaComida, StatusSalidaComida;
+  int Tolerancia = 0, MinutosPorTrabajar = 0, MinutosParaComida = 0;
+  int Retardo = 0, MinutosTrabajados = 0, MinutosDeComida = 0, TiempoExtra = 0, TiempoExtraAutorizado = 0;
+  int Modificado = 0, ClaveIncidencia_1 = 0, ClaveIncidencia_2 = 0;
+  bool completo() const { return StatusEntrada == "S" && StatusSalida == "S"; }
+};
+// The employee's rows ordered by Fecha, then key. Date-times come back as
+// the engine keeps them (wall clock, no zone).
+std::vector<AsistenciaRow> readAsistencia(QSqlDatabase db, int clave);
+
+struct ChecadaRow {
+  int NumChecada = 0, ID = 0, Status = 0, TipoChecada = 0, Estacion = 0, Verificacion = 0, WorkCode = 0;
+  QDateTime Fecha;
+  QString Serial, Modelo, IP;
+};
+std::vector<ChecadaRow> readChecadas(QSqlDatabase db, int clave);
+
+struct IncidenciaRow {
+  int ClaveIncidencia = 0, Tipo = 0;
+  QString Incidencia, LoginAplico;
+  QDateTime FechaIncidencia;
+};
+std::vector<IncidenciaRow> readIncidencias(QSqlDatabase db, int clave);
+
+// A wall-clock date-time as the engine keeps it.
+QDateTime at(const QDate& d, int h, int m, int s = 0);
+
+class RecordingMessages : public MessageSink {
+ public:
+  void append(const QString& line) override { lines << line; }
+  QStringList lines;
+};
+
+class RecordingStatus : public StatusSink {
+ public:
+  void setText(const QString& t) override { texts << t; }
+  QStringList texts;
+};
+
+// A context on the connection with recording sinks.
+struct RecordingContext {
+  explicit RecordingContext(QSqlDatabase db) { contexto.Conexion = db, contexto.Mensajes = &mensajes, contexto.Estado = &estado; }
+  RecordingMessages mensajes;
+  RecordingStatus estado;
+  TContextoChecada contexto;
+};
+
+// An engine for callers' tests: records every hand-over and answers the
+// duplicate test from the punches it was given and those set as stored.
+class RecordingPunchEngine : public PunchEngine {
+ public:
+  struct Call {
+    int clave;
+    TRecordTerminal origen;
+    int origenNumero;
+    QDateTime checada;
+  };
+  bool registraChecada(TContextoChecada&, int clave, const TRecordTerminal& origen, int origenNumero,
+                       const QDateTime& checada) override;
+  bool existeChecada(TContextoChecada&, int clave, const QDateTime& fecha) override;
+
+  std::vector<Call> calls;
+  std::vector<std::pair<int, QDateTime>> stored;  // what ExisteChecada finds
+  bool result = true;                             // what RegistraChecada answers
+};
+
+}  // namespace velora::testing

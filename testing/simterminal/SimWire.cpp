@@ -1,0 +1,118 @@
+#include "SimWire.h"
+
+namespace velora::simterminal {
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void appendLe16(Bytes& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void appendLe32(Bytes& out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+uint16_t onesComplementSum(const uint8_t* data, std::size_t n) {
+    uint64_t total = 0;
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2)
+        total += data[i] | (static_cast<uint64_t>(data[i + 1]) << 8);
+    if (i < n)
+        total += data[i]; // the odd byte is a low byte
+    while (total > 0xFFFF)
+        total = (total >> 16) + (total & 0xFFFF);
+    return static_cast<uint16_t>(0xFFFF - total);
+}
+
+Bytes encodeMessage(uint16_t code, uint16_t session, uint16_t sequence, const Bytes& data) {
+    Bytes m;
+    m.reserve(kHeaderSize + data.size());
+    appendLe16(m, code);
+    appendLe16(m, 0);
+    appendLe16(m, session);
+    appendLe16(m, sequence);
+    m.insert(m.end(), data.begin(), data.end());
+    const uint16_t sum = onesComplementSum(m.data(), m.size());
+    m[2] = static_cast<uint8_t>(sum & 0xFF);
+    m[3] = static_cast<uint8_t>(sum >> 8);
+    return m;
+}
+
+std::optional<Header> decodeHeader(const uint8_t* msg, std::size_t n) {
+    if (n < kHeaderSize)
+        return std::nullopt;
+    return Header{le16(msg), le16(msg + 2), le16(msg + 4), le16(msg + 6)};
+}
+
+bool checksumHolds(const uint8_t* msg, std::size_t n) {
+    if (n < kHeaderSize)
+        return false;
+    Bytes copy(msg, msg + n);
+    copy[2] = copy[3] = 0;
+    return onesComplementSum(copy.data(), copy.size()) == le16(msg + 2);
+}
+
+Bytes tcpFrame(const Bytes& message) {
+    Bytes f = {0x50, 0x50, 0x82, 0x7D};
+    appendLe32(f, static_cast<uint32_t>(message.size()));
+    f.insert(f.end(), message.begin(), message.end());
+    return f;
+}
+
+uint32_t encodeStamp(const std::tm& t) {
+    uint32_t v = static_cast<uint32_t>((t.tm_year + 1900) % 100);
+    v = v * 12 + static_cast<uint32_t>(t.tm_mon);
+    v = v * 31 + static_cast<uint32_t>(t.tm_mday - 1);
+    v = v * 24 + static_cast<uint32_t>(t.tm_hour);
+    v = v * 60 + static_cast<uint32_t>(t.tm_min);
+    return v * 60 + static_cast<uint32_t>(t.tm_sec);
+}
+
+std::tm decodeStamp(uint32_t stamp) {
+    std::tm t{};
+    t.tm_sec = static_cast<int>(stamp % 60);
+    stamp /= 60;
+    t.tm_min = static_cast<int>(stamp % 60);
+    stamp /= 60;
+    t.tm_hour = static_cast<int>(stamp % 24);
+    stamp /= 24;
+    t.tm_mday = static_cast<int>(stamp % 31) + 1;
+    stamp /= 31;
+    t.tm_mon = static_cast<int>(stamp % 12);
+    t.tm_year = static_cast<int>(stamp / 12) + 100;
+    return t;
+}
+
+std::optional<std::string> unscramble(const std::string& hex) {
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    if (hex.size() < 2 || hex.size() % 2 != 0)
+        return std::nullopt;
+    Bytes chain;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        chain.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    std::string plain;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        plain.push_back(static_cast<char>(chain[i] ^ chain[i - 1]));
+    return plain;
+}
+
+} // namespace velora::simterminal

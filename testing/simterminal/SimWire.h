@@ -1,0 +1,72 @@
+#pragma once
+// The simulated terminal's own view of the wire: message header, checksum,
+// TCP framing, device time stamps and the unscrambling of hidden option
+// values. Written from the protocol description alone and kept apart from
+// the client's code, so one mistake cannot pass both sides.
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velora::simterminal {
+
+using Bytes = std::vector<uint8_t>;
+
+// Protocol codes of the session layer (the block the terminal reserves).
+enum Code : uint16_t {
+    kConnect = 3100,
+    kDisconnect = 3101,
+    kDataFollows = 3102,
+    kNextPiece = 3103,
+    kFree = 3104,
+    kStartChunked = 3105,
+    kPrepareUpload = 3106,
+    kUploadChunk = 3107,
+    kInProgress = 3108,
+    kBadSession = 3109,
+    kBadChecksum = 3110,
+    kKeyRefused = 3111,
+    kPush = 500,
+    kOk = 2000,
+    kFailed = 2001,
+    kUnknownCommand = 65535,
+};
+
+inline constexpr std::size_t kHeaderSize = 8;
+inline constexpr std::size_t kUdpLimit = 65507;
+inline constexpr std::size_t kTcpLimit = 66552;
+
+struct Header {
+    uint16_t code = 0;
+    uint16_t checksum = 0;
+    uint16_t session = 0;
+    uint16_t sequence = 0;
+};
+
+uint16_t le16(const uint8_t* p);
+uint32_t le32(const uint8_t* p);
+void appendLe16(Bytes& out, uint16_t v);
+void appendLe32(Bytes& out, uint32_t v);
+
+// Ones' complement sum of little-endian words (odd byte low), complemented.
+uint16_t onesComplementSum(const uint8_t* data, std::size_t n);
+
+// A whole message with its checksum filled in.
+Bytes encodeMessage(uint16_t code, uint16_t session, uint16_t sequence, const Bytes& data);
+std::optional<Header> decodeHeader(const uint8_t* msg, std::size_t n);
+bool checksumHolds(const uint8_t* msg, std::size_t n);
+
+Bytes tcpFrame(const Bytes& message);
+
+// Device time stamp: seconds counted in 31-day months of 12-month years from
+// 2000.
+uint32_t encodeStamp(const std::tm& t);
+std::tm decodeStamp(uint32_t stamp);
+
+// Hidden option values arrive as hex: a seed byte, then each byte the
+// previous one XOR the next character. Nothing when the text is not that.
+std::optional<std::string> unscramble(const std::string& hex);
+
+} // namespace velora::simterminal

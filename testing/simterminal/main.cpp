@@ -1,0 +1,89 @@
+// simterminal: one simulated terminal as a program, for trying the desktop
+// programs and the SDK without hardware.
+//   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
+//               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
+// Prints "listening on ADDRESS:PORT" once ready and serves until SIGINT or
+// SIGTERM. Addresses outside 127.0.0.0/8 are refused.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "SimTerminal.h"
+
+using namespace velora::simterminal;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
+                 "plain|bw|tft|va3750|3750vuvu|tarkomm]\n"
+                 "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::map<std::string, Profile (*)()> profiles = {
+        {"plain", Profile::plain},   {"bw", Profile::blackAndWhite},
+        {"tft", Profile::tft},       {"va3750", Profile::va3750},
+        {"3750vuvu", Profile::vuvu3750}, {"tarkomm", Profile::tarkomm}};
+    Options options;
+    options.port = 4370;
+    std::string serial;
+    bool serialGiven = false;
+    long key = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--udp-only") {
+            options.tcp = false;
+        } else if (arg == "--tcp-only") {
+            options.udp = false;
+        } else if (!value) {
+            return usage();
+        } else if (arg == "--address") {
+            options.address = argv[++i];
+        } else if (arg == "--port") {
+            options.port = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--profile") {
+            auto it = profiles.find(argv[++i]);
+            if (it == profiles.end())
+                return usage();
+            options.profile = it->second();
+        } else if (arg == "--serial") {
+            serial = argv[++i];
+            serialGiven = true;
+        } else if (arg == "--key") {
+            key = std::strtol(argv[++i], nullptr, 10);
+        } else {
+            return usage();
+        }
+    }
+    if (serialGiven)
+        options.profile.serialNumber = serial;
+    if (key >= 0)
+        options.profile.key = static_cast<uint32_t>(key);
+
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr); // before the server thread starts
+    try {
+        Terminal terminal(options);
+        std::printf("listening on %s:%u\n", terminal.address().c_str(), terminal.port());
+        std::fflush(stdout);
+        int signal = 0;
+        sigwait(&stop, &signal);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "simterminal: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

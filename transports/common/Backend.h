@@ -1,0 +1,27 @@
+#pragma once
+// One table of operations per transport. The exported EMBUDP_ entry points
+// (Exports.cpp, compiled into every library) check their arguments and
+// dispatch through the table of the library they are linked into.
+
+#include <cstdint>
+
+namespace velora::transport {
+
+struct Backend {
+    const char* name;
+    void* (*open)(const char* target, int a, int b, int* extra);
+    void (*close)(void* link);
+    // data is never null when length > 0; length >= 0.
+    int (*send)(void* link, const uint8_t* data, int length);
+    // buffer null means: receive and drop (size is then 0).
+    int (*read)(void* link, uint8_t* buffer, int size, int timeoutMs);
+    int (*terminalRead)(void* link);
+};
+
+// Defined once by each transport library.
+const Backend& backend();
+
+// Return value of Netlane when the connection was re-established.
+inline constexpr int kReconnected = -309;
+
+} // namespace velora::transport
