@@ -6,6 +6,8 @@
 #include <QTime>
 #include <cmath>
 
+#include "platform/Formato.h"
+
 namespace velora::grid {
 namespace {
 using Kind = EditorItem::Kind;
@@ -92,17 +94,22 @@ void four(QString& out, int v) {
   two(out, v / 100);
   two(out, v % 100);
 }
-std::vector<QString> shortNames(int count, QString (QLocale::*name)(int, QLocale::FormatType) const) {
-  std::vector<QString> n;
-  for (int i = 1; i <= count; ++i) n.push_back((mexico().*name)(i, QLocale::ShortFormat));
-  return n;
-}
+// Day and month names come from the shared formatter, so a grid and a report
+// name them alike.
 const QString& shortDay(const QDate& d) {
-  static const std::vector<QString> names = shortNames(7, &QLocale::dayName);
+  static const std::vector<QString> names = [] {
+    std::vector<QString> n;
+    for (int i = 1; i <= 7; ++i) n.push_back(ShortDayName(i));
+    return n;
+  }();
   return names[size_t(d.dayOfWeek() - 1)];
 }
 const QString& shortMonth(const QDate& d) {
-  static const std::vector<QString> names = shortNames(12, &QLocale::monthName);
+  static const std::vector<QString> names = [] {
+    std::vector<QString> n;
+    for (int i = 1; i <= 12; ++i) n.push_back(ShortMonthName(i));
+    return n;
+  }();
   return names[size_t(d.month() - 1)];
 }
 void dmy(QString& out, const QDate& d) {
@@ -194,10 +201,10 @@ QString EditorItem::displayText(const QVariant& value) const {
     case Format::MonthName: {
       if (isNumber(value)) {
         const int month = value.toInt();
-        return month >= 1 && month <= 12 ? mexico().standaloneMonthName(month, QLocale::LongFormat) : plainText(value);
+        return month >= 1 && month <= 12 ? LongMonthName(month) : plainText(value);
       }
       const Moment m = asMoment(value);
-      return m.valid() ? mexico().monthName(m.date.month(), QLocale::LongFormat) : plainText(value);
+      return m.valid() ? LongMonthName(m.date.month()) : plainText(value);
     }
     case Format::Currency: {
       const double v = asNumber(value, &ok);

@@ -164,7 +164,7 @@ TEST(GridEditors, SharedEditorsShowTheirFormats) {
       {"cxEditRepositoryMes", 3, "marzo"},
       {"cxEditRepositoryMes", QDate(2024, 12, 1), "diciembre"},
       {"cxEditRepositoryDate2", QDate(2024, 1, 5), "05/ene/2024 vie "},
-      {"cxEditRepositoryDate2Centrada", QDate(2024, 9, 9), "09/sept/2024 lun "},
+      {"cxEditRepositoryDate2Centrada", QDate(2024, 9, 9), "09/sep/2024 lun "},
       {"cxEditRepositoryYear", QDate(2024, 1, 5), "2024"},
       {"cxEditRepositoryStatusPeriodo", 1, "Cerrado"},
       {"cxEditRepositoryStatusPeriodo", "Abierto", "Abierto"},
