@@ -96,20 +96,17 @@ void four(QString& out, int v) {
 }
 // Day and month names come from the shared formatter, so a grid and a report
 // name them alike.
+std::vector<QString> namesOf(int count, QString (*name)(int)) {
+  std::vector<QString> n;
+  for (int i = 1; i <= count; ++i) n.push_back(name(i));
+  return n;
+}
 const QString& shortDay(const QDate& d) {
-  static const std::vector<QString> names = [] {
-    std::vector<QString> n;
-    for (int i = 1; i <= 7; ++i) n.push_back(ShortDayName(i));
-    return n;
-  }();
+  static const std::vector<QString> names = namesOf(7, ShortDayName);
   return names[size_t(d.dayOfWeek() - 1)];
 }
 const QString& shortMonth(const QDate& d) {
-  static const std::vector<QString> names = [] {
-    std::vector<QString> n;
-    for (int i = 1; i <= 12; ++i) n.push_back(ShortMonthName(i));
-    return n;
-  }();
+  static const std::vector<QString> names = namesOf(12, ShortMonthName);
   return names[size_t(d.month() - 1)];
 }
 void dmy(QString& out, const QDate& d) {
