@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <climits>
+#include <stdexcept>
 
 #include "core/Bitacora.h"
 #include "core/Transaccion.h"
@@ -136,6 +137,44 @@ bool ModificaColumnas(QSqlDatabase db, const TablaCatalogo& t, int clave, const 
 bool SuprimeFila(QSqlDatabase db, const TablaCatalogo& t, int clave) {
   return escribe(db, QStringLiteral("DELETE FROM %1 WHERE %2 = :Clave").arg(t.tabla, t.clave), {QStringLiteral("Clave")},
                  {clave}, t.suprime);
+}
+
+namespace {
+// One row by key, or nothing; a database error throws.
+std::optional<QVariantList> leeFila(QSqlDatabase db, const QString& sentencia, int clave) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(sentencia)) throw std::runtime_error(TextoError(q).toStdString());
+  q.bindValue(QStringLiteral(":Clave"), clave);
+  if (!q.exec()) throw std::runtime_error(TextoError(q).toStdString());
+  if (!q.next()) {
+    if (q.lastError().isValid()) throw std::runtime_error(TextoError(q).toStdString());
+    return std::nullopt;
+  }
+  QVariantList fila;
+  for (int i = 0; i < q.record().count(); ++i) fila << q.value(i);
+  return fila;
+}
+}  // namespace
+
+std::optional<DatosDepartamento> TraeDatosDepartamento(QSqlDatabase db, int clave) {
+  const auto fila = leeFila(db,
+                            QStringLiteral("SELECT DescripcionDepartamento, Jerarquia, Red, Green, Blue, FontRed, "
+                                           "FontGreen, FontBlue FROM Departamentos WHERE ClaveDepartamento = :Clave"),
+                            clave);
+  if (!fila) return std::nullopt;
+  const QVariantList& f = *fila;
+  return DatosDepartamento{f[0].toString(), f[1].toInt(), f[2].toInt(), f[3].toInt(),
+                           f[4].toInt(),    f[5].toInt(), f[6].toInt(), f[7].toInt()};
+}
+
+std::optional<NombreEmpleado> TraeNombreEmpleado(QSqlDatabase db, int clave) {
+  const auto fila = leeFila(db,
+                            QStringLiteral("SELECT Nombre, ApellidoPaterno, ApellidoMaterno FROM Empleados "
+                                           "WHERE ClaveEmpleado = :Clave"),
+                            clave);
+  if (!fila) return std::nullopt;
+  return NombreEmpleado{(*fila)[0].toString(), (*fila)[1].toString(), (*fila)[2].toString()};
 }
 
 }  // namespace velora::employees

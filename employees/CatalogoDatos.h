@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <optional>
 #include <vector>
 
 class QSqlQuery;
@@ -68,5 +69,20 @@ bool ModificaFila(QSqlDatabase db, const TablaCatalogo& t, int clave, const QVar
 bool ModificaColumnas(QSqlDatabase db, const TablaCatalogo& t, int clave, const QStringList& columnas,
                       const QVariantList& valores, const TextoBitacora& bitacora);
 bool SuprimeFila(QSqlDatabase db, const TablaCatalogo& t, int clave);
+
+// Reads behind the department window's labels and colour panel. They have no
+// guard of their own: a database error throws std::runtime_error with its
+// text, for the program's general error display; a missing row is nothing.
+struct DatosDepartamento {
+  QString descripcion;
+  int jerarquia = 0;
+  int red = 255, green = 255, blue = 255;
+  int fontRed = 0, fontGreen = 0, fontBlue = 0;
+};
+std::optional<DatosDepartamento> TraeDatosDepartamento(QSqlDatabase db, int clave);
+struct NombreEmpleado {
+  QString nombre, apellidoPaterno, apellidoMaterno;
+};
+std::optional<NombreEmpleado> TraeNombreEmpleado(QSqlDatabase db, int clave);
 
 }  // namespace velora::employees

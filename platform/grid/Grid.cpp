@@ -467,9 +467,12 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { refresh(); });
   connect(model_, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex& from, const QModelIndex& to, const QList<int>&) {
+            // A changed value of a grouping, sorting or filtered column may
+            // move or hide its row.
             for (int f = from.column(); f <= to.column(); ++f)
               for (size_t c = 0; c < columns_.size(); ++c)
-                if (fieldOf_[c] == f && columns_[c].groupIndex >= 0) return refresh();
+                if (fieldOf_[c] == f && (columns_[c].groupIndex >= 0 || int(c) == sortColumn_ || isFiltered(int(c))))
+                  return refresh();
             rows_->computeSums();
             if (rows_->rowCount() > 0)
               emit rows_->dataChanged(rows_->index(0, 0), rows_->index(rows_->rowCount() - 1, rows_->columnCount() - 1));
