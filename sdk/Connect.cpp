@@ -20,8 +20,6 @@ namespace tarkoem {
 namespace {
 
 constexpr uint32_t kCommandRegEvent = 500;
-constexpr uint32_t kCommandFirmware = 1100;
-constexpr int kFirmwareReplyCapacity = 50;
 constexpr int kDefaultTimeout = 4000;
 constexpr int kAllEvents = 0x7FFF;
 constexpr int kDefaultFingerprintVersion = 9;
@@ -66,8 +64,7 @@ void setLinkMode(DeviceConnection& c) { protocol().setMode(c.link.load(), 0, 1);
 // says of itself. False when the firmware version cannot be read.
 bool probe(const CallFrame& f, Probe kind) {
     DeviceConnection& c = f.connection();
-    const Reply firmware = f.exchange(kCommandFirmware, Request(), kFirmwareReplyCapacity);
-    if (!firmware.ok() || !firmware.copyText(0, c.firmware, sizeof c.firmware))
+    if (ReadFirmwareText(f, c.firmware, sizeof c.firmware) != kResultOk)
         return false;
     if (kind == Probe::StdUsb) {
         c.va3750 = 1;

@@ -58,6 +58,12 @@ int WriteOption(const CallFrame& f, uint32_t command, std::string_view name, std
     return sendOptionText(f, command, text, capacity);
 }
 
+int ReadFirmwareText(const CallFrame& f, char* out, std::size_t room) {
+    constexpr uint32_t kCommandFirmware = 1100;
+    const Reply reply = f.exchange(kCommandFirmware, Request(), 50);
+    return reply.ok() && reply.copyText(0, out, room) ? kResultOk : kResultFailed;
+}
+
 int DecimalValue(const std::string& text) {
     // Wraps a wild value to 32 bits rather than trapping.
     return static_cast<int>(std::strtoll(text.c_str(), nullptr, 10));

@@ -49,6 +49,11 @@ int WriteOption(const CallFrame& f, uint32_t command, std::string_view name, std
 // The whole request text as given ("name=value"), for the info number 8999.
 int WriteOptionText(const CallFrame& f, std::string_view text, int capacity);
 
+// The firmware version as the terminal reports it (command 1100, 50-byte
+// reply) into `out`, cut to `room` - 1 characters and ended. 1, or -2 (out
+// unchanged).
+int ReadFirmwareText(const CallFrame& f, char* out, std::size_t room);
+
 // An option value as a decimal integer (0 for an empty or foreign text).
 int DecimalValue(const std::string& text);
 

@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kCommandDeviceStatus = 50;
 constexpr uint32_t kCommandPinWidth = 69;
 constexpr uint32_t kCommandClearData = 14;
-constexpr uint32_t kCommandFirmware = 1100;
 constexpr uint32_t kCommandRefreshOptions = 1014;
 constexpr uint32_t kCommandQueryStatus = 2998;
 constexpr int kStatusReplyCapacity = 200;
@@ -79,6 +78,17 @@ int writeOption(void* handle, uint32_t command, const char* name, const char* va
 
 int writeNumber(void* handle, const char* name, long long value, int capacity) {
     return writeOption(handle, kCommandWriteOption, name, std::to_string(value).c_str(), capacity);
+}
+
+// A value the connection already holds: no exchange.
+int heldValue(void* handle, int* out, int32_t DeviceConnection::*field) {
+    const DeviceConnection* c = LiveConnection(handle);
+    if (!c)
+        return kResultNoHandle;
+    if (!out)
+        return kResultBadArgument;
+    *out = c->*field;
+    return kResultOk;
 }
 
 bool firmwareBelow504(const DeviceConnection& c) { return FirmwareBelow(c.firmware, "Ver 5.04"); }
@@ -325,8 +335,7 @@ int Q_GetFirmwareVersion(void* handle, char* text) {
     return WithDevice(handle, [text](const CallFrame& f) {
         if (!text)
             return kResultBadArgument;
-        const Reply reply = f.exchange(kCommandFirmware, Request(), Q_FIRMWARE_TEXT_SIZE);
-        return reply.ok() && reply.copyText(0, text, Q_FIRMWARE_TEXT_SIZE) ? kResultOk : kResultFailed;
+        return ReadFirmwareText(f, text, Q_FIRMWARE_TEXT_SIZE);
     });
 }
 
@@ -347,24 +356,10 @@ int Q_QueryDevStatus(void* handle) {
 int Q_IsTFTMachine(void* handle, int* value) {
     if (value)
         *value = 0;
-    const DeviceConnection* c = LiveConnection(handle);
-    if (!c)
-        return kResultNoHandle;
-    if (!value)
-        return kResultBadArgument;
-    *value = c->tft ? 1 : 0;
-    return kResultOk;
+    return heldValue(handle, value, &DeviceConnection::tft);
 }
 
-int Q_GetKeyOptions(void* handle, int* value) {
-    const DeviceConnection* c = LiveConnection(handle);
-    if (!c)
-        return kResultNoHandle;
-    if (!value)
-        return kResultBadArgument;
-    *value = c->fingerprintVersion;
-    return kResultOk;
-}
+int Q_GetKeyOptions(void* handle, int* value) { return heldValue(handle, value, &DeviceConnection::fingerprintVersion); }
 
 int Q_GetSDKVersion(char* text) {
     if (!text)
