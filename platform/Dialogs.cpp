@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -10,6 +11,7 @@ namespace {
 MessageHook messageHook;
 FileDialogHook fileDialogHook;
 ShellHook shellHook;
+ModalHook modalHook;
 
 QMessageBox::Icon qtIcon(Icon icon) {
   switch (icon) {
@@ -70,8 +72,14 @@ bool openWithShell(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+int execDialog(QDialog& dialog) {
+  if (modalHook) return modalHook(dialog);
+  return dialog.exec();
+}
+
 void setMessageHook(MessageHook hook) { messageHook = std::move(hook); }
 void setFileDialogHook(FileDialogHook hook) { fileDialogHook = std::move(hook); }
 void setShellHook(ShellHook hook) { shellHook = std::move(hook); }
+void setModalHook(ModalHook hook) { modalHook = std::move(hook); }
 
 }  // namespace velora::ui

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace velora::ui {
@@ -47,13 +48,20 @@ QString fileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
 // Opens a file with the program the desktop associates with it.
 bool openWithShell(const QString& path);
 
+// Shows a dialog modally and returns its result (QDialog::Accepted ...).
+// Every modal window of the programs is shown through here.
+int execDialog(QDialog& dialog);
+
 using MessageHook = std::function<QMessageBox::StandardButton(const MessageRequest&)>;
 using FileDialogHook = std::function<QString(const FileDialogRequest&)>;
 using ShellHook = std::function<bool(const QString&)>;
+// Receives the dialog instead of the modal loop; returns its result.
+using ModalHook = std::function<int(QDialog&)>;
 
 // Empty hooks restore the real dialogs.
 void setMessageHook(MessageHook hook);
 void setFileDialogHook(FileDialogHook hook);
 void setShellHook(ShellHook hook);
+void setModalHook(ModalHook hook);
 
 }  // namespace velora::ui

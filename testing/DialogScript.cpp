@@ -1,5 +1,7 @@
 #include "testing/DialogScript.h"
 
+#include <QDialog>
+
 #include "platform/Clock.h"
 #include "platform/ProgramExit.h"
 
@@ -48,6 +50,7 @@ void installDefaultDialogAnswers() {
   ui::setMessageHook([](const ui::MessageRequest& r) { return defaultAnswer(r); });
   ui::setFileDialogHook([](const ui::FileDialogRequest&) { return QString(); });
   ui::setShellHook([](const QString&) { return true; });
+  ui::setModalHook([](QDialog&) { return int(QDialog::Rejected); });
 }
 
 void installProgramEndRecorder() {

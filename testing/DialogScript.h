@@ -38,7 +38,8 @@ class DialogScript {
   bool shellResult_ = true;
 };
 
-// Installs the non-blocking answers for the whole test program.
+// Installs the non-blocking answers for the whole test program (a modal
+// dialog is rejected at once; see ModalScript).
 void installDefaultDialogAnswers();
 
 // What the test kit's end-of-program hook throws: the code after the call

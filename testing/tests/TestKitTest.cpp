@@ -5,7 +5,9 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "core/LoginState.h"
 #include "testing/DialogScript.h"
+#include "testing/LoginScript.h"
 #include "testing/TestEnv.h"
 
 namespace {
@@ -70,6 +72,22 @@ TEST(FixedNow, FreezesTheClock) {
     EXPECT_EQ(velora::now(), when);
   }
   EXPECT_NE(velora::now(), when);
+}
+
+TEST(FakeLogin, SetsTheLoginStateAndPutsItBack) {
+  LoginUsuario = "antes";
+  PermisosUsuario.clear();
+  {
+    velora::testing::FakeLogin juan("juan", velora::testing::FakeLogin::only({1, 43, 80}));
+    EXPECT_EQ(LoginUsuario, "juan");
+    ASSERT_EQ(PermisosUsuario.size(), 80);
+    EXPECT_EQ(PermisosUsuario.count('1'), 3);
+    EXPECT_EQ(PermisosUsuario[0], '1');
+    EXPECT_EQ(PermisosUsuario[42], '1');
+    EXPECT_EQ(PermisosUsuario[79], '1');
+  }
+  EXPECT_EQ(LoginUsuario, "antes");
+  EXPECT_TRUE(PermisosUsuario.isEmpty());
 }
 
 }  // namespace

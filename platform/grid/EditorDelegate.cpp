@@ -1,0 +1,229 @@
+#include "platform/grid/EditorDelegate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+namespace velora::grid {
+namespace {
+using Kind = EditorItem::Kind;
+constexpr int kIndent = 16;  // per group level
+}  // namespace
+
+EditorDelegate::EditorDelegate(const EditorItem* item, std::function<QString(const QVariant&)> text, QObject* parent)
+    : QStyledItemDelegate(parent), item_(item), text_(std::move(text)) {}
+
+QString EditorDelegate::text(const QVariant& value) const {
+  if (text_) return value.isNull() || !value.isValid() ? QString() : text_(value);
+  return item_ ? item_->displayText(value) : plainText(value);
+}
+
+QString EditorDelegate::displayText(const QVariant& value, const QLocale&) const { return text(value); }
+
+void EditorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  const int kind = index.data(RowKindRole).toInt();
+  if (kind != 0) {
+    // Group rows and footers carry their finished text, on the skin's colours.
+    option->text = index.data(Qt::DisplayRole).toString();
+    option->backgroundBrush = option->palette.brush(kind == 1 ? QPalette::Button : QPalette::AlternateBase);
+    option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::ButtonText));
+    if (kind == 1) {
+      option->font.setBold(true);
+      option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    return;
+  }
+  if (!index.data(Qt::TextAlignmentRole).isValid() && item_) option->displayAlignment = item_->alignment;
+  option->textElideMode = item_ && item_->elide ? Qt::ElideRight : Qt::ElideNone;
+  if (item_ && item_->kind == Kind::Memo) option->text = option->text.section(QLatin1Char('\n'), 0, 0);
+}
+
+void EditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const int kind = index.data(RowKindRole).toInt();
+  if (kind == 1) {
+    // A group row: the expand sign, then "Caption: value", indented by level.
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const int indent = index.data(RowLevelRole).toInt() * kIndent;
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    const QString text = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    QStyleOption branch;
+    branch.initFrom(opt.widget);
+    branch.rect = QRect(opt.rect.x() + indent, opt.rect.y(), kIndent, opt.rect.height());
+    branch.rect = branch.rect.adjusted(3, 3, -3, -3);
+    branch.state = QStyle::State_Enabled;
+    // Plain arrows: a skin's style sheet draws no tree branches in a table.
+    style->drawPrimitive(index.data(ExpandedRole).toBool() ? QStyle::PE_IndicatorArrowDown
+                                                           : QStyle::PE_IndicatorArrowRight,
+                         &branch, painter, opt.widget);
+    painter->save();
+    painter->setFont(opt.font);
+    const QRect textRect = opt.rect.adjusted(indent + kIndent + 2, 0, -2, 0);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+    return;
+  }
+  if (kind == 0 && item_ && (item_->kind == Kind::CheckBox || item_->kind == Kind::Button)) {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    if (item_->kind == Kind::CheckBox) {
+      QStyleOptionButton check;
+      check.initFrom(opt.widget);
+      const QSize size = style->sizeFromContents(QStyle::CT_CheckBox, &check, QSize(), opt.widget);
+      check.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, size, opt.rect);
+      check.state = QStyle::State_Enabled |
+                    (EditorItem::checked(index.data(Qt::EditRole)) ? QStyle::State_On : QStyle::State_Off);
+      style->drawControl(QStyle::CE_CheckBox, &check, painter, opt.widget);
+    } else {
+      QStyleOptionButton button;
+      button.initFrom(opt.widget);
+      button.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter,
+                                        QSize(qMin(opt.rect.width(), 24), opt.rect.height() - 2), opt.rect);
+      button.text = QStringLiteral("...");
+      button.state = QStyle::State_Enabled | QStyle::State_Raised;
+      style->drawControl(QStyle::CE_PushButton, &button, painter, opt.widget);
+    }
+    return;
+  }
+  QStyledItemDelegate::paint(painter, option, index);
+}
+
+bool EditorDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) {
+  if (item_ && isData(index) && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (item_->kind == Kind::Button) {
+      emit buttonClicked(index);
+      return true;
+    }
+    if (item_->kind == Kind::CheckBox && !item_->readOnly && (index.flags() & Qt::ItemIsEditable)) {
+      const QVariant old = index.data(Qt::EditRole);
+      const bool on = EditorItem::checked(old);
+      // Keep the column's type: 1/0 for numbers, true/false otherwise.
+      const QVariant next = old.metaType().id() == QMetaType::Bool ? QVariant(!on) : QVariant(on ? 0 : 1);
+      return model->setData(index, next, Qt::EditRole);
+    }
+  }
+  return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QWidget* EditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+  if (!isData(index)) return nullptr;
+  if (!item_) return QStyledItemDelegate::createEditor(parent, option, index);
+  switch (item_->kind) {
+    case Kind::Memo: {
+      auto* memo = new QPlainTextEdit(parent);
+      memo->setReadOnly(item_->readOnly);
+      memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      return memo;
+    }
+    case Kind::Label:
+    case Kind::Button:
+    case Kind::CheckBox:
+      return nullptr;
+    default:
+      break;
+  }
+  if (item_->readOnly) return nullptr;
+  switch (item_->kind) {
+    case Kind::Time: {
+      auto* e = new QTimeEdit(parent);
+      e->setDisplayFormat(QStringLiteral("HH:mm"));
+      e->setAlignment(item_->alignment);
+      return e;
+    }
+    case Kind::DateTime: {
+      auto* e = new QDateTimeEdit(parent);
+      e->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
+      e->setCalendarPopup(true);
+      return e;
+    }
+    case Kind::Date: {
+      auto* e = new QDateEdit(parent);
+      e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+      e->setCalendarPopup(true);
+      e->setAlignment(item_->alignment);
+      return e;
+    }
+    case Kind::Spin: {
+      auto* e = new QSpinBox(parent);
+      e->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      e->setAlignment(item_->alignment);
+      return e;
+    }
+    case Kind::Currency:
+    case Kind::Number: {
+      auto* e = new QDoubleSpinBox(parent);
+      e->setRange(-1e12, 1e12);
+      e->setDecimals(item_->format == EditorItem::Format::Whole ? 0 : 2);
+      e->setAlignment(item_->alignment);
+      return e;
+    }
+    case Kind::ComboList: {
+      auto* e = new QComboBox(parent);
+      e->addItems(item_->items);
+      return e;
+    }
+    default:
+      return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+}
+
+void EditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const QVariant v = index.data(Qt::EditRole);
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) return memo->setPlainText(v.toString());
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) return combo->setCurrentText(text(v));
+  if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
+    if (qobject_cast<QTimeEdit*>(editor) && v.canConvert<int>() && v.metaType().id() != QMetaType::QTime &&
+        v.metaType().id() != QMetaType::QDateTime)
+      dt->setTime(QTime(0, 0).addSecs(qint64(v.toInt()) * 60 % 86400));
+    else if (v.metaType().id() == QMetaType::QTime) dt->setTime(v.toTime());
+    else if (v.metaType().id() == QMetaType::QDate) dt->setDate(v.toDate());
+    else dt->setDateTime(v.toDateTime());
+    return;
+  }
+  QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void EditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+    if (!memo->isReadOnly()) model->setData(index, memo->toPlainText());
+    return;
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    // Keep the stored kind: an item index stays an index.
+    const QVariant old = index.data(Qt::EditRole);
+    const bool numeric = old.metaType().id() == QMetaType::Int || old.metaType().id() == QMetaType::LongLong;
+    model->setData(index, numeric ? QVariant(combo->currentIndex()) : QVariant(combo->currentText()));
+    return;
+  }
+  if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
+    const QVariant old = index.data(Qt::EditRole);
+    const int type = old.metaType().id();
+    const bool minutes = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
+    // A column of minutes after midnight stays minutes.
+    if (minutes && qobject_cast<QTimeEdit*>(editor)) model->setData(index, QTime(0, 0).secsTo(dt->time()) / 60);
+    else if (type == QMetaType::QTime || qobject_cast<QTimeEdit*>(editor)) model->setData(index, dt->time());
+    else if (old.metaType().id() == QMetaType::QDate || qobject_cast<QDateEdit*>(editor)) model->setData(index, dt->date());
+    else model->setData(index, dt->dateTime());
+    return;
+  }
+  QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+}  // namespace velora::grid

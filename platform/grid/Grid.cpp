@@ -1,0 +1,727 @@
+#include "platform/grid/Grid.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "platform/grid/EditorDelegate.h"
+
+namespace velora::grid {
+namespace {
+constexpr int kIndent = 16;
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+bool isIntegral(const QVariant& v) {
+  switch (v.metaType().id()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Group order: nulls first, texts without regard to case, the rest by value.
+int compareValues(const QVariant& a, const QVariant& b) {
+  const bool na = isNull(a), nb = isNull(b);
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  if (a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+  const QPartialOrdering o = QVariant::compare(a, b);
+  if (o == QPartialOrdering::Less) return -1;
+  if (o == QPartialOrdering::Greater) return 1;
+  if (o == QPartialOrdering::Equivalent) return 0;
+  return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The view's rows: data rows in group order, group rows and group footers,
+// collapsed groups leaving out what they hold.
+class GridViewModel : public QAbstractTableModel {
+ public:
+  struct Node {
+    int level = 0;
+    int begin = 0, end = 0;  // range of order_
+    QVariant key;
+    std::vector<int> children;
+    bool expanded = true;
+    std::vector<QVariant> sums;  // per column, for group footers
+  };
+  struct Entry {
+    Grid::RowKind kind;
+    int level;
+    int index;  // source row, or node
+  };
+
+  explicit GridViewModel(Grid& grid) : QAbstractTableModel(&grid), grid_(grid) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(entries_.size()); }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(grid_.columns_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    const Entry& e = entries_[size_t(index.row())];
+    const int column = index.column();
+    switch (role) {
+      case RowKindRole: return int(e.kind);
+      case RowLevelRole: return e.level;
+      case ExpandedRole: return e.kind == Grid::RowKind::Group && nodes_[size_t(e.index)].expanded;
+      default: break;
+    }
+    const GridColumn& c = grid_.columns_[size_t(column)];
+    if (e.kind == Grid::RowKind::Data) {
+      switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return grid_.model_->value(e.index, grid_.fieldOf_[size_t(column)]);
+        case Qt::TextAlignmentRole: return c.alignment ? QVariant(int(c.alignment)) : QVariant();
+        case Qt::BackgroundRole: {
+          const QColor& bg = grid_.model_->row(e.index).background;
+          return bg.isValid() ? QVariant(bg) : QVariant();
+        }
+        case Qt::ForegroundRole: {
+          // A row with a background of its own but no text colour gets a
+          // text that stays readable on it whatever the skin.
+          const auto& row = grid_.model_->row(e.index);
+          if (row.foreground.isValid()) return row.foreground;
+          if (row.background.isValid()) return QColor(row.background.lightness() > 128 ? Qt::black : Qt::white);
+          return {};
+        }
+        default: return {};
+      }
+    }
+    switch (role) {
+      case Qt::DisplayRole: return text(e, column);
+      case Qt::TextAlignmentRole:
+        return e.kind == Grid::RowKind::GroupFooter ? QVariant(int(grid_.columnAlignment(column))) : QVariant();
+      default: return {};
+    }
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!index.isValid() || entries_[size_t(index.row())].kind != Grid::RowKind::Data) return false;
+    const int field = grid_.fieldOf_[size_t(index.column())];
+    if (field < 0) return false;
+    return grid_.model_->setData(grid_.model_->index(entries_[size_t(index.row())].index, field), value, role);
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    const Entry& e = entries_[size_t(index.row())];
+    if (e.kind != Grid::RowKind::Data) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const int field = grid_.fieldOf_[size_t(index.column())];
+    if (field < 0) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return grid_.model_->flags(grid_.model_->index(e.index, field));
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < int(grid_.columns_.size()))
+      return grid_.columns_[size_t(section)].caption;
+    return {};
+  }
+
+  // The text of a group row (any column) or of a group footer's cell.
+  QString text(const Entry& e, int column) const {
+    const Node& n = nodes_[size_t(e.index)];
+    if (e.kind == Grid::RowKind::Group) {
+      const int g = groupColumns_[size_t(n.level)];
+      return grid_.columns_[size_t(g)].caption + QStringLiteral(": ") + grid_.valueText(g, n.key);
+    }
+    return grid_.columns_[size_t(column)].groupSum ? grid_.sumText(column, n.sums[size_t(column)]) : QString();
+  }
+
+  // Groups the rows again and rebuilds the view rows; collapsed groups stay
+  // collapsed when their keys are still there.
+  void regroup() {
+    std::set<QString> collapsed;
+    for (const Node& n : nodes_)
+      if (!n.expanded) collapsed.insert(pathOf(n));
+    beginResetModel();
+    groupColumns_.clear();
+    for (size_t c = 0; c < grid_.columns_.size(); ++c)
+      if (grid_.columns_[c].groupIndex >= 0) groupColumns_.push_back(int(c));
+    std::stable_sort(groupColumns_.begin(), groupColumns_.end(), [&](int a, int b) {
+      return grid_.columns_[size_t(a)].groupIndex < grid_.columns_[size_t(b)].groupIndex;
+    });
+    const int count = grid_.model_->count();
+    order_.resize(size_t(count));
+    for (int i = 0; i < count; ++i) order_[size_t(i)] = i;
+    if (!groupColumns_.empty()) {
+      std::vector<int> fields;
+      for (int g : groupColumns_) fields.push_back(grid_.fieldOf_[size_t(g)]);
+      std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        for (int f : fields) {
+          const int c = compareValues(grid_.model_->value(a, f), grid_.model_->value(b, f));
+          if (c != 0) return c < 0;
+        }
+        return false;
+      });
+    }
+    position_.assign(size_t(count), 0);
+    for (int k = 0; k < count; ++k) position_[size_t(order_[size_t(k)])] = k;
+    nodes_.clear();
+    roots_.clear();
+    if (!groupColumns_.empty()) roots_ = build(0, 0, count);
+    for (Node& n : nodes_)
+      if (collapsed.count(pathOf(n))) n.expanded = false;
+    computeSums();
+    entries_ = flatten();
+    endResetModel();
+  }
+
+  // Same groups, new expansion (expand all, collapse all).
+  void reflatten() {
+    beginResetModel();
+    entries_ = flatten();
+    endResetModel();
+  }
+
+  void computeSums() {
+    groupSums_ = false;
+    bool footer = false;
+    for (const GridColumn& c : grid_.columns_) {
+      groupSums_ = groupSums_ || (c.groupSum && !groupColumns_.empty() && c.groupIndex < 0);
+      footer = footer || c.footerSum;
+    }
+    footerSums_ = footer;
+    totals_.assign(grid_.columns_.size(), QVariant());
+    for (size_t c = 0; c < grid_.columns_.size(); ++c) {
+      if (grid_.columns_[c].footerSum) totals_[c] = sum(int(c), 0, int(order_.size()));
+    }
+    for (Node& n : nodes_) {
+      n.sums.assign(grid_.columns_.size(), QVariant());
+      for (size_t c = 0; c < grid_.columns_.size(); ++c)
+        if (grid_.columns_[c].groupSum) n.sums[c] = sum(int(c), n.begin, n.end);
+    }
+  }
+
+  QVariant sum(int column, int begin, int end) const {
+    const int field = grid_.fieldOf_[size_t(column)];
+    qint64 whole = 0;
+    double real = 0;
+    bool anyReal = false;
+    for (int k = begin; k < end; ++k) {
+      const QVariant v = grid_.model_->value(order_[size_t(k)], field);
+      if (isNull(v)) continue;
+      if (isIntegral(v)) {
+        whole += v.toLongLong();
+      } else {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok) {
+          real += d;
+          anyReal = true;
+        }
+      }
+    }
+    return anyReal ? QVariant(real + double(whole)) : QVariant(whole);
+  }
+
+  void setExpanded(int row, bool expanded) {
+    const Entry e = entries_[size_t(row)];
+    if (e.kind != Grid::RowKind::Group) return;
+    Node& n = nodes_[size_t(e.index)];
+    if (n.expanded == expanded) return;
+    std::vector<Entry> inside;
+    if (expanded) {
+      n.expanded = true;
+      appendChildren(e.index, inside);
+      beginInsertRows({}, row + 1, row + int(inside.size()));
+      entries_.insert(entries_.begin() + row + 1, inside.begin(), inside.end());
+      endInsertRows();
+    } else {
+      appendChildren(e.index, inside);
+      beginRemoveRows({}, row + 1, row + int(inside.size()));
+      entries_.erase(entries_.begin() + row + 1, entries_.begin() + row + 1 + int(inside.size()));
+      n.expanded = false;
+      endRemoveRows();
+    }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1), {ExpandedRole});
+  }
+
+  void setAllExpanded(bool expanded) {
+    for (Node& n : nodes_) n.expanded = expanded;
+    reflatten();
+  }
+
+  // Opens the groups that hold a record.
+  void reveal(int sourceRow) {
+    const int k = position_[size_t(sourceRow)];
+    const std::vector<int>* level = &roots_;
+    bool changed = false;
+    while (!level->empty()) {
+      auto it = std::find_if(level->begin(), level->end(),
+                             [&](int n) { return nodes_[size_t(n)].begin <= k && k < nodes_[size_t(n)].end; });
+      if (it == level->end()) break;
+      Node& n = nodes_[size_t(*it)];
+      changed = changed || !n.expanded;
+      n.expanded = true;
+      level = &n.children;
+    }
+    if (changed) reflatten();
+  }
+
+  template <class Visit>
+  void walk(Visit&& visit) const {
+    if (groupColumns_.empty()) {
+      for (int r : order_) visit(Entry{Grid::RowKind::Data, 0, r});
+      return;
+    }
+    for (int n : roots_) walkNode(n, visit);
+  }
+
+  Grid& grid_;
+  std::vector<int> groupColumns_;
+  std::vector<int> order_;     // source rows in view order
+  std::vector<int> position_;  // source row -> place in order_
+  std::vector<Node> nodes_;
+  std::vector<int> roots_;
+  std::vector<Entry> entries_;
+  std::vector<QVariant> totals_;
+  bool groupSums_ = false;
+  bool footerSums_ = false;
+
+ private:
+  template <class Visit>
+  void walkNode(int n, Visit& visit) const {
+    const Node& node = nodes_[size_t(n)];
+    visit(Entry{Grid::RowKind::Group, node.level, n});
+    if (!node.children.empty()) {
+      for (int c : node.children) walkNode(c, visit);
+    } else {
+      for (int k = node.begin; k < node.end; ++k) visit(Entry{Grid::RowKind::Data, node.level + 1, order_[size_t(k)]});
+    }
+    if (groupSums_) visit(Entry{Grid::RowKind::GroupFooter, node.level, n});
+    visit(Entry{Grid::RowKind::GroupFooter, -1 - node.level, n});  // end of the group
+  }
+
+  QString pathOf(const Node& n) const {
+    // Parents are not kept; the level and the range's first key identify the
+    // group well enough to keep its state over a reload.
+    return QString::number(n.level) + QLatin1Char('\x1f') + n.key.toString();
+  }
+
+  std::vector<int> build(int level, int begin, int end) {
+    std::vector<int> made;
+    const int field = grid_.fieldOf_[size_t(groupColumns_[size_t(level)])];
+    for (int i = begin; i < end;) {
+      const QVariant key = grid_.model_->value(order_[size_t(i)], field);
+      int j = i + 1;
+      while (j < end && compareValues(grid_.model_->value(order_[size_t(j)], field), key) == 0) ++j;
+      const int id = int(nodes_.size());
+      nodes_.push_back(Node{level, i, j, key, {}, true, {}});
+      if (level + 1 < int(groupColumns_.size())) {
+        std::vector<int> children = build(level + 1, i, j);
+        nodes_[size_t(id)].children = std::move(children);
+      }
+      made.push_back(id);
+      i = j;
+    }
+    return made;
+  }
+
+  void appendNode(int n, std::vector<Entry>& out) const {
+    out.push_back(Entry{Grid::RowKind::Group, nodes_[size_t(n)].level, n});
+    if (nodes_[size_t(n)].expanded) appendChildren(n, out);
+  }
+
+  void appendChildren(int n, std::vector<Entry>& out) const {
+    const Node& node = nodes_[size_t(n)];
+    if (!node.children.empty()) {
+      for (int c : node.children) appendNode(c, out);
+    } else {
+      for (int k = node.begin; k < node.end; ++k)
+        out.push_back(Entry{Grid::RowKind::Data, node.level + 1, order_[size_t(k)]});
+    }
+    if (groupSums_) out.push_back(Entry{Grid::RowKind::GroupFooter, node.level, n});
+  }
+
+  std::vector<Entry> flatten() const {
+    std::vector<Entry> out;
+    if (groupColumns_.empty()) {
+      out.reserve(order_.size());
+      for (int r : order_) out.push_back(Entry{Grid::RowKind::Data, 0, r});
+    } else {
+      for (int n : roots_) appendNode(n, out);
+    }
+    return out;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The footer under the grid: each sum under its column.
+class FooterBar : public QWidget {
+ public:
+  explicit FooterBar(Grid& grid) : QWidget(&grid), grid_(grid) {
+    setFixedHeight(fontMetrics().height() + 8);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.setPen(palette().mid().color());
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setPen(palette().windowText().color());
+    QTableView* view = grid_.view_;
+    const QPoint origin = view->viewport()->mapTo(this->parentWidget(), QPoint(0, 0)) -
+                          mapTo(this->parentWidget(), QPoint(0, 0));
+    for (int c : grid_.shownColumns()) {
+      if (!grid_.columns_[size_t(c)].footerSum) continue;
+      const int x = origin.x() + view->columnViewportPosition(c);
+      const int w = view->columnWidth(c);
+      p.drawText(QRect(x + 3, 0, w - 6, height()),
+                 int(Qt::AlignVCenter | (grid_.columnAlignment(c) & Qt::AlignHorizontal_Mask)), grid_.footerText(c));
+    }
+  }
+
+ private:
+  Grid& grid_;
+};
+
+// ---------------------------------------------------------------------------
+
+Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
+  rows_ = new GridViewModel(*this);
+  view_ = new QTableView(this);
+  view_->setObjectName(QStringLiteral("tvGrid"));
+  view_->setModel(rows_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                         QAbstractItemView::EditKeyPressed);
+  view_->setWordWrap(false);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+  view_->horizontalHeader()->setHighlightSections(false);
+  view_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
+  footer_ = new FooterBar(*this);
+  footer_->hide();
+  counter_ = new QLabel(this);
+  counter_->setObjectName(QStringLiteral("lblRegistros"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(view_, 1);
+  layout->addWidget(footer_);
+  layout->addWidget(counter_);
+
+  // Any change of the data regroups; a change of a plain cell only repaints.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { refresh(); });
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { refresh(); });
+  connect(model_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to, const QList<int>&) {
+            for (int f = from.column(); f <= to.column(); ++f)
+              for (size_t c = 0; c < columns_.size(); ++c)
+                if (fieldOf_[c] == f && columns_[c].groupIndex >= 0) return refresh();
+            rows_->computeSums();
+            if (rows_->rowCount() > 0)
+              emit rows_->dataChanged(rows_->index(0, 0), rows_->index(rows_->rowCount() - 1, rows_->columnCount() - 1));
+            footer_->update();
+          });
+  connect(rows_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+    const std::vector<int> shown = shownColumns();
+    if (shown.empty()) return;
+    for (int r = first; r <= last; ++r)
+      if (rows_->entries_[size_t(r)].kind == RowKind::Group)
+        view_->setSpan(r, shown.front(), 1, int(columns_.size()) - shown.front());
+  });
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+    if (c >= 0 && c < int(columns_.size()) && size > 0) columns_[size_t(c)].width = size;
+    footer_->update();
+  });
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+  connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (viewRowKind(index.row()) == RowKind::Group) toggle(index.row());
+    else if (viewRowKind(index.row()) == RowKind::Data) emit recordDoubleClicked(sourceRow(index.row()));
+  });
+  updateCounter();
+}
+
+Grid::~Grid() = default;
+
+void Grid::setColumns(std::vector<GridColumn> columns) {
+  columns_ = std::move(columns);
+  refresh();
+}
+
+int Grid::columnIndex(const QString& field) const {
+  for (size_t c = 0; c < columns_.size(); ++c)
+    if (columns_[c].field.compare(field, Qt::CaseInsensitive) == 0) return int(c);
+  return -1;
+}
+
+void Grid::refresh() {
+  const int focused = focusedRecord();
+  fieldOf_.clear();
+  itemOf_.clear();
+  for (const GridColumn& c : columns_) {
+    fieldOf_.push_back(model_->fieldIndex(c.field));
+    itemOf_.push_back(EditRepository::shared().item(c.editor));
+  }
+  rows_->regroup();
+  applyDelegates();
+  applyColumns();
+  if (focused >= 0 && focused < model_->count()) setFocusedRecord(focused);
+  else if (model_->count() > 0) setFocusedRecord(rows_->order_.front());
+  updateCounter();
+}
+
+void Grid::applyDelegates() {
+  for (EditorDelegate* d : delegates_) d->deleteLater();
+  delegates_.clear();
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    auto* d = new EditorDelegate(itemOf_[c], columns_[c].displayText, this);
+    connect(d, &EditorDelegate::buttonClicked, this, [this](const QModelIndex& index) {
+      emit editorButtonClicked(sourceRow(index.row()), index.column());
+    });
+    delegates_.push_back(d);
+    view_->setItemDelegateForColumn(int(c), d);
+  }
+}
+
+void Grid::applyColumns() {
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    const GridColumn& col = columns_[c];
+    const bool shown = col.visible && col.groupIndex < 0;
+    view_->setColumnHidden(int(c), !shown);
+    if (shown) view_->setColumnWidth(int(c), col.width);
+  }
+  view_->clearSpans();
+  const std::vector<int> shown = shownColumns();
+  if (!shown.empty())
+    for (size_t r = 0; r < rows_->entries_.size(); ++r)
+      if (rows_->entries_[r].kind == RowKind::Group)
+        view_->setSpan(int(r), shown.front(), 1, int(columns_.size()) - shown.front());
+  footer_->setVisible(rows_->footerSums_);
+  footer_->update();
+}
+
+std::vector<int> Grid::shownColumns() const {
+  std::vector<int> out;
+  for (size_t c = 0; c < columns_.size(); ++c)
+    if (columns_[c].visible && columns_[c].groupIndex < 0) out.push_back(int(c));
+  return out;
+}
+
+QString Grid::valueText(int column, const QVariant& value) const {
+  if (const auto& own = columns_[size_t(column)].displayText) return isNull(value) ? QString() : own(value);
+  const EditorItem* item = itemOf_[size_t(column)];
+  return item ? item->displayText(value) : plainText(value);
+}
+
+Qt::Alignment Grid::columnAlignment(int column) const {
+  const GridColumn& c = columns_[size_t(column)];
+  if (c.alignment) return c.alignment;
+  const EditorItem* item = itemOf_[size_t(column)];
+  return item ? item->alignment : Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QString Grid::sumText(int column, const QVariant& sum) const {
+  const GridColumn& c = columns_[size_t(column)];
+  return c.sumText ? c.sumText(sum) : valueText(column, sum);
+}
+
+QString Grid::cellText(int sourceRow, int column) const {
+  return valueText(column, model_->value(sourceRow, fieldOf_[size_t(column)]));
+}
+
+QString Grid::footerText(int column) const {
+  if (column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)].footerSum) return {};
+  return sumText(column, rows_->totals_[size_t(column)]);
+}
+
+int Grid::viewRowCount() const { return rows_->rowCount(); }
+
+Grid::RowKind Grid::viewRowKind(int viewRow) const { return rows_->entries_[size_t(viewRow)].kind; }
+
+int Grid::sourceRow(int viewRow) const {
+  if (viewRow < 0 || viewRow >= viewRowCount()) return -1;
+  const auto& e = rows_->entries_[size_t(viewRow)];
+  return e.kind == RowKind::Data ? e.index : -1;
+}
+
+int Grid::viewRowOf(int sourceRow) const {
+  for (size_t r = 0; r < rows_->entries_.size(); ++r)
+    if (rows_->entries_[r].kind == RowKind::Data && rows_->entries_[r].index == sourceRow) return int(r);
+  return -1;
+}
+
+QString Grid::viewText(int viewRow, int column) const {
+  const auto& e = rows_->entries_[size_t(viewRow)];
+  return e.kind == RowKind::Data ? cellText(e.index, column) : rows_->text(e, column);
+}
+
+bool Grid::isExpanded(int viewRow) const { return rows_->data(rows_->index(viewRow, 0), ExpandedRole).toBool(); }
+
+void Grid::setExpanded(int viewRow, bool expanded) {
+  if (viewRow >= 0 && viewRow < viewRowCount()) rows_->setExpanded(viewRow, expanded);
+  updateCounter();
+}
+
+void Grid::toggle(int viewRow) { setExpanded(viewRow, !isExpanded(viewRow)); }
+
+void Grid::expandAll() {
+  rows_->setAllExpanded(true);
+  applyColumns();
+}
+
+void Grid::collapseAll() {
+  rows_->setAllExpanded(false);
+  applyColumns();
+}
+
+int Grid::focusedRecord() const {
+  const QModelIndex current = view_->currentIndex();
+  if (!current.isValid()) return -1;
+  const auto& e = rows_->entries_[size_t(current.row())];
+  if (e.kind == RowKind::Data) return e.index;
+  // On a group row or footer: the group's first record.
+  return rows_->order_[size_t(rows_->nodes_[size_t(e.index)].begin)];
+}
+
+void Grid::setFocusedRecord(int sourceRow) {
+  if (sourceRow < 0 || sourceRow >= model_->count()) return;
+  int row = viewRowOf(sourceRow);
+  if (row < 0) {
+    rows_->reveal(sourceRow);
+    applyColumns();
+    row = viewRowOf(sourceRow);
+  }
+  const std::vector<int> shown = shownColumns();
+  if (row >= 0 && !shown.empty()) view_->setCurrentIndex(rows_->index(row, shown.front()));
+  updateCounter();
+}
+
+QString Grid::recordCounterText() const {
+  const int focused = focusedRecord();
+  const int index = focused < 0 ? 0 : rows_->position_[size_t(focused)] + 1;
+  return QStringLiteral("%1 de %2").arg(index).arg(model_->count());
+}
+
+void Grid::updateCounter() {
+  // The view's selection model changes with every reset; follow the current one.
+  static const char* kConnected = "velora_counter_connected";
+  QItemSelectionModel* selection = view_->selectionModel();
+  if (selection && !selection->property(kConnected).toBool()) {
+    selection->setProperty(kConnected, true);
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex&, const QModelIndex&) {
+      updateCounter();
+      emit focusedRecordChanged(focusedRecord());
+    });
+  }
+  counter_->setText(recordCounterText());
+}
+
+void Grid::fitColumnsToContents() {
+  const QFontMetrics fm(view_->font());
+  const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 6;
+  // Measuring every cell with the font is slow on long lists; the sum of the
+  // characters' cached widths is as good for these texts (kerning only ever
+  // narrows them a pixel or two, so the column never comes out too narrow).
+  QHash<char16_t, int> advances;
+  const auto estimate = [&](const QString& text) {
+    int w = 0;
+    for (QChar c : text) {
+      auto it = advances.constFind(c.unicode());
+      if (it == advances.constEnd()) it = advances.insert(c.unicode(), fm.horizontalAdvance(c));
+      w += *it;
+    }
+    return w;
+  };
+  for (int c : shownColumns()) {
+    QHeaderView* header = view_->horizontalHeader();
+    int width = QFontMetrics(header->font()).horizontalAdvance(columns_[size_t(c)].caption) +
+                2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    for (int r = 0; r < model_->count(); ++r) width = std::max(width, estimate(cellText(r, c)) + margin);
+    if (columns_[size_t(c)].footerSum) width = std::max(width, fm.horizontalAdvance(footerText(c)) + margin);
+    if (columns_[size_t(c)].groupSum)
+      for (const auto& n : rows_->nodes_) width = std::max(width, fm.horizontalAdvance(sumText(c, n.sums[size_t(c)])) + margin);
+    const EditorItem* item = itemOf_[size_t(c)];
+    if (item && (item->kind == EditorItem::Kind::CheckBox || item->kind == EditorItem::Kind::Button))
+      width = std::max(width, 28);
+    columns_[size_t(c)].width = width;
+    view_->setColumnWidth(c, width);
+  }
+  footer_->update();
+}
+
+qint64 Grid::exportLineCount() const {
+  qint64 lines = 1 + model_->count() + (rows_->footerSums_ ? 1 : 0);
+  lines += qint64(rows_->nodes_.size()) * (rows_->groupSums_ ? 2 : 1);
+  return lines;
+}
+
+void Grid::exportTo(ExportSink& sink) const {
+  const std::vector<int> shown = shownColumns();
+  QStringList cells;
+  for (int c : shown) cells << columns_[size_t(c)].caption;
+  sink.header(cells);
+  rows_->walk([&](const GridViewModel::Entry& e) {
+    switch (e.kind) {
+      case RowKind::Data:
+        for (size_t i = 0; i < shown.size(); ++i) cells[qsizetype(i)] = cellText(e.index, shown[i]);
+        sink.dataRow(cells);
+        break;
+      case RowKind::Group:
+        sink.groupRow(e.level, rows_->text(e, 0));
+        break;
+      case RowKind::GroupFooter:
+        if (e.level < 0) {
+          sink.groupEnd(-1 - e.level);
+          break;
+        }
+        for (size_t i = 0; i < shown.size(); ++i) cells[qsizetype(i)] = rows_->text(e, shown[i]);
+        sink.groupFooter(e.level, cells);
+        break;
+    }
+  });
+  if (rows_->footerSums_) {
+    for (size_t i = 0; i < shown.size(); ++i) cells[qsizetype(i)] = footerText(shown[i]);
+    sink.footer(cells);
+  }
+}
+
+bool Grid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    const int row = view_->currentIndex().row();
+    if (row >= 0 && viewRowKind(row) == RowKind::Group) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Plus || key == Qt::Key_Right) return setExpanded(row, true), true;
+      if (key == Qt::Key_Minus || key == Qt::Key_Left) return setExpanded(row, false), true;
+    }
+  }
+  if (watched == view_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // A click on a group row's sign opens or closes it.
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QModelIndex index = view_->indexAt(pos);
+    if (index.isValid() && viewRowKind(index.row()) == RowKind::Group) {
+      const QRect cell = view_->visualRect(index);
+      const int sign = cell.x() + rows_->entries_[size_t(index.row())].level * kIndent;
+      if (pos.x() >= sign && pos.x() < sign + kIndent) {
+        toggle(index.row());
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velora::grid

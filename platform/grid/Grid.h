@@ -1,0 +1,141 @@
+#pragma once
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/grid/GridModel.h"
+
+class QLabel;
+class QTableView;
+
+namespace velora::grid {
+
+class EditorDelegate;
+struct EditorItem;
+class GridViewModel;
+class FooterBar;
+
+// One column of a grid: what it shows and how.
+struct GridColumn {
+  QString caption{};
+  QString field{};  // the model's field
+  bool visible = true;
+  int width = 64;
+  Qt::Alignment alignment = {};  // empty: the editor's (left for plain text)
+  QString editor{};              // a shared editor item's name; empty: plain text
+  // The text of a cell's value, when the window shows it its own way
+  // (MinutosAHoras for minutes); empty: as the editor shows it.
+  std::function<QString(const QVariant&)> displayText{};
+  // >= 0 groups the rows by this column, 0 outermost; a grouping column is
+  // not shown among the cells (it is usually a hidden one).
+  int groupIndex = -1;
+  bool footerSum = false;  // the sum of the column in the footer
+  bool groupSum = false;   // ... and in every group's footer
+  // How a sum reads; empty: as a cell of the column would show it.
+  std::function<QString(const QVariant&)> sumText{};
+};
+
+// Receives the rows of a grid's view in order, every group expanded (see
+// Grid::exportTo). Each list holds one text per shown column.
+class ExportSink {
+ public:
+  virtual ~ExportSink() = default;
+  virtual void header(const QStringList& captions) = 0;
+  virtual void groupRow(int level, const QString& text) = 0;  // "Caption: value"
+  virtual void dataRow(const QStringList& cells) = 0;
+  virtual void groupFooter(int level, const QStringList& cells) = 0;
+  virtual void groupEnd(int level) { Q_UNUSED(level) }
+  virtual void footer(const QStringList& cells) = 0;
+};
+
+// A list grid over an in-memory model: named columns that may use a shared
+// cell editor, grouping by columns with expandable group rows, group-footer
+// and footer sums, per-row colours, and a record counter "n de m" below.
+class Grid : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Grid(QWidget* parent = nullptr);
+  ~Grid() override;
+
+  GridModel& model() const { return *model_; }
+  QTableView* tableView() const { return view_; }
+
+  // Columns refer to the model's fields by name; set the fields first.
+  void setColumns(std::vector<GridColumn> columns);
+  const std::vector<GridColumn>& columns() const { return columns_; }
+  int columnIndex(const QString& field) const;
+  // Change a column, then call refresh().
+  GridColumn& column(int index) { return columns_[size_t(index)]; }
+  void refresh();
+
+  // The columns shown as cells, in view order.
+  std::vector<int> shownColumns() const;
+
+  // The column's alignment, or its editor's.
+  Qt::Alignment columnAlignment(int column) const;
+  // The text a data cell shows (its editor's display text).
+  QString cellText(int sourceRow, int column) const;
+  // The footer's text under a column; empty without a sum.
+  QString footerText(int column) const;
+
+  // Rows of the view as they stand (collapsed groups hide their rows).
+  int viewRowCount() const;
+  enum class RowKind { Data, Group, GroupFooter };
+  RowKind viewRowKind(int viewRow) const;
+  int sourceRow(int viewRow) const;  // -1 for a group row or footer
+  int viewRowOf(int sourceRow) const;  // -1 when hidden in a collapsed group
+  // The text of a view cell: data as shown, "Caption: value" on a group row
+  // (any column), a sum in a group footer.
+  QString viewText(int viewRow, int column) const;
+  bool isExpanded(int viewRow) const;
+  void setExpanded(int viewRow, bool expanded);
+  void expandAll();
+  void collapseAll();
+
+  // The focused record (a row of the model) and the counter "n de m".
+  int focusedRecord() const;
+  void setFocusedRecord(int sourceRow);
+  QString recordCounterText() const;
+
+  // Widths that fit the captions, every cell's text and the sums.
+  void fitColumnsToContents();
+
+  // The view for an export: header, then every row with all groups
+  // expanded, group footers and the footer where the view has sums.
+  void exportTo(ExportSink& sink) const;
+  // How many rows exportTo sends, header included.
+  qint64 exportLineCount() const;
+
+ signals:
+  void focusedRecordChanged(int sourceRow);
+  void recordDoubleClicked(int sourceRow);
+  void editorButtonClicked(int sourceRow, int column);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class GridViewModel;
+  friend class FooterBar;
+  QString valueText(int column, const QVariant& value) const;
+  QString sumText(int column, const QVariant& sum) const;
+  void applyDelegates();
+  void applyColumns();  // hidden columns, widths, group-row spans, footer
+  void updateCounter();
+  void toggle(int viewRow);
+
+  GridModel* model_;
+  std::vector<GridColumn> columns_;
+  std::vector<int> fieldOf_;  // column -> model field
+  std::vector<const EditorItem*> itemOf_;  // column -> its shared editor
+  std::vector<EditorDelegate*> delegates_;
+  GridViewModel* rows_;
+  QTableView* view_;
+  FooterBar* footer_;
+  QLabel* counter_;
+};
+
+}  // namespace velora::grid

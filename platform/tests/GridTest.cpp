@@ -1,0 +1,191 @@
+#include <QAbstractItemModelTester>
+#include <QDate>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/grid/EditRepository.h"
+#include "platform/grid/Grid.h"
+#include "testing/GridFixture.h"
+#include "testing/QtPrinters.h"
+
+namespace {
+using velora::grid::EditRepository;
+using velora::grid::Grid;
+using velora::grid::GridColumn;
+using Kind = Grid::RowKind;
+
+// The view's rows as "G text", "D name", "F sum" lines.
+QStringList rowsOf(const Grid& g) {
+  QStringList out;
+  const int name = g.columnIndex("Nombre"), minutes = g.columnIndex("Minutos");
+  for (int r = 0; r < g.viewRowCount(); ++r) {
+    switch (g.viewRowKind(r)) {
+      case Kind::Group: out << "G " + g.viewText(r, name); break;
+      case Kind::Data: out << "D " + g.viewText(r, name) + " " + g.viewText(r, minutes); break;
+      case Kind::GroupFooter: out << "F " + g.viewText(r, minutes); break;
+    }
+  }
+  return out;
+}
+
+TEST(Grid, GroupsByHiddenColumnWithSumsAndCollapses) {
+  auto g = velora::testing::groupedGrid();
+  QAbstractItemModelTester tester(g->tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester source(&g->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(rowsOf(*g), QStringList({"G Departamento: Almacén", "D =1+1 01:01", "F 01:01", "G Departamento: Ventas",
+                                     "D Peña 01:30", "D <b>x</b> & y 00:30", "F 02:00"}));
+  EXPECT_EQ(g->footerText(g->columnIndex("Minutos")), "03:01");
+  EXPECT_TRUE(g->tableView()->isColumnHidden(g->columnIndex("Departamento")));
+
+  g->setExpanded(3, false);
+  EXPECT_EQ(rowsOf(*g), QStringList({"G Departamento: Almacén", "D =1+1 01:01", "F 01:01", "G Departamento: Ventas"}));
+  EXPECT_FALSE(g->isExpanded(3));
+  g->setExpanded(0, false);
+  EXPECT_EQ(rowsOf(*g), QStringList({"G Departamento: Almacén", "G Departamento: Ventas"}));
+  g->setExpanded(1, true);
+  EXPECT_EQ(rowsOf(*g), QStringList({"G Departamento: Almacén", "G Departamento: Ventas", "D Peña 01:30",
+                                     "D <b>x</b> & y 00:30", "F 02:00"}));
+  g->collapseAll();
+  EXPECT_EQ(g->viewRowCount(), 2);
+  g->expandAll();
+  EXPECT_EQ(g->viewRowCount(), 7);
+}
+
+TEST(Grid, ChangesRegroupAndResum) {
+  auto g = velora::testing::groupedGrid();
+  QAbstractItemModelTester tester(g->tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  g->setExpanded(3, false);  // Ventas
+  // A new row in a collapsed group keeps it collapsed and counts in its sums.
+  g->model().appendRow({"Ventas", "Nuevo", 5});
+  EXPECT_EQ(rowsOf(*g), QStringList({"G Departamento: Almacén", "D =1+1 01:01", "F 01:01", "G Departamento: Ventas"}));
+  EXPECT_EQ(g->footerText(g->columnIndex("Minutos")), "03:06");
+  // A changed minute count changes both sums; a changed group moves the row.
+  g->model().setValue(2, g->model().fieldIndex("Minutos"), 121);
+  EXPECT_EQ(g->viewText(2, g->columnIndex("Minutos")), "02:01");
+  EXPECT_EQ(g->footerText(g->columnIndex("Minutos")), "04:06");
+  g->model().setValue(2, g->model().fieldIndex("Departamento"), "Compras");
+  EXPECT_EQ(g->viewText(0, 0), "Departamento: Compras");
+  EXPECT_EQ(g->viewRowCount(), 4);  // Compras (row, data, footer) and Ventas, still collapsed
+}
+
+TEST(Grid, RecordCounterFollowsTheFocusedRecord) {
+  auto g = velora::testing::groupedGrid();
+  // The first record in view order is focused after loading.
+  EXPECT_EQ(g->recordCounterText(), "1 de 3");
+  EXPECT_EQ(g->focusedRecord(), 2);
+  g->setExpanded(3, false);
+  // Focusing a record of a collapsed group opens the group.
+  g->setFocusedRecord(1);
+  EXPECT_EQ(g->recordCounterText(), "3 de 3");
+  EXPECT_TRUE(g->isExpanded(3));
+  EXPECT_EQ(g->findChild<QLabel*>("lblRegistros")->text(), "3 de 3");
+  g->model().clear();
+  EXPECT_EQ(g->recordCounterText(), "0 de 0");
+}
+
+TEST(Grid, RowColoursAndColumnWidths) {
+  auto g = velora::testing::groupedGrid();
+  g->model().setRowColors(0, QColor(Qt::yellow), QColor(Qt::red));
+  const int peña = g->viewRowOf(0);
+  const QModelIndex cell = g->tableView()->model()->index(peña, g->columnIndex("Nombre"));
+  EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+  EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  // Without a text colour of its own, a coloured row's text stays readable.
+  g->model().setRowColors(0, QColor(Qt::darkBlue));
+  EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+
+  const int name = g->columnIndex("Nombre");
+  g->column(name).width = 10;
+  g->refresh();
+  g->model().setValue(1, g->model().fieldIndex("Nombre"), QString(80, QChar('W')));
+  g->fitColumnsToContents();
+  const QFontMetrics fm(g->tableView()->font());
+  EXPECT_GE(g->tableView()->columnWidth(name), fm.horizontalAdvance(QString(80, QChar('W'))));
+  EXPECT_EQ(g->columns()[size_t(name)].width, g->tableView()->columnWidth(name));
+}
+
+TEST(Grid, ButtonAndCheckBoxEditorsAnswerClicks) {
+  auto g = velora::testing::groupedGrid();
+  g->model().setFields({"Departamento", "Nombre", "Minutos", "Activo"});
+  g->model().setRows({{{"Ventas", "Peña", 90, 1}, {}, {}}, {{"Ventas", "Ruiz", 30, 0}, {}, {}}});
+  g->model().setEditable("Activo", true);
+  auto columns = g->columns();
+  columns.push_back({.caption = "Activo", .field = "Activo", .width = 40, .editor = "cxEditRepositoryCheckBox"});
+  columns.push_back({.caption = "Ver", .field = "Nombre", .width = 40, .editor = "cxEditRepositoryButton"});
+  g->setColumns(columns);
+  g->resize(400, 300);
+  g->show();
+  QSignalSpy clicked(g.get(), &Grid::editorButtonClicked);
+  const auto click = [&](int sourceRow, int column) {
+    const QRect rect = g->tableView()->visualRect(g->tableView()->model()->index(g->viewRowOf(sourceRow), column));
+    QTest::mouseClick(g->tableView()->viewport(), Qt::LeftButton, {}, rect.center());
+  };
+  click(1, 4);
+  ASSERT_EQ(clicked.size(), 1);
+  EXPECT_EQ(clicked[0][0].toInt(), 1);
+  EXPECT_EQ(clicked[0][1].toInt(), 4);
+  EXPECT_EQ(g->cellText(1, 4), "");  // a button-only cell shows no text
+  // A check box toggles its value and keeps it a number.
+  click(0, 3);
+  click(1, 3);
+  EXPECT_EQ(g->model().value(0, "Activo"), QVariant(0));
+  EXPECT_EQ(g->model().value(1, "Activo"), QVariant(1));
+  EXPECT_EQ(g->cellText(1, 3), "Sí");
+}
+
+TEST(GridEditors, SharedEditorsShowTheirFormats) {
+  const auto& repo = EditRepository::shared();
+  const QStringList names = {"cxEditRepositoryLabel", "cxEditRepositoryLabelLeft", "cxEditRepositoryTime",
+                             "cxEditRepositoryButton", "cxEditRepositoryCheckBox", "cxEditRepositorySpin",
+                             "cxEditRepositoryDateTime", "cxEditRepositoryDateDay", "cxEditRepositoryDate",
+                             "cxEditRepositoryMes", "cxEditRepositoryDate2", "cxEditRepositoryDate2Centrada",
+                             "cxEditRepositoryYear", "cxEditRepositoryStatusPeriodo", "cxEditRepositoryCurrency",
+                             "cxEditRepositoryCurrency2Decimales", "cxEditRepositoryDecimal",
+                             "cxEditRepositoryPorCien", "cxEditRepositoryMemo"};
+  ASSERT_EQ(repo.items().size(), size_t(names.size()));
+  for (const QString& n : names) EXPECT_NE(repo.item(n), nullptr) << n.toStdString();
+
+  const QDateTime friday(QDate(2024, 1, 5), QTime(7, 5, 30));
+  const struct {
+    const char* editor;
+    QVariant value;
+    const char* text;
+  } cases[] = {
+      {"cxEditRepositoryTime", QTime(7, 5), "07:05"},
+      {"cxEditRepositoryTime", friday, "07:05"},
+      {"cxEditRepositoryTime", -30, "23:30"},  // minutes before midnight
+      {"cxEditRepositoryTime", 1500, "01:00"},
+      {"cxEditRepositoryDateTime", friday, "05/01/2024 07:05"},
+      {"cxEditRepositoryDateDay", QDate(2024, 1, 5), "vie "},
+      {"cxEditRepositoryDate", QDate(2024, 1, 5), "05/01/2024"},
+      {"cxEditRepositoryMes", 3, "marzo"},
+      {"cxEditRepositoryMes", QDate(2024, 12, 1), "diciembre"},
+      {"cxEditRepositoryDate2", QDate(2024, 1, 5), "05/ene/2024 vie "},
+      {"cxEditRepositoryDate2Centrada", QDate(2024, 9, 9), "09/sep/2024 lun "},
+      {"cxEditRepositoryYear", QDate(2024, 1, 5), "2024"},
+      {"cxEditRepositoryStatusPeriodo", 1, "Cerrado"},
+      {"cxEditRepositoryStatusPeriodo", "Abierto", "Abierto"},
+      {"cxEditRepositoryCurrency", 1234.5, "$1,234.50"},
+      {"cxEditRepositoryCurrency2Decimales", -1234.5, "-1,234.50"},
+      {"cxEditRepositoryCurrency2Decimales", 0.005, "0.01"},
+      {"cxEditRepositoryDecimal", 1234, "1234"},
+      {"cxEditRepositoryDecimal", -1234.4, "-1,234"},
+      {"cxEditRepositoryPorCien", 12.5, "12.50%"},
+      {"cxEditRepositoryCheckBox", 1, "Sí"},
+      {"cxEditRepositoryCheckBox", false, "No"},
+      {"cxEditRepositorySpin", 7, "7"},
+      {"cxEditRepositoryLabel", 2.5, "2.5"},
+      {"cxEditRepositoryDate", QVariant(), ""},
+      {"cxEditRepositoryCurrency", "abc", "abc"},  // not a number: as it is
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(repo.item(c.editor)->displayText(c.value), QString::fromUtf8(c.text)) << c.editor;
+  EXPECT_TRUE(repo.item("cxEditRepositoryLabelLeft")->elide);
+  EXPECT_TRUE(repo.item("cxEditRepositoryMemo")->readOnly);
+  EXPECT_EQ(repo.item("cxEditRepositoryLabel")->alignment, Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+}  // namespace

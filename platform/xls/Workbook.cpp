@@ -1,0 +1,282 @@
+#include "platform/xls/Workbook.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/xls/CompoundFile.h"
+
+namespace velora::xls {
+namespace {
+enum : std::uint16_t {
+  kBof = 0x0809,
+  kEof = 0x000A,
+  kCodePage = 0x0042,
+  kWindow1 = 0x003D,
+  kDateMode = 0x0022,
+  kFont = 0x0031,
+  kXf = 0x00E0,
+  kStyle = 0x0293,
+  kBoundSheet = 0x0085,
+  kColInfo = 0x007D,
+  kDimensions = 0x0200,
+  kLabel = 0x0204,
+  kWindow2 = 0x023E,
+};
+constexpr int kMaxRecord = 8224;
+constexpr std::uint16_t kCellXf = 15;  // the first cell format after the 15 style formats
+
+void add8(QByteArray& b, std::uint8_t v) { b.append(char(v)); }
+void add16(QByteArray& b, std::uint16_t v) {
+  char c[2];
+  qToLittleEndian(v, c);
+  b.append(c, 2);
+}
+void add32(QByteArray& b, std::uint32_t v) {
+  char c[4];
+  qToLittleEndian(v, c);
+  b.append(c, 4);
+}
+
+bool fitsOneByte(const QChar* s, qsizetype n) {
+  for (qsizetype i = 0; i < n; ++i)
+    if (s[i].unicode() > 0xFF) return false;
+  return true;
+}
+
+void addChars(QByteArray& b, const QChar* s, qsizetype n, bool compressed) {
+  if (compressed) {
+    for (qsizetype i = 0; i < n; ++i) b.append(char(s[i].unicode()));
+  } else {
+    for (qsizetype i = 0; i < n; ++i) add16(b, s[i].unicode());
+  }
+}
+
+// A short string with a one-byte length (font and sheet names).
+void addShortString(QByteArray& b, const QString& s) {
+  const QString t = s.left(255);
+  const bool compressed = fitsOneByte(t.constData(), t.size());
+  add8(b, std::uint8_t(t.size()));
+  add8(b, compressed ? 0 : 1);
+  addChars(b, t.constData(), t.size(), compressed);
+}
+
+// Sheet names: at most 31 characters and none of : \ / ? * [ ].
+QString safeSheetName(const QString& name, int index) {
+  QString n = name;
+  for (QChar& c : n)
+    if (QStringLiteral(":\\/?*[]").contains(c)) c = '_';
+  n = n.left(31).trimmed();
+  return n.isEmpty() ? QStringLiteral("Hoja%1").arg(index + 1) : n;
+}
+}  // namespace
+
+Workbook::Workbook(QIODevice& device, const QStringList& sheetNames)
+    : device_(device), file_(std::make_unique<CompoundFileWriter>(device, QStringLiteral("Workbook"))) {
+  for (int i = 0; i < sheetNames.size(); ++i) sheetNames_ << safeSheetName(sheetNames[i], i);
+  if (sheetNames_.isEmpty()) sheetNames_ << safeSheetName({}, 0);
+  scratch_.reserve(kMaxRecord + 4);
+  writeGlobals();
+}
+
+Workbook::~Workbook() = default;
+
+void Workbook::record(std::uint16_t type, const QByteArray& body) {
+  char head[4];
+  qToLittleEndian(type, head);
+  qToLittleEndian(std::uint16_t(body.size()), head + 2);
+  file_->write(head, 4);
+  file_->write(body);
+}
+
+void Workbook::writeGlobals() {
+  QByteArray b;
+  auto bof = [&](std::uint16_t kind) {
+    b.clear();
+    add16(b, 0x0600);  // BIFF8
+    add16(b, kind);
+    add16(b, 0x0DBB);  // build
+    add16(b, 0x07CC);  // year
+    add32(b, 0);
+    add32(b, 0x0006);  // lowest version that can read it
+    record(kBof, b);
+  };
+  bof(0x0005);
+  b.clear();
+  add16(b, 1200);  // strings are UTF-16
+  record(kCodePage, b);
+  b.clear();
+  add16(b, 0);
+  add16(b, 0);
+  add16(b, 0x3000);
+  add16(b, 0x2000);
+  add16(b, 0x0038);
+  add16(b, 0);
+  add16(b, 0);
+  add16(b, 1);
+  add16(b, 0x0258);
+  record(kWindow1, b);
+  b.clear();
+  add16(b, 0);  // dates count from 1900
+  record(kDateMode, b);
+  // Four fonts: the file format skips index 4, so four is the minimum set.
+  for (int i = 0; i < 4; ++i) {
+    b.clear();
+    add16(b, 200);     // 10 points
+    add16(b, 0);       // no italics, strike-out ...
+    add16(b, 0x7FFF);  // automatic colour
+    add16(b, 400);     // normal weight
+    add16(b, 0);
+    add8(b, 0);
+    add8(b, 0);
+    add8(b, 0);
+    add8(b, 0);
+    addShortString(b, QStringLiteral("Arial"));
+    record(kFont, b);
+  }
+  // Fifteen style formats, then the one cell format every cell uses.
+  for (int i = 0; i < 16; ++i) {
+    b.clear();
+    add16(b, 0);                        // font
+    add16(b, 0);                        // number format "General"
+    add16(b, i < 15 ? 0xFFF5 : 0x0001);  // style (no parent) or cell of style 0
+    add8(b, 0x20);                      // bottom aligned
+    add8(b, 0);
+    add8(b, 0);
+    add8(b, i < 15 ? 0xF4 : 0);
+    add32(b, 0);
+    add32(b, 0);
+    add16(b, 0x20C0);
+    record(kXf, b);
+  }
+  b.clear();
+  add16(b, 0x8000);  // built-in style on format 0
+  add8(b, 0);        // "Normal"
+  add8(b, 0xFF);
+  record(kStyle, b);
+  for (const QString& name : std::as_const(sheetNames_)) {
+    b.clear();
+    sheetNameOffsets_.push_back(file_->position() + 4);
+    add32(b, 0);  // patched when the sheet begins
+    add8(b, 0);   // visible
+    add8(b, 0);   // worksheet
+    addShortString(b, name);
+    record(kBoundSheet, b);
+  }
+  record(kEof, {});
+}
+
+void Workbook::beginSheet() {
+  if (inSheet_) endSheet();
+  if (sheet_ + 1 >= sheetCount()) throw std::logic_error("xls: more sheets than declared");
+  ++sheet_;
+  inSheet_ = true;
+  columnsDone_ = false;
+  columnWidths_.clear();
+  lastRow_ = lastColumn_ = -1;
+  QByteArray offset;
+  add32(offset, std::uint32_t(file_->position()));
+  file_->patch(sheetNameOffsets_[size_t(sheet_)], offset);
+  QByteArray b;
+  add16(b, 0x0600);
+  add16(b, 0x0010);  // worksheet
+  add16(b, 0x0DBB);
+  add16(b, 0x07CC);
+  add32(b, 0);
+  add32(b, 0x0006);
+  record(kBof, b);
+}
+
+void Workbook::setColumnWidth(int column, int pixels) {
+  if (!inSheet_ || columnsDone_ || column < 0 || column >= kMaxColumns) return;
+  columnWidths_.emplace_back(column, pixels);
+}
+
+void Workbook::flushColumns() {
+  columnsDone_ = true;
+  for (const auto& [column, pixels] : columnWidths_) {
+    QByteArray b;
+    // Widths are in 1/256 of the width of a digit of the default font (7 px).
+    const int units = std::clamp(pixels * 256 / 7, 256, 255 * 256);
+    add16(b, std::uint16_t(column));
+    add16(b, std::uint16_t(column));
+    add16(b, std::uint16_t(units));
+    add16(b, kCellXf);
+    add16(b, 0);
+    add16(b, 0);
+    record(kColInfo, b);
+  }
+  dimensionsOffset_ = file_->position() + 4;
+  QByteArray b(14, '\0');  // patched at the end of the sheet
+  record(kDimensions, b);
+}
+
+void Workbook::writeText(int row, int column, const QString& text) {
+  if (!inSheet_) throw std::logic_error("xls: cell outside a sheet");
+  if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
+    throw std::out_of_range("xls: cell outside the sheet's range");
+  if (!columnsDone_) flushColumns();
+  lastRow_ = std::max(lastRow_, row);
+  lastColumn_ = std::max(lastColumn_, column);
+
+  const QChar* chars = text.constData();
+  // A label record holds its whole text: readers ignore continuation records
+  // after it, so a text longer than one record takes is cut there (8,215
+  // one-byte or 4,107 two-byte characters, far beyond any grid cell).
+  const bool compressed = fitsOneByte(chars, std::min<qsizetype>(text.size(), kMaxRecord));
+  const int charSize = compressed ? 1 : 2;
+  const qsizetype length = std::min<qsizetype>(text.size(), (kMaxRecord - 9) / charSize);
+  const qsizetype body = 9 + length * charSize;
+  // Header and body built in place and written at once: this runs per cell.
+  scratch_.resize(4 + body);
+  char* p = scratch_.data();
+  qToLittleEndian(kLabel, p);
+  qToLittleEndian(std::uint16_t(body), p + 2);
+  qToLittleEndian(std::uint16_t(row), p + 4);
+  qToLittleEndian(std::uint16_t(column), p + 6);
+  qToLittleEndian(kCellXf, p + 8);
+  qToLittleEndian(std::uint16_t(length), p + 10);
+  p[12] = compressed ? 0 : 1;
+  p += 13;
+  if (compressed) {
+    for (qsizetype i = 0; i < length; ++i) p[i] = char(chars[i].unicode());
+  } else {
+    for (qsizetype i = 0; i < length; ++i) qToLittleEndian(std::uint16_t(chars[i].unicode()), p + 2 * i);
+  }
+  file_->write(scratch_.constData(), scratch_.size());
+}
+
+void Workbook::endSheet() {
+  if (!inSheet_) return;
+  if (!columnsDone_) flushColumns();
+  QByteArray d;
+  add32(d, 0);
+  add32(d, std::uint32_t(lastRow_ + 1));
+  add16(d, 0);
+  add16(d, std::uint16_t(lastColumn_ + 1));
+  add16(d, 0);
+  file_->patch(dimensionsOffset_, d);
+  QByteArray b;
+  add16(b, sheet_ == 0 ? 0x06B6 : 0x00B6);  // the first sheet is the selected one
+  add16(b, 0);
+  add16(b, 0);
+  add32(b, 0x40);
+  add16(b, 0);
+  add16(b, 0);
+  add32(b, 0);
+  record(kWindow2, b);
+  record(kEof, {});
+  inSheet_ = false;
+}
+
+bool Workbook::finish() {
+  if (inSheet_) endSheet();
+  // Every declared sheet must exist, even when the rows ran out earlier.
+  while (sheet_ + 1 < sheetCount()) {
+    beginSheet();
+    endSheet();
+  }
+  return file_->finish();
+}
+
+}  // namespace velora::xls
