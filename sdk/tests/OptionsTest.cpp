@@ -59,6 +59,16 @@ TEST(Identity, TextsAndWhatAMissingOptionGives) {
     char text[Q_OPTION_TEXT_SIZE] = "unchanged";
     EXPECT_EQ(-2, Q_GetSerialNumber(t.h, text)) << "only 2001 has a fallback";
     EXPECT_STREQ("unchanged", text);
+    t.sim->clearFaults();
+
+    // A reply 2000 that ends before the value: the request's own bytes are
+    // still in the buffer, and must not come back as a value.
+    t.sim->setHandler(11, [](sim::Context&) { return sim::Reply{2000, {'~', 'S', 'e'}}; });
+    EXPECT_EQ(-2, Q_GetSerialNumber(t.h, text));
+    EXPECT_STREQ("unchanged", text);
+    int v = 3;
+    EXPECT_EQ(-2, Q_GetLanguage(t.h, &v));
+    EXPECT_EQ(3, v);
 }
 
 TEST(Identity, LongestOptionValueFitsTheTextSize) {
