@@ -15,6 +15,16 @@ endif()
 
 add_compile_definitions(VELORA_VERSION_TEXT="${PROJECT_VERSION}")
 
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+function(velora_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry ${entries})
+    if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()
+
 # velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [CORE] [ENV ...] [PREFIX <text>])
 #   One GoogleTest binary; every test case becomes a ctest entry carrying the
 #   subsystem label, so `ctest -L core` runs just that subsystem.
