@@ -54,6 +54,20 @@ void ColumnasDeAlias(grid::Grid& grid, const Filas& filas) {
   grid.setUserSortAndFilter(true);
 }
 
+QHBoxLayout* FilaDeClave(QWidget* parent, ui::IntegerEdit** edit, const char* editName, QLabel** label,
+                         const char* labelName) {
+  *edit = new ui::IntegerEdit(parent);
+  (*edit)->setObjectName(QString::fromLatin1(editName));
+  (*edit)->setMaximumWidth(110);
+  *label = new QLabel(parent);
+  (*label)->setObjectName(QString::fromLatin1(labelName));
+  (*label)->setMinimumWidth(60);
+  auto* row = new QHBoxLayout;
+  row->addWidget(*edit);
+  row->addWidget(*label, 1);
+  return row;
+}
+
 void EstadoPanel0(const QString& texto) {
   if (frmMainVelora) frmMainVelora->setStatusPanelText(0, texto);
 }
@@ -90,23 +104,14 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   auto* buttons = new QHBoxLayout;
   for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) buttons->addWidget(b);
   buttons->addStretch(1);
-  edClave = new ui::IntegerEdit(right);
-  edClave->setObjectName(QStringLiteral("edClave"));
-  edClave->setMaximumWidth(110);
-  lblClave = new QLabel(right);
-  lblClave->setObjectName(QStringLiteral("lblClave"));
-  lblClave->setMinimumWidth(60);
   edDescripcion = new QLineEdit(right);
   edDescripcion->setObjectName(QStringLiteral("edDescripcion"));
   edDescripcion->setMaxLength(100);
   edDescripcionCorta = new QLineEdit(right);
   edDescripcionCorta->setObjectName(QStringLiteral("edDescripcionCorta"));
   edDescripcionCorta->setMaxLength(50);
-  auto* clave = new QHBoxLayout;
-  clave->addWidget(edClave);
-  clave->addWidget(lblClave, 1);
   formulario = new QFormLayout;
-  formulario->addRow(QStringLiteral("Clave: "), clave);
+  formulario->addRow(QStringLiteral("Clave: "), FilaDeClave(right, &edClave, "edClave", &lblClave, "lblClave"));
   formulario->addRow(QStringLiteral("Descripción: "), edDescripcion);
   formulario->addRow(QStringLiteral("Desc. Corta: "), edDescripcionCorta);
   panel = new QVBoxLayout(right);

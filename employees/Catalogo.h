@@ -4,6 +4,7 @@
 #include "employees/CatalogoDatos.h"
 
 class QFormLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -129,6 +130,10 @@ class CatalogueWindow : public QWidget {
 // captioned by its alias, rebuilt at every load (so the user's widths, sort
 // and filter start again), which the user may sort and filter.
 void ColumnasDeAlias(grid::Grid& grid, const Filas& filas);
+
+// A key edit with its key label beside it (and room for buttons after them).
+QHBoxLayout* FilaDeClave(QWidget* parent, ui::IntegerEdit** edit, const char* editName, QLabel** label,
+                         const char* labelName);
 
 // Writes a text into the first panel of the main window's status bar.
 void EstadoPanel0(const QString& texto);

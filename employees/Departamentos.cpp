@@ -136,23 +136,15 @@ TfraDepartamentos::TfraDepartamentos(QWidget* parent) : CatalogueWindow(Tabla(),
   formulario->addRow(QStringLiteral("Cuenta Contable: "), edCuentaContable);
 
   gbTitular = new QGroupBox(QStringLiteral("Jefe o Responsable"), host);
-  edTitular = new velora::ui::IntegerEdit(gbTitular);
-  edTitular->setObjectName(QStringLiteral("edTitular"));
-  edTitular->setMaximumWidth(110);
-  lblTitular = new QLabel(gbTitular);
-  lblTitular->setObjectName(QStringLiteral("lblTitular"));
-  lblTitular->setMinimumWidth(60);
-  btnFiltrarEmpleado =
-      botonBuscar(gbTitular, "btnFiltrarEmpleado", QStringLiteral("Filtrar por Empleado"), QStyle::SP_FileDialogContentsView);
+  QHBoxLayout* titularClave = velora::employees::FilaDeClave(gbTitular, &edTitular, "edTitular", &lblTitular, "lblTitular");
+  btnFiltrarEmpleado = botonBuscar(gbTitular, "btnFiltrarEmpleado", QStringLiteral("Filtrar por Empleado"),
+                                   QStyle::SP_FileDialogContentsView);
   btnSeleccionarEmpleado = botonBuscar(gbTitular, "btnSeleccionarEmpleado", QStringLiteral("Seleccionar Empleado"),
                                        QStyle::SP_ArrowDown);
-  lblNombreTitular = new QLabel(gbTitular);
-  lblNombreTitular->setObjectName(QStringLiteral("lblNombreTitular"));
-  auto* titularClave = new QHBoxLayout;
-  titularClave->addWidget(edTitular);
-  titularClave->addWidget(lblTitular, 1);
   titularClave->addWidget(btnFiltrarEmpleado);
   titularClave->addWidget(btnSeleccionarEmpleado);
+  lblNombreTitular = new QLabel(gbTitular);
+  lblNombreTitular->setObjectName(QStringLiteral("lblNombreTitular"));
   auto* titular = new QFormLayout(gbTitular);
   titular->addRow(QStringLiteral("Clave: "), titularClave);
   titular->addRow(QStringLiteral("Nombre: "), lblNombreTitular);
@@ -164,20 +156,13 @@ TfraDepartamentos::TfraDepartamentos(QWidget* parent) : CatalogueWindow(Tabla(),
   cbJerarquia->setCurrentIndex(0);
   pnlPadre = new QWidget(gbJerarquia);
   pnlPadre->setObjectName(QStringLiteral("pnlPadre"));
-  edClavePadre = new velora::ui::IntegerEdit(pnlPadre);
-  edClavePadre->setObjectName(QStringLiteral("edClavePadre"));
-  edClavePadre->setMaximumWidth(110);
-  lblClavePadre = new QLabel(pnlPadre);
-  lblClavePadre->setObjectName(QStringLiteral("lblClavePadre"));
-  lblClavePadre->setMinimumWidth(60);
+  QHBoxLayout* padreClave =
+      velora::employees::FilaDeClave(pnlPadre, &edClavePadre, "edClavePadre", &lblClavePadre, "lblClavePadre");
   btnSeleccionarPadre = botonBuscar(pnlPadre, "btnSeleccionarPadre", QStringLiteral("Seleccionar el Departamento Padre"),
                                     QStyle::SP_ArrowDown);
+  padreClave->addWidget(btnSeleccionarPadre);
   lblDescripcionPadre = new QLabel(pnlPadre);
   lblDescripcionPadre->setObjectName(QStringLiteral("lblDescripcionPadre"));
-  auto* padreClave = new QHBoxLayout;
-  padreClave->addWidget(edClavePadre);
-  padreClave->addWidget(lblClavePadre, 1);
-  padreClave->addWidget(btnSeleccionarPadre);
   auto* padre = new QFormLayout(pnlPadre);
   padre->setContentsMargins(0, 0, 0, 0);
   padre->addRow(QStringLiteral("Clave: "), padreClave);

@@ -270,52 +270,54 @@ TEST_F(PickLists, ADoubleClickOnTheGridHandsTheFocusedRowOver) {
 }
 
 TEST_F(PickLists, SportsAndHobbiesRefuseWhatTheListHoldsAndFillTheCurrentRow) {
-  {
-    FakeOpener opener;
-    TfrmSeleccionarDeportes list;
-    list.Opcion = "DatosPersonales";
-    list.ptr_Form = &opener;
-    list.show();
-    const auto before = opener.deportes.rows;
-    ASSERT_TRUE(focusKey(list, 5));  // already in the list
-    list.cxGridDblClick();
-    EXPECT_EQ(w.script.texts(), QStringList({"Este Deporte ya esta incluido"}));
-    EXPECT_EQ(opener.deportes.rows, before);
-    EXPECT_EQ(opener.deportes.posts, 0);
-    EXPECT_TRUE(list.isVisible());
-    EXPECT_EQ(list.result(), QDialog::Rejected);
-    // Another one goes into the current row, key and name, and closes.
-    ASSERT_TRUE(focusKey(list, 3));
-    list.cxGridDblClick();
-    EXPECT_EQ(opener.deportes.rows.size(), before.size());
-    EXPECT_EQ(opener.deportes.rows[2], (QVariantMap{{"ClaveDeporte", 3}, {"Deporte", "Básquetbol"}}));
-    EXPECT_EQ(opener.deportes.rows[0], before[0]);
-    EXPECT_EQ(list.result(), QDialog::Accepted);
-  }
-  {
+  const struct {
+    const char* list;
+    int held;  // already in the opener's list
+    const char* refusal;
+    int chosen;
+    std::function<velora::testing::FakeRowList&(FakeOpener&)> rows;
+    QVariantMap filled;  // the current row afterwards
+  } cases[] = {
+      {"TfrmSeleccionarDeportes", 5, "Este Deporte ya esta incluido", 3,
+       [](FakeOpener& o) -> velora::testing::FakeRowList& { return o.deportes; },
+       {{"ClaveDeporte", 3}, {"Deporte", "Básquetbol"}}},
+      {"TfrmSeleccionarPasatiempos", 1, "Este Pasatiempo ya esta incluido", 2,
+       [](FakeOpener& o) -> velora::testing::FakeRowList& { return o.pasatiempos; },
+       {{"ClavePasatiempo", 2}, {"Pasatiempo", "Música"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
     w.script.messages.clear();
     FakeOpener opener;
-    TfrmSeleccionarPasatiempos list;
-    list.Opcion = "DatosPersonales";
-    list.ptr_Form = &opener;
-    ASSERT_TRUE(focusKey(list, 1));
-    list.cxGridDblClick();
-    EXPECT_EQ(w.script.texts(), QStringList({"Este Pasatiempo ya esta incluido"}));
-    EXPECT_EQ(list.result(), QDialog::Rejected);
-    ASSERT_TRUE(focusKey(list, 2));
-    list.cxGridDblClick();
-    EXPECT_EQ(opener.pasatiempos.rows[1], (QVariantMap{{"ClavePasatiempo", 2}, {"Pasatiempo", "Música"}}));
-    EXPECT_EQ(list.result(), QDialog::Accepted);
-  }
-  {
+    velora::testing::FakeRowList& rows = c.rows(opener);
+    const auto before = rows.rows;
+    auto list = member(c.list).create();
+    list->Opcion = "DatosPersonales";
+    list->ptr_Form = &opener;
+    list->show();
+    ASSERT_TRUE(focusKey(*list, c.held));
+    list->cxGridDblClick();
+    EXPECT_EQ(w.script.texts(), QStringList({c.refusal}));
+    EXPECT_EQ(rows.rows, before);
+    EXPECT_EQ(rows.posts, 0);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->result(), QDialog::Rejected);
+    // Another one goes into the current row, key and name, and closes.
+    ASSERT_TRUE(focusKey(*list, c.chosen));
+    list->cxGridDblClick();
+    ASSERT_EQ(rows.rows.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_EQ(rows.rows[i], int(i) == rows.current ? c.filled : before[i]) << i;
+    EXPECT_EQ(list->result(), QDialog::Accepted);
+
     // Any other opener name closes at once, asking nothing.
-    FakeOpener opener;
-    TfrmSeleccionarDeportes list;
-    list.Opcion = "Escolaridad";
-    list.ptr_Form = &opener;
-    list.cxGridDblClick();
-    EXPECT_TRUE(opener.calls.isEmpty());
-    EXPECT_EQ(list.result(), QDialog::Accepted);
+    FakeOpener other;
+    auto again = member(c.list).create();
+    again->Opcion = "Escolaridad";
+    again->ptr_Form = &other;
+    again->cxGridDblClick();
+    EXPECT_TRUE(other.calls.isEmpty());
+    EXPECT_EQ(again->result(), QDialog::Accepted);
   }
 }
 
