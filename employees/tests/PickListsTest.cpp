@@ -77,6 +77,14 @@ const Member& member(const char* className) {
   throw std::logic_error(className);
 }
 
+// A name as a reader sorts it: without accents and case.
+QString folded(const QString& name) {
+  QString out;
+  for (QChar c : name.normalized(QString::NormalizationForm_D))
+    if (c.category() != QChar::Mark_NonSpacing) out += c.toLower();
+  return out;
+}
+
 class PickLists : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,12 +147,11 @@ TEST_F(PickLists, EachListShowsItsTableUnderItsCaptionsInItsOrder) {
 
     const QList<int> k = keys(*list);
     if (m.table == "Nacionalidades" || m.table == "Religiones") {
-      // By name, not by key.
+      // By name, not by key, as a reader orders names (accents do not
+      // send "Búlgara" after "Burkinesa").
       QStringList names;
-      for (int r = 0; r < list->cxGrid->model().count(); ++r) names << list->cxGrid->model().value(r, 1).toString();
-      QStringList sorted = names;
-      std::sort(sorted.begin(), sorted.end());
-      EXPECT_EQ(names, sorted);
+      for (int r = 0; r < list->cxGrid->model().count(); ++r) names << folded(list->cxGrid->model().value(r, 1).toString());
+      EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
       EXPECT_FALSE(std::is_sorted(k.begin(), k.end()));
     } else if (m.table != "Paises") {
       EXPECT_TRUE(std::is_sorted(k.begin(), k.end()));
@@ -348,10 +355,12 @@ TEST_F(PickLists, TheCountryFilterAppliesOnRefreshOnly) {
   ASSERT_EQ(list.cxGrid->model().count(), all);
   ASSERT_TRUE(focusKey(list, 999));
   EXPECT_EQ(list.cxGrid->model().value(list.cxGrid->focusedRecord(), "Continente").toString(), "");
-  // By continent key, then by name: Mexico comes after Canada and the United States.
+  // By continent key, then by name: Mexico comes after Canada and the
+  // United States, Belgium (103) before Bulgaria (104).
   const QList<int> k = keys(list);
   EXPECT_LT(k.indexOf(301), k.indexOf(303));
   EXPECT_LT(k.indexOf(302), k.indexOf(303));
+  EXPECT_LT(k.indexOf(103), k.indexOf(104));
   EXPECT_EQ(k.last(), 999);
 
   list.cbContinentes->setCurrentText("ASIA");

@@ -43,7 +43,8 @@ CREATE TABLE CentrosDeCosto (
   CONSTRAINT PK_CentrosDeCosto PRIMARY KEY (ClaveCentroDeCosto)
 );
 
-/* Read-only lookups: the program never writes them. */
+/* Read-only lookups: the program never writes them. The names that lists
+   order by sort as Spanish readers expect (Bélgica before Bulgaria). */
 
 CREATE TABLE Estados (
   ClaveEstado     INTEGER      DEFAULT 0  NOT NULL,
@@ -63,14 +64,14 @@ CREATE TABLE Continentes (
 CREATE TABLE Paises (
   ClavePais       INTEGER      DEFAULT 0  NOT NULL,
   ClaveContinente INTEGER      DEFAULT 0  NOT NULL,
-  Pais            VARCHAR(100) DEFAULT '' NOT NULL,
+  Pais            VARCHAR(100) DEFAULT '' NOT NULL COLLATE UNICODE,
   CONSTRAINT PK_Paises PRIMARY KEY (ClavePais)
 );
 CREATE INDEX IX_Paises_Continente ON Paises (ClaveContinente, Pais);
 
 CREATE TABLE Nacionalidades (
   ClaveNacionalidad INTEGER      DEFAULT 0  NOT NULL,
-  Nacionalidad      VARCHAR(100) DEFAULT '' NOT NULL,
+  Nacionalidad      VARCHAR(100) DEFAULT '' NOT NULL COLLATE UNICODE,
   NacCorta          VARCHAR(50)  DEFAULT '' NOT NULL,
   CONSTRAINT PK_Nacionalidades PRIMARY KEY (ClaveNacionalidad)
 );
@@ -83,7 +84,7 @@ CREATE TABLE Idiomas (
 
 CREATE TABLE Religiones (
   ClaveReligion INTEGER      DEFAULT 0  NOT NULL,
-  Religion      VARCHAR(100) DEFAULT '' NOT NULL,
+  Religion      VARCHAR(100) DEFAULT '' NOT NULL COLLATE UNICODE,
   CONSTRAINT PK_Religiones PRIMARY KEY (ClaveReligion)
 );
 
