@@ -496,6 +496,10 @@ class Departments : public Catalogues {
 
 TEST_F(Departments, APanelShowsHeadParentHierarchyAndColours) {
   TfraDepartamentos win;
+  // The key column is the shared centred label; the colour columns are there, hidden.
+  EXPECT_EQ(win.cxGrid->columnAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(win.cxGrid->columns().size(), 12u);
+  EXPECT_TRUE(win.cxGrid->tableView()->isColumnHidden(win.cxGrid->columnIndex("FontBlue")));
   // Row 1: the top department, headed by Ana, on white with black text.
   EXPECT_EQ(win.lblClave->text(), "1");
   EXPECT_EQ(win.edCuentaContable->text(), "100-1");

@@ -192,10 +192,20 @@ TEST(Grid, UserSortsByHeaderClicksAndFiltersByText) {
 
   g->clearFilter(1);
   EXPECT_EQ(keysInView(*g), QList<int>({1, 2, 3, 4}));
+  // A removed record leaves the sorted view; the focus stays on a record.
+  QAbstractItemModelTester source(&g->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  g->model().removeRow(1);  // key 1
+  EXPECT_EQ(keysInView(*g), QList<int>({2, 3, 4}));
+  EXPECT_GE(g->focusedRecord(), 0);
+  // A changed value of the sort column moves its row.
+  g->model().setValue(0, 0, 9);  // key 3 becomes 9
+  EXPECT_EQ(keysInView(*g), QList<int>({2, 4, 9}));
+  g->model().setValue(0, 0, 3);
+  g->model().appendRow({1, "alfa", 2});
   // New columns start unsorted and unfiltered.
   g->setFilter(1, "Gama");
   g->setColumns(g->columns());
-  EXPECT_EQ(keysInView(*g), QList<int>({3, 1, 2, 4}));
+  EXPECT_EQ(keysInView(*g), QList<int>({3, 2, 4, 1}));  // load order
   EXPECT_EQ(g->sortColumn(), -1);
   EXPECT_FALSE(g->isFiltered(1));
 }
