@@ -47,6 +47,30 @@ QString tituloModulo(int modulo) {
 }
 
 void enDesarrollo(QWidget* parent) { velora::ui::showMessage(QStringLiteral("En desarrollo"), parent); }
+
+// A feature window that closes itself (its own "Salir", say) closes its tab:
+// an accepted close hides the window within the same call, a refused one
+// does not, and the flag lasts only until the events queued meanwhile run.
+class CierraPestana : public QObject {
+ public:
+  CierraPestana(QWidget* ventana, QMdiSubWindow* pestana) : QObject(ventana), pestana_(pestana) {
+    ventana->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      cerrando_ = true;
+      QMetaObject::invokeMethod(this, [this] { cerrando_ = false; }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::Hide && cerrando_ && pestana_) {
+      cerrando_ = false;
+      QMetaObject::invokeMethod(pestana_.data(), &QMdiSubWindow::close, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QMdiSubWindow> pestana_;
+  bool cerrando_ = false;
+};
 }  // namespace
 
 TfrmMainVelora::TfrmMainVelora(QWidget* parent) : QMainWindow(parent) {
@@ -439,6 +463,7 @@ void TfrmMainVelora::muestraEnPestana(QWidget* ventana) {
   ventana->setAttribute(Qt::WA_DeleteOnClose);
   QMdiSubWindow* sub = mdiArea->addSubWindow(ventana);
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  new CierraPestana(ventana, sub);
   connect(sub, &QMdiSubWindow::windowTitleChanged, this, [this] { actualizaTitulo(); });
   // Once the closed window is gone, the caption and the close buttons follow
   // the tab that remains active.
