@@ -269,7 +269,8 @@ QWidget* placeholder(const Command& command, QWidget* owner) {
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
   if (auto* dialog = qobject_cast<QDialog*>(w)) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cerrar"), QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog->resize(360, 160);
