@@ -432,7 +432,8 @@ void TfrmMainVelora::Ejecuta(const launcher::Command& comando) {
   QPointer<QWidget> abierta = instancias_.value(clase);
   if (comando.shown == launcher::Shown::Tabbed && abierta && comando.quietWhileOpen) return;
   if (!TraeAcceso(comando.option)) return;
-  if (comando.sysdbaOnly && LoginUsuario.toUpper() != QLatin1String("SYSDBA")) {
+  // The login the server authenticated (ConnectDB trims it).
+  if (comando.sysdbaOnly && LoginUsuario.trimmed().toUpper() != QLatin1String("SYSDBA")) {
     velora::ui::showMessage(QStringLiteral("Esta opción esta reservada para el administrador (sysdba)"), this);
     return;
   }

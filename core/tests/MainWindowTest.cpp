@@ -190,17 +190,25 @@ TEST_F(MainWindow, SkinOfTheIniIsAppliedAtCreation) {
 }
 
 TEST_F(MainWindow, SkinsAndF12ShowOneChooser) {
+  FakeLogin nobody("juan", QString(80, '0'));  // no option check
   TfrmMainVelora& m = open();
+  const auto choosers = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TfrmSelectSkins*>(w) && w->isVisible()) ++n;
+    return n;
+  };
+  QApplication::setActiveWindow(&m);
+  QTest::keyClick(&m, Qt::Key_F12);
+  EXPECT_EQ(choosers(), 1);
+  QPointer<TfrmSelectSkins> first = frmSelectSkins;
   m.btnSkins->trigger();
   m.btnSkins->trigger();
   QApplication::setActiveWindow(&m);
   QTest::keyClick(&m, Qt::Key_F12);
-  int choosers = 0;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<TfrmSelectSkins*>(w) && w->isVisible()) ++choosers;
-  EXPECT_EQ(choosers, 1);
-  EXPECT_EQ(m.btnSkins->shortcut(), QKeySequence(Qt::Key_F12));
-  EXPECT_TRUE(script.messages.empty());  // no option check
+  EXPECT_EQ(choosers(), 1);
+  EXPECT_EQ(frmSelectSkins, first);
+  EXPECT_TRUE(script.messages.empty());
 }
 
 TEST_F(MainWindow, StartUpHidesTheTabsWithoutFunctionAndShowsTheModuleSwitch) {
