@@ -80,9 +80,11 @@ TfrmMainVelora::TfrmMainVelora(QWidget* parent) : QMainWindow(parent) {
 
 TfrmMainVelora::~TfrmMainVelora() {
   if (frmMainVelora == this) frmMainVelora = nullptr;
-  // The children and the layouts' store hold queries on the connection.
-  delete mdiArea;
+  // The children and the layouts' store hold queries on the connection. The
+  // area's last signals must not reach it while it is being destroyed.
+  QMdiArea* area = mdiArea;
   mdiArea = nullptr;
+  delete area;
   reportes_.reset();
   if (UniConnection.isOpen()) UniConnection.close();
   UniConnection = QSqlDatabase();
