@@ -331,7 +331,7 @@ QWidget* createWindow(const Command& command, QWidget* owner) {
   const auto found = registry().factories.constFind(QString::fromLatin1(command.className));
   if (found == registry().factories.constEnd() || !*found) return placeholder(command, owner);
   QWidget* window = (*found)(owner);
-  if (!window) return placeholder(command, owner);
+  if (!window) return nullptr;
   if (command.shown == Shown::Tabbed || qobject_cast<QDialog*>(window)) return window;
   // A modal command needs a dialog: show the window inside one.
   auto* host = new QDialog(owner);

@@ -92,7 +92,8 @@ const QStringList& tabsInDevelopment();
 // QDialog (anything else is shown inside one), is created anew for every
 // command, shown through ui::execDialog and freed afterwards. A class that
 // is not registered opens a placeholder whose object name is the class name
-// and whose caption is the command.
+// and whose caption is the command. A factory returns null when its window
+// cannot open (having told the user why): then nothing opens.
 using Factory = std::function<QWidget*(QWidget* owner)>;
 void registerWindow(const QString& className, Factory factory);
 template <class W>
@@ -103,7 +104,8 @@ void registerWindow(const char* className) {
 void unregisterWindow(const QString& className);
 bool isRegistered(const QString& className);
 
-// A new window for the command: the registered class, or the placeholder.
+// A new window for the command: the registered class (null when its factory
+// gave none), or the placeholder.
 QWidget* createWindow(const Command& command, QWidget* owner);
 
 }  // namespace velora::launcher

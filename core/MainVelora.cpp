@@ -448,6 +448,7 @@ void TfrmMainVelora::Ejecuta(const launcher::Command& comando) {
       return;
     }
     QWidget* nueva = launcher::createWindow(comando, this);
+    if (!nueva) return;
     instancias_.insert(clase, nueva);
     muestraEnPestana(nueva);
     return;

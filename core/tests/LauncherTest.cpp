@@ -436,9 +436,10 @@ TEST_F(Launcher, RegisteredClassesOpenInsteadOfThePlaceholder) {
   run("mnuBitacoraClick");
   run("mnuMantenimientoClick");
   EXPECT_EQ(kinds, QStringList({"dlgRegistrado(sin ventana)", "TfrmMantenimiento"}));
-  run("btnGruposClick");  // a factory that gives nothing: the placeholder
-  ASSERT_NE(m.ventana("TfraGrupos"), nullptr);
-  EXPECT_EQ(m.ventana("TfraGrupos")->objectName(), "TfraGrupos");
+  const int tabs = m.ventanasAbiertas();
+  run("btnGruposClick");  // a window that cannot open (its factory gives nothing): nothing opens
+  EXPECT_EQ(m.ventana("TfraGrupos"), nullptr);
+  EXPECT_EQ(m.ventanasAbiertas(), tabs);
   for (const char* c : {"TfraTerminales", "TfrmLogs", "TfrmMantenimiento", "TfraGrupos"}) launcher::unregisterWindow(c);
 }
 
