@@ -15,6 +15,16 @@ endif()
 
 add_compile_definitions(VELORA_VERSION_TEXT="${PROJECT_VERSION}")
 
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+function(velora_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry ${entries})
+    if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()
+
 # velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [CORE] [ENV ...] [PREFIX <text>])
 #   One GoogleTest binary; every test case becomes a ctest entry carrying the
 #   subsystem label, so `ctest -L core` runs just that subsystem.
@@ -33,12 +43,7 @@ function(velora_add_gtest target)
   else()
     target_link_libraries(${target} PRIVATE ${T_LIBS} velora_testkit_main GTest::gtest GTest::gmock)
   endif()
-  # use_tls=0: the leak checker's walk over thread-local blocks crashes on the
-  # database client's (depending only on the memory layout, such as the length
-  # of the working folder); without it a block seen only from thread-local
-  # storage is reported, never hidden (lsan.supp lists the system ones).
-  set(env "QT_QPA_PLATFORM=offscreen"
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0:use_tls=0" ${T_ENV})
+  set(env "QT_QPA_PLATFORM=offscreen" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0" ${T_ENV})
   if(T_GUI)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()

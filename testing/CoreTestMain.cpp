@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "testing/TestEnv.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QCoreApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  velora::testing::shutdownDatabaseEngine();
+  return result;
 }

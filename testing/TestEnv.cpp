@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <fcntl.h>
+#include <ibase.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -60,6 +61,17 @@ QString makeTemplate() {
 }
 
 }  // namespace
+
+void shutdownDatabaseEngine() {
+  for (const QString& name : QSqlDatabase::connectionNames()) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(name, false);
+      if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+  }
+  fb_shutdown(10000, fb_shutrsn_app_stopped);
+}
 
 QString templateDatabase() {
   static const QString path = makeTemplate();

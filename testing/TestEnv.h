@@ -56,4 +56,8 @@ class TestEnv {
 // Path of the template database for this build (made on first use).
 QString templateDatabase();
 
+// Stops the database engine's threads before the test program exits, so the
+// leak checker's exit scan does not race them. The test mains call it.
+void shutdownDatabaseEngine();
+
 }  // namespace velora::testing

@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "testing/DialogScript.h"
+#include "testing/TestEnv.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Velora"));
   velora::testing::installDefaultDialogAnswers();
   velora::testing::installProgramEndRecorder();
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  velora::testing::shutdownDatabaseEngine();
+  return result;
 }

@@ -264,7 +264,9 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         logEntry({LogEntry::Junk, 0, carrier, 0, 0, 0, n});
         return {};
     }
-    logEntry({LogEntry::Request, 0, carrier, header->session, header->sequence, header->code, n});
+    LogEntry entry{LogEntry::Request, 0, carrier, header->session, header->sequence, header->code, n};
+    entry.data.assign(msg + kHeaderSize, msg + std::min(n, kHeaderSize + kLoggedRequestBytes));
+    logEntry(std::move(entry));
     auto direct = [&](uint16_t code) {
         Outcome out;
         out.sends.push_back({encodeMessage(code, header->session, header->sequence, {})});

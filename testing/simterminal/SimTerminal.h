@@ -95,7 +95,7 @@ struct TerminalState {
     std::vector<std::string> lcd; // texts written, in order; cleared by 67
     std::vector<Bytes> sounds;    // requests of 1017 and 1020
     uint32_t deviceStatus = 0;
-    std::vector<uint32_t> statusWords = std::vector<uint32_t>(25, 0);
+    std::vector<uint32_t> statusWords = std::vector<uint32_t>(26, 0); // reply words of command 50
     std::vector<Applied> applied;
     // Data served by commands without a handler of their own: (command,
     // first request byte) or (command, -1) for any request; chunked kinds.
@@ -163,7 +163,10 @@ struct LogEntry {
     uint16_t sequence = 0;
     uint16_t code = 0;
     std::size_t bytes = 0;
+    Bytes data = {}; // a request's first kLoggedRequestBytes bytes of data
 };
+
+inline constexpr std::size_t kLoggedRequestBytes = 256;
 
 struct Options {
     std::string address = "127.0.0.1"; // any address of 127.0.0.0/8

@@ -1,0 +1,119 @@
+#include "CallFrame.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "Protocol.h"
+
+namespace tarkoem {
+
+int Timeout::resolve(const DeviceConnection& c) const {
+    int64_t ms = 0;
+    switch (kind_) {
+    case Kind::Command:
+        ms = int64_t{c.commandTimeout} + value_;
+        break;
+    case Kind::CommandTimes:
+        ms = int64_t{c.commandTimeout} * value_;
+        break;
+    case Kind::Data:
+        ms = c.dataTimeout;
+        break;
+    case Kind::Fixed:
+        ms = value_;
+        break;
+    }
+    return static_cast<int>(std::clamp<int64_t>(ms, 0, INT32_MAX));
+}
+
+Request& Request::u8(uint32_t v) {
+    bytes_.push_back(static_cast<uint8_t>(v));
+    return *this;
+}
+
+Request& Request::u16(uint32_t v) { return u8(v).u8(v >> 8); }
+
+Request& Request::u32(uint32_t v) { return u16(v).u16(v >> 16); }
+
+Request& Request::text(std::string_view s, bool endByte) {
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    if (endByte)
+        bytes_.push_back(0);
+    return *this;
+}
+
+bool Reply::u8(std::size_t at, uint8_t& out) const {
+    if (at >= received_)
+        return false;
+    out = bytes_[at];
+    return true;
+}
+
+bool Reply::u32(std::size_t at, uint32_t& out) const {
+    if (at > received_ || received_ - at < 4)
+        return false;
+    const uint8_t* p = bytes_.data() + at;
+    out = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return true;
+}
+
+bool Reply::text(std::size_t at, std::string& out) const {
+    if (at > received_)
+        return false;
+    const auto* begin = reinterpret_cast<const char*>(bytes_.data()) + at;
+    const auto* end = static_cast<const char*>(std::memchr(begin, 0, received_ - at));
+    out.assign(begin, end ? end : begin + (received_ - at));
+    return true;
+}
+
+bool Reply::copyText(std::size_t at, char* out, std::size_t room) const {
+    std::string s;
+    if (!out || room == 0 || !text(at, s))
+        return false;
+    const std::size_t n = std::min(s.size(), room - 1);
+    std::memcpy(out, s.data(), n);
+    out[n] = '\0';
+    return true;
+}
+
+CallFrame::CallFrame(DeviceConnection& c) : c_(c) { protocol().setOperate(c.link.load(), 0); }
+
+Reply CallFrame::exchange(uint32_t command, const Request& request, int capacity, Timeout timeout) const {
+    Reply reply;
+    capacity = std::max(capacity, 0);
+    reply.bytes_.assign(std::max<std::size_t>(static_cast<std::size_t>(capacity), request.size()), 0);
+    if (request.size())
+        std::memcpy(reply.bytes_.data(), request.data(), request.size());
+    uint32_t word = command;
+    const int r = protocol().exchange(c_.link.load(), &word, reply.bytes_.data(), capacity,
+                                      static_cast<int>(request.size()), timeout.resolve(c_));
+    reply.code = r >= 0 ? (word & 0xFFFF) : 0;
+    if (reply.ok()) {
+        reply.received_ = std::min(static_cast<std::size_t>(r), static_cast<std::size_t>(capacity));
+    } else {
+        reply.linkStatus = r;
+        // The request bytes are not a reply.
+        std::fill(reply.bytes_.begin(), reply.bytes_.end(), 0);
+    }
+    return reply;
+}
+
+Reply CallFrame::readData(uint32_t command, void* buffer, int capacity, int requestLength) const {
+    Reply reply;
+    uint32_t word = command;
+    const int r = protocol().readData(c_.link.load(), &word, buffer, capacity, requestLength, c_.packetSize,
+                                      Timeout::data().resolve(c_));
+    reply.code = r >= 0 ? (word & 0xFFFF) : 0;
+    reply.linkStatus = reply.ok() ? 0 : protocol().connectStatus(c_.link.load());
+    reply.received_ = reply.ok() ? static_cast<std::size_t>(r) : 0;
+    return reply;
+}
+
+int DeviceCommand(void* handle, uint32_t command, const Request& request, int capacity, Timeout timeout) {
+    return WithDevice(handle, [&](const CallFrame& f) {
+        return ReplyResult(f.exchange(command, request, capacity, timeout));
+    });
+}
+
+} // namespace tarkoem

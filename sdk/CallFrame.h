@@ -1,0 +1,129 @@
+#pragma once
+// The shape every device export follows: -1 for a null (or closed) handle
+// before anything else; the link's cancel flag cleared, so a cancel left by
+// an earlier Q_CancelByUser does not end this call; a little-endian request;
+// one exchange with a reply capacity and a time-out; 1 on reply 2000, else
+// -2 unless the export maps the reply itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "DeviceConnection.h"
+
+namespace tarkoem {
+
+// Terminal reply codes.
+inline constexpr uint32_t kReplyOk = 2000;
+inline constexpr uint32_t kReplyFailed = 2001;
+inline constexpr uint32_t kReplyNoUser = 4991;
+inline constexpr uint32_t kReplyUnknownCommand = 65535;
+
+// Results of the library.
+inline constexpr int kResultOk = 1;
+inline constexpr int kResultNone = 0;
+inline constexpr int kResultNoHandle = -1;
+inline constexpr int kResultFailed = -2;
+inline constexpr int kResultWorkBuffer = -4;
+inline constexpr int kResultNotSupported = -100;
+inline constexpr int kResultNoMemory = -101;
+inline constexpr int kResultBadArgument = 4;
+
+// Link status values of the protocol library.
+inline constexpr int kLinkCancelled = 8;
+
+// The time-out of one exchange, relative to the connection's.
+class Timeout {
+public:
+    // The command time-out plus a margin.
+    static Timeout command(int marginMs = 0) { return {Kind::Command, marginMs}; }
+    static Timeout commandTimes(int factor) { return {Kind::CommandTimes, factor}; }
+    static Timeout data() { return {Kind::Data, 0}; }
+    static Timeout fixed(int ms) { return {Kind::Fixed, ms}; }
+    // In milliseconds, worked out in 64 bits and kept within 0..INT32_MAX.
+    int resolve(const DeviceConnection& c) const;
+
+private:
+    enum class Kind { Command, CommandTimes, Data, Fixed };
+    Timeout(Kind kind, int value) : kind_(kind), value_(value) {}
+    Kind kind_;
+    int value_;
+};
+
+// A request as the terminal reads it: little-endian integers, texts with or
+// without their end byte.
+class Request {
+public:
+    Request& u8(uint32_t v);
+    Request& u16(uint32_t v);
+    Request& u32(uint32_t v);
+    Request& text(std::string_view s, bool endByte = true);
+    const uint8_t* data() const { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// What one exchange brought back. Only the bytes received are ever read:
+// a reply shorter than a value makes the read fail, never hands out stale
+// bytes.
+class Reply {
+public:
+    uint32_t code = 0;    // the terminal's reply code; 0 when none came
+    int linkStatus = 0;   // the protocol library's status when not 2000
+    bool ok() const { return code == kReplyOk; }
+    bool cancelled() const { return linkStatus == kLinkCancelled; }
+    std::size_t size() const { return received_; }
+    const uint8_t* data() const { return bytes_.data(); }
+    bool u8(std::size_t at, uint8_t& out) const;
+    bool u32(std::size_t at, uint32_t& out) const;
+    // The text from `at` to its end byte or the reply's end; false when the
+    // reply ends before `at`.
+    bool text(std::size_t at, std::string& out) const;
+    // Copies the text from `at` into `out` (at most `room` - 1 characters,
+    // always ended); false (nothing written) as for text().
+    bool copyText(std::size_t at, char* out, std::size_t room) const;
+
+private:
+    friend class CallFrame;
+    std::vector<uint8_t> bytes_;
+    std::size_t received_ = 0;
+};
+
+class CallFrame {
+public:
+    // Clears the link's cancel flag.
+    explicit CallFrame(DeviceConnection& c);
+    DeviceConnection& connection() const { return c_; }
+    // One command with its request; at most `capacity` reply bytes.
+    Reply exchange(uint32_t command, const Request& request, int capacity,
+                   Timeout timeout = Timeout::command()) const;
+    // A data read into the caller's buffer, which holds the request (its
+    // first `requestLength` bytes) on entry: the 32-bit total, then the data.
+    Reply readData(uint32_t command, void* buffer, int capacity, int requestLength) const;
+
+private:
+    DeviceConnection& c_;
+};
+
+// 1 on reply 2000, else -2.
+inline int ReplyResult(const Reply& r) { return r.ok() ? kResultOk : kResultFailed; }
+
+// Runs `body(frame)` for an open connection; -1 for a null or closed handle.
+template <class Body> int WithDevice(void* handle, Body&& body) {
+    DeviceConnection* c = LiveConnection(handle);
+    if (!c)
+        return kResultNoHandle;
+    CallFrame frame(*c);
+    return std::forward<Body>(body)(frame);
+}
+
+// The plain device function: one command, 1 on reply 2000, else -2.
+int DeviceCommand(void* handle, uint32_t command, const Request& request = Request(), int capacity = 0,
+                  Timeout timeout = Timeout::command());
+
+} // namespace tarkoem

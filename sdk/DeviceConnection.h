@@ -1,0 +1,145 @@
+#pragma once
+// The per-connection object behind every handle of the library. It owns the
+// protocol link and every buffer it points to; large buffers are allocated
+// by the first call that needs them. Q_Close frees whatever exists.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace tarkoem {
+
+inline constexpr std::size_t kUserBufferSize = 6u << 20;
+inline constexpr std::size_t kStagedTemplateRecordsSize = 10u << 20;
+inline constexpr std::size_t kStagedUserRecordsSize = 6u << 20;
+inline constexpr std::size_t kStagedTemplateDataSize = 70u << 20;
+inline constexpr std::size_t kBatchUserCopySize = 6u << 20;
+inline constexpr std::size_t kUserMapSize = 64u << 10;
+inline constexpr std::size_t kEventBufferSize = 2048;
+inline constexpr std::size_t kTemplateIndexUsers = 50003;
+inline constexpr std::size_t kTemplateIndexFingers = 10;
+inline constexpr std::size_t kFirmwareTextSize = 52;
+inline constexpr std::size_t kModemTextSize = 20;
+
+// A block the connection owns, allocated on first use, with the bytes filled.
+class OwnedBlock {
+public:
+    OwnedBlock() = default;
+    ~OwnedBlock() { release(); }
+    OwnedBlock(const OwnedBlock&) = delete;
+    OwnedBlock& operator=(const OwnedBlock&) = delete;
+
+    uint8_t* data() const { return bytes_; }
+    std::size_t capacity() const { return capacity_; }
+    // At least `size` bytes; what the block held is not kept when it has to
+    // grow. Null (and the block empty) when the allocation fails.
+    uint8_t* reserve(std::size_t size);
+    // `size` zeroed bytes, allocated when absent; null on failure.
+    uint8_t* ensureZeroed(std::size_t size);
+    void release();
+
+    std::size_t length = 0; // bytes filled, for the buffers that keep a length
+
+private:
+    uint8_t* bytes_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+// What the table-data interface keeps per connection (filled by that
+// interface).
+struct TableDataState {};
+
+struct DeviceConnection {
+    std::atomic<void*> link{nullptr}; // read by Q_CancelByUser from any thread
+
+    // One data buffer shared by attendance-log, operation-log and template
+    // reads, grown to the size each read asks (EnsureDataBuffer); the views
+    // are windows on it, kept as offsets so growing never leaves them dangling.
+    OwnedBlock data;
+    int32_t userLength = 0; // bytes of user records in the user buffer
+    int32_t templateViewLength = 0;
+    int32_t attendanceViewLength = 0;
+    int32_t opLogViewLength = 0;
+    int32_t userCapacity = 0;
+    int32_t opLogWindowLength = 0;
+    OwnedBlock users; // cached user table: a 32-bit length, then the records
+    int32_t templateViewStart = 0;
+    int32_t attendanceViewStart = 0;
+    int32_t opLogViewStart = 0;
+    int32_t opLogWindowStart = 0;
+    int32_t userCursor = 0;
+    int32_t templateCursor = 0;
+    int32_t attendanceCursor = 0;
+    int32_t opLogCursor = 0;
+    int32_t opLogWindowCursor = 0;
+    int32_t commandTimeout = 0; // ms, exchanges
+    int32_t dataTimeout = 0;    // ms, data reads
+    uint32_t lastFullStamp = 0; // base of the 4-byte attendance records
+    int32_t pinWidth = 0;       // 0 until Q_GetPINWidth; above 5: long user numbers
+    char firmware[kFirmwareTextSize] = {};
+    int32_t hasOs = 0;
+    int32_t batch = 0;
+    int32_t batchOverwrite = 0;
+    OwnedBlock stagedTemplateRecords; // kStagedTemplateRecordsSize
+    OwnedBlock stagedUserRecords;     // kStagedUserRecordsSize
+    OwnedBlock stagedTemplateData;    // kStagedTemplateDataSize
+    OwnedBlock batchUsers;            // kBatchUserCopySize, in user-table form
+    int32_t extendedLogFormat = 0;
+    int32_t packetSize = 0;
+    int32_t eventCounter = 0;
+    int32_t tft = 0;
+    int32_t modem = 0;
+    char modemText[kModemTextSize] = {};
+    int32_t newerFirmware = 0;
+    int32_t lastAllocatedUser = 0;
+    OwnedBlock userMap; // kUserMapSize
+    int32_t logWindowParameter = 0;
+    int32_t eventViewStart = 0;
+    int32_t eventViewLength = 0;
+    OwnedBlock events; // kEventBufferSize
+    int32_t eventCount = 0;
+    int32_t extendedOpLog = 0;
+    int32_t fingerprintVersion = 0;
+    OwnedBlock templateIndex;    // users × fingers of 32-bit positions
+    int32_t templateIndexState = 0; // 1 built, -1 while a read is under way
+    int32_t va3750 = 0;
+    int32_t vuvu3750 = 0;
+    int32_t rawPrivileges = 0;
+    TableDataState tableData;
+    int32_t faceVersion = 0;
+
+    // The link was closed by a reboot: the record only marks a closed
+    // connection; every export but Q_Close answers -1.
+    std::atomic<bool> closed{false};
+    // This connection asked lookups to re-read the user table.
+    bool userReReadMarked = false;
+};
+
+// A zero-filled connection; null when it cannot be allocated.
+DeviceConnection* CreateConnection();
+// Clears the cancel flag, closes the link, frees every buffer and withdraws
+// the connection's re-read mark; the record stays.
+void ReleaseConnection(DeviceConnection& c);
+// Releases and frees the record.
+void DestroyConnection(DeviceConnection* c);
+
+// The probe of a network connect, run again: firmware version, platform and
+// capabilities. 1, or 0 when the firmware version cannot be read.
+int ProbeDeviceProfile(void* handle);
+
+// The connection behind a handle that is open; null for a null handle or a
+// connection closed by a reboot.
+DeviceConnection* LiveConnection(void* handle);
+
+// The data buffer, at least `size` bytes: every read asks for what it needs
+// and gets it, whatever an earlier read left. Its views are reset when it
+// has to grow. Null when the memory cannot be had.
+uint8_t* EnsureDataBuffer(DeviceConnection& c, std::size_t size);
+
+// The process-wide request to re-read the user table before each user-number
+// lookup: a connection marks it (once), Q_Close withdraws its own mark, and
+// lookups see it while any open connection holds one.
+void MarkUserReRead(DeviceConnection& c);
+bool UserReReadWanted();
+
+} // namespace tarkoem
