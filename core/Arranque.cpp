@@ -21,13 +21,7 @@ int IniciaVelora() {
     main->show();
     if (preparaVentana) preparaVentana(*main);
 
-    {
-      auto* dialogo = new TfrmPassword(main.get());
-      dialogo->setAttribute(Qt::WA_DeleteOnClose);
-      QPointer<TfrmPassword> guardia(dialogo);
-      dialogo->exec();
-      delete guardia.data();  // when closing did not free it already
-    }
+    TfrmPassword::Muestra(main.get());
     return QApplication::exec();
   } catch (const std::exception& e) {
     const QString texto = QString::fromUtf8(e.what());

@@ -76,6 +76,17 @@ TfrmPassword::~TfrmPassword() {
   if (QSqlDatabase::contains(kConexionEmpresas)) QSqlDatabase::removeDatabase(kConexionEmpresas);
 }
 
+void TfrmPassword::Muestra(QWidget* parent) {
+  QPointer<TfrmPassword> dialogo = frmPassword ? frmPassword.data() : new TfrmPassword(parent);
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  struct Libera {
+    QPointer<TfrmPassword>& d;
+    ~Libera() { delete d.data(); }  // when closing did not free it already
+  } libera{dialogo};
+  velora::ui::execDialog(*dialogo);
+  if (dialogo) dialogo->FormClose();
+}
+
 void TfrmPassword::creaControles() {
   setWindowTitle(QStringLiteral("Velora 3"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -23,6 +23,11 @@ class TfrmPassword : public QDialog {
   explicit TfrmPassword(QWidget* parent = nullptr);
   ~TfrmPassword() override;
 
+  // The login: the dialog (created when there is none) shown modally over
+  // the parent and freed. Closing it without a successful login ends the
+  // program.
+  static void Muestra(QWidget* parent);
+
   // Login part.
   QLineEdit* edtUsuario = nullptr;
   QLineEdit* edtPassword = nullptr;

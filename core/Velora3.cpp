@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Arranque.h"
+#include "core/MainVelora.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Velora3 necesita una pantalla gráfica (plataforma \"%s\").\n", qPrintable(plataforma));
     return 1;
   }
+  // Feature libraries register their windows with the launcher here, before
+  // the main window exists (see core/Launcher.h).
+  setPreparaVentanaPrincipal([](TfrmMainVelora& ventana) { ventana.PreparaInicio(); });
   return IniciaVelora();
 }

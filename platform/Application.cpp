@@ -1,10 +1,19 @@
 #include "platform/Application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include "platform/Dialogs.h"
 
 namespace velora::ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // The programs speak Spanish: Qt's own texts (standard buttons, file
+  // dialogs) follow when the translations are installed.
+  auto* translator = new QTranslator(this);
+  if (translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(translator);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

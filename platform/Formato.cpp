@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace velora {
 namespace {
@@ -138,6 +140,9 @@ void formatInto(QString& out, const QString& f, const QDate& date, const QTime& 
 
 // ---- FormatFloat --------------------------------------------------------
 
+}  // namespace
+
+// One section of a number picture.
 struct Picture {
   QString prefix, suffix;
   int intZeros = 0;   // digits always shown before the point
@@ -149,6 +154,14 @@ struct Picture {
   int expDigits = 0;
   bool hasDigits = false;
 };
+
+struct FloatFormat::Sections {
+  bool general = true;  // an empty picture
+  Picture positive;
+  std::optional<Picture> negative, zero;
+};
+
+namespace {
 
 QStringList splitSections(const QString& f) {
   QStringList out;
@@ -200,7 +213,9 @@ Picture parsePicture(const QString& s) {
       afterPoint = true;
       seenDigit = true;
       p.hasDigits = true;
-    } else if (c == ',' && !afterPoint && seenDigit) {
+    } else if (c == ',' && !afterPoint) {
+      // A comma anywhere before the point asks for thousands separators,
+      // also at the start of a section (",0.00", "-,0.00").
       p.thousands = true;
     } else if ((c == 'E' || c == 'e') && seenDigit && i + 1 < s.size() && (s.at(i + 1) == '+' || s.at(i + 1) == '-')) {
       p.scientific = true;
@@ -316,22 +331,47 @@ QString FormatDateTime(const QString& format, const QDateTime& value) {
   return out;
 }
 
-QString FormatFloat(const QString& format, double value) {
+namespace {
+// Whether the value prints as zero in the picture, so that it takes no sign.
+bool roundsToZero(const Picture& p, double value) {
+  if (p.scientific || !p.hasDigits) return value == 0;
+  const QString digits = QString::number(std::fabs(value), 'f', p.decZeros + p.decHashes);
+  for (QChar c : digits)
+    if (c >= '1' && c <= '9') return false;
+  return true;
+}
+
+}  // namespace
+
+FloatFormat::FloatFormat(const QString& format) {
+  auto s = std::make_shared<Sections>();
+  if (!format.isEmpty()) {
+    const QStringList sections = splitSections(format);
+    s->general = false;
+    s->positive = parsePicture(sections.at(0));
+    if (sections.size() >= 2 && !sections.at(1).isEmpty()) s->negative = parsePicture(sections.at(1));
+    if (sections.size() >= 3 && !sections.at(2).isEmpty()) s->zero = parsePicture(sections.at(2));
+  }
+  sections_ = std::move(s);
+}
+
+QString FloatFormat::format(double value) const {
   if (std::isnan(value)) return QStringLiteral("NAN");
   if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-  if (format.isEmpty()) return general(value, 15);
-  const QStringList sections = splitSections(format);
-  if (value == 0 && sections.size() >= 3 && !sections.at(2).isEmpty()) return applyPicture(parsePicture(sections.at(2)), 0);
-  if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty())
-    return applyPicture(parsePicture(sections.at(1)), value);
-  const Picture p = parsePicture(sections.at(0));
-  const QString body = applyPicture(p, value);
-  // A value that rounds to zero prints without a sign.
-  bool allZero = true;
-  for (QChar c : body)
-    if (c.isDigit() && c != '0') allZero = false;
-  return value < 0 && !allZero ? QStringLiteral("-") + body : body;
+  const Sections& s = *sections_;
+  if (s.general) return general(value, 15);
+  // A negative value that rounds to zero prints as zero, without a sign.
+  if (value < 0) {
+    const Picture& p = s.negative ? *s.negative : s.positive;
+    if (roundsToZero(p, value)) value = 0;
+    else if (s.negative) return applyPicture(p, value);
+    else return QStringLiteral("-") + applyPicture(p, value);
+  }
+  if (value == 0 && s.zero) return applyPicture(*s.zero, 0);
+  return applyPicture(s.positive, value);
 }
+
+QString FormatFloat(const QString& format, double value) { return FloatFormat(format).format(value); }
 
 QString Format(const QString& format, const QVariantList& args, QString* error) {
   QString out;

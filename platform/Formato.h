@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 
 // Date, time and number formats in the notation the layouts and grids use
 // ("dddd dd mmmm yyyy", "hh:nn", "#,##0.00", "%2.2f"). Names are Spanish
@@ -17,6 +18,17 @@ QString FormatDateTime(const QString& format, const QDateTime& value);
 // Number pictures: 0 and # digit places, "." decimal point, "," thousands,
 // E+00 exponent, "pos;neg;zero" sections, quoted text.
 QString FormatFloat(const QString& format, double value);
+
+// A number picture read once, for the many values of a column or a band.
+class FloatFormat {
+ public:
+  explicit FloatFormat(const QString& format);
+  QString format(double value) const;
+
+ private:
+  struct Sections;
+  std::shared_ptr<const Sections> sections_;
+};
 
 // printf-like directives %[index:][-][width][.prec]type with d u e f g n m p s x
 // and %%. On a bad directive or an argument of the wrong kind the result is

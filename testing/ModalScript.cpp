@@ -16,6 +16,10 @@ ModalScript::ModalScript() {
   });
 }
 
-ModalScript::~ModalScript() { installDefaultDialogAnswers(); }
+// Only the modal seam returns to its default: a DialogScript that outlives
+// this object keeps recording.
+ModalScript::~ModalScript() {
+  ui::setModalHook([](QDialog&) { return int(QDialog::Rejected); });
+}
 
 }  // namespace velora::testing

@@ -15,12 +15,6 @@ using Format = EditorItem::Format;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
-// The programs speak Spanish (Mexico) whatever the machine's locale.
-const QLocale& mexico() {
-  static const QLocale locale(QLocale::Spanish, QLocale::Mexico);
-  return locale;
-}
-
 bool isNumber(const QVariant& v) {
   switch (v.metaType().id()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
@@ -69,7 +63,19 @@ double asNumber(const QVariant& v, bool* ok) {
   return *ok && std::isfinite(d) ? d : (*ok = false, 0.0);
 }
 
-QString grouped(double v, int decimals) { return mexico().toString(v, 'f', decimals); }
+// The number editors' pictures, in the shared formatter's notation, read once.
+const FloatFormat& picture(EditorItem::Format format) {
+  static const FloatFormat currency(QStringLiteral("$#,##0.00;-$#,##0.00"));
+  static const FloatFormat twoDecimals(QStringLiteral(",0.00;-,0.00"));
+  static const FloatFormat whole(QStringLiteral("0;-,0"));
+  static const FloatFormat percent(QStringLiteral(",0.00%;-,0.00%"));
+  switch (format) {
+    case EditorItem::Format::Currency: return currency;
+    case EditorItem::Format::TwoDecimals: return twoDecimals;
+    case EditorItem::Format::Whole: return whole;
+    default: return percent;
+  }
+}
 
 const QLocale& mexicoUngrouped() {
   static const QLocale locale = [] {
@@ -203,24 +209,9 @@ QString EditorItem::displayText(const QVariant& value) const {
       const Moment m = asMoment(value);
       return m.valid() ? LongMonthName(m.date.month()) : plainText(value);
     }
-    case Format::Currency: {
+    case Format::Currency: case Format::TwoDecimals: case Format::Whole: case Format::Percent: {
       const double v = asNumber(value, &ok);
-      return ok ? mexico().toCurrencyString(v, QStringLiteral("$"), 2) : plainText(value);
-    }
-    case Format::TwoDecimals: {
-      const double v = asNumber(value, &ok);
-      return ok ? grouped(v, 2) : plainText(value);
-    }
-    case Format::Whole: {
-      // Positive numbers without separators, negative ones with them.
-      const double v = asNumber(value, &ok);
-      if (!ok) return plainText(value);
-      const double r = std::round(v);
-      return r < 0 ? QStringLiteral("-") + grouped(-r, 0) : mexicoUngrouped().toString(r == 0 ? 0.0 : r, 'f', 0);
-    }
-    case Format::Percent: {
-      const double v = asNumber(value, &ok);
-      return ok ? grouped(v, 2) + QLatin1Char('%') : plainText(value);
+      return ok ? picture(format).format(v) : plainText(value);
     }
   }
   return plainText(value);

@@ -16,6 +16,38 @@ namespace velora::grid {
 namespace {
 using Kind = EditorItem::Kind;
 constexpr int kIndent = 16;  // per group level
+
+// The number editor writes its value as the cell shows it ("$1,234.50",
+// "-1,234", "12.50%") and reads back what the user types, separators, sign
+// and symbols included, with "." as the decimal point on every machine.
+class NumberEdit : public QDoubleSpinBox {
+ public:
+  NumberEdit(const EditorItem* item, QWidget* parent) : QDoubleSpinBox(parent), item_(item) {}
+
+  QString textFromValue(double value) const override { return item_->displayText(value); }
+  double valueFromText(const QString& text) const override {
+    bool ok = false;
+    const double v = number(text, &ok);
+    return ok ? v : 0;
+  }
+  QValidator::State validate(QString& input, int&) const override {
+    for (QChar c : input)
+      if (!c.isDigit() && c != '.' && c != ',' && c != '-' && c != '$' && c != '%' && c != ' ')
+        return QValidator::Invalid;
+    bool ok = false;
+    number(input, &ok);
+    return ok ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+
+ private:
+  static double number(const QString& text, bool* ok) {
+    QString digits;
+    for (QChar c : text)
+      if (c.isDigit() || c == '.' || c == '-') digits += c;
+    return digits.toDouble(ok);
+  }
+  const EditorItem* item_;
+};
 }  // namespace
 
 EditorDelegate::EditorDelegate(const EditorItem* item, std::function<QString(const QVariant&)> text, QObject* parent)
@@ -168,7 +200,7 @@ QWidget* EditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     }
     case Kind::Currency:
     case Kind::Number: {
-      auto* e = new QDoubleSpinBox(parent);
+      auto* e = new NumberEdit(item_, parent);
       e->setRange(-1e12, 1e12);
       e->setDecimals(item_->format == EditorItem::Format::Whole ? 0 : 2);
       e->setAlignment(item_->alignment);

@@ -1,6 +1,9 @@
 #include <QAbstractItemModelTester>
 #include <QDate>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/grid/EditRepository.h"
+#include "platform/grid/EditorDelegate.h"
 #include "platform/grid/Grid.h"
 #include "testing/GridFixture.h"
 #include "testing/QtPrinters.h"
@@ -285,6 +289,9 @@ TEST(GridEditors, SharedEditorsShowTheirFormats) {
       {"cxEditRepositoryDecimal", 1234, "1234"},
       {"cxEditRepositoryDecimal", -1234.4, "-1,234"},
       {"cxEditRepositoryPorCien", 12.5, "12.50%"},
+      {"cxEditRepositoryPorCien", -1234.5, "-1,234.50%"},
+      {"cxEditRepositoryCurrency", -1234.5, "-$1,234.50"},
+      {"cxEditRepositoryCurrency2Decimales", -0.001, "0.00"},  // rounds to zero: no sign
       {"cxEditRepositoryCheckBox", 1, "Sí"},
       {"cxEditRepositoryCheckBox", false, "No"},
       {"cxEditRepositorySpin", 7, "7"},
@@ -297,6 +304,24 @@ TEST(GridEditors, SharedEditorsShowTheirFormats) {
   EXPECT_TRUE(repo.item("cxEditRepositoryLabelLeft")->elide);
   EXPECT_TRUE(repo.item("cxEditRepositoryMemo")->readOnly);
   EXPECT_EQ(repo.item("cxEditRepositoryLabel")->alignment, Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+TEST(GridEditors, NumberEditorWritesAndReadsTheCellsFormat) {
+  QStandardItemModel model(1, 1);
+  model.setData(model.index(0, 0), -1234.5);
+  QTableView view;
+  view.setModel(&model);
+  velora::grid::EditorDelegate delegate(EditRepository::shared().item("cxEditRepositoryCurrency2Decimales"), {});
+  QWidget* editor = delegate.createEditor(view.viewport(), QStyleOptionViewItem(), model.index(0, 0));
+  auto* spin = qobject_cast<QDoubleSpinBox*>(editor);
+  ASSERT_NE(spin, nullptr);
+  delegate.setEditorData(editor, model.index(0, 0));
+  EXPECT_EQ(spin->text(), "-1,234.50");
+  spin->findChild<QLineEdit*>()->setText("12,345.6");
+  spin->interpretText();
+  delegate.setModelData(editor, &model, model.index(0, 0));
+  EXPECT_DOUBLE_EQ(model.data(model.index(0, 0)).toDouble(), 12345.6);
+  delete editor;
 }
 
 }  // namespace

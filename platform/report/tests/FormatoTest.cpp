@@ -40,6 +40,10 @@ TEST(Formato, NumberPicturesRoundAndGroupWithPointDecimals) {
       {"0.0", 0.04, "0.0"},                      {"0.0", -0.04, "0.0"},          {"#.##", 2.5, "2.5"},
       {"000", 7, "007"},                         {"$#,##0.00", 1500, "$1,500.00"}, {"0.00;(0.00);'cero'", -3.456, "(3.46)"},
       {"0.00;(0.00);'cero'", 0, "cero"},         {"0.00E+00", 12345, "1.23E+04"}, {"", 22.857, "22.857"},
+      // A comma before the first digit place still groups, in either section.
+      {",0.00;-,0.00", -1234.5, "-1,234.50"},    {",0.00;-,0.00", 1234567.5, "1,234,567.50"},
+      {"0;-,0", -1234, "-1,234"},                {"0;-,0", 1234, "1234"},
+      {",0.00%;-,0.00%", -1234.5, "-1,234.50%"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected)) << c.format;
