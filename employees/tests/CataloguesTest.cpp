@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QAction>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -13,16 +15,19 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "core/Launcher.h"
 #include "core/MainVelora.h"
 #include "employees/CentrosDeCosto.h"
 #include "employees/Departamentos.h"
 #include "employees/PickLists.h"
 #include "employees/Puestos.h"
+#include "employees/Registro.h"
 #include "employees/Sucursales.h"
 #include "platform/ColorPanel.h"
 #include "platform/DialogRegistry.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
+#include "testing/LoginScript.h"
 #include "testing/QtPrinters.h"
 #include "testing/employees/EmployeesFixture.h"
 
@@ -389,6 +394,47 @@ TEST_F(Catalogues, EachExportButtonExportsTheGridUnderItsTitle) {
   }
 }
 
+TEST_F(Catalogues, TheRibbonOpensEachWindowOnlyWithItsOption) {
+  RegistraVentanasEmpleados();
+  w.main->show();
+  const struct {
+    int option;
+    const char* path;
+    const char* className;
+    std::function<bool(QWidget*)> isIt;
+    const char* caption;
+  } windows[] = {
+      {33, "Catálogos > Departamentos", "TfraDepartamentos", [](QWidget* x) { return bool(dynamic_cast<TfraDepartamentos*>(x)); }, "Departamentos"},
+      {35, "Catálogos > Puestos", "TfraPuestos", [](QWidget* x) { return bool(dynamic_cast<TfraPuestos*>(x)); }, "Puestos"},
+      {36, "Catálogos > Sucursales", "TfraSucursales", [](QWidget* x) { return bool(dynamic_cast<TfraSucursales*>(x)); }, "Sucursales"},
+      {37, "Catálogos > Centros de Costo", "TfraCentrosDeCosto", [](QWidget* x) { return bool(dynamic_cast<TfraCentrosDeCosto*>(x)); }, "Centros de Costo"},
+  };
+  for (const auto& allowed : windows) {
+    SCOPED_TRACE(allowed.option);
+    PermisosUsuario = velora::testing::FakeLogin::only({allowed.option});
+    for (const auto& asked : windows) {
+      SCOPED_TRACE(asked.className);
+      const velora::launcher::Command* command = velora::launcher::commandByPath(QString::fromUtf8(asked.path));
+      ASSERT_NE(command, nullptr);
+      EXPECT_EQ(command->option, asked.option);
+      w.script.messages.clear();
+      w.main->accion(QString::fromLatin1(command->handler))->trigger();
+      QWidget* open = w.main->ventana(asked.className);
+      if (asked.option == allowed.option) {
+        ASSERT_TRUE(asked.isIt(open));
+        EXPECT_EQ(open->windowTitle(), asked.caption);
+        EXPECT_TRUE(w.script.messages.empty());
+      } else {
+        EXPECT_EQ(open, nullptr);
+        EXPECT_EQ(w.script.texts(), QStringList({"Usted no tiene acceso a esta opción"}));
+      }
+    }
+    w.main->mdiArea->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.main->ventana(allowed.className), nullptr);
+  }
+}
+
 // ---- Positions, branches and cost centres ----------------------------------
 
 TEST_F(Catalogues, TheUsersSortAndFilterDecideWhatTheKeySearchFinds) {
@@ -531,6 +577,23 @@ TEST_F(Departments, APanelShowsHeadParentHierarchyAndColours) {
   win.btnGuardarClick();
   EXPECT_EQ(row(2).value(1).toInt(), 5);
   EXPECT_EQ(win.cxGrid->model().value(1, "Titular").toInt(), 5);
+}
+
+TEST_F(Departments, OpenedFromTheRibbonThePanelShowsTheFirstRowsColours) {
+  w.exec("UPDATE Departamentos SET Red = 0, Green = 51, Blue = 102, FontRed = 255, FontGreen = 255, FontBlue = 0 "
+         "WHERE ClaveDepartamento = 1");
+  RegistraVentanasEmpleados();
+  w.main->show();
+  w.main->accion("btnDepartamentosClick")->trigger();
+  auto* win = dynamic_cast<TfraDepartamentos*>(w.main->ventana("TfraDepartamentos"));
+  ASSERT_NE(win, nullptr);
+  QCoreApplication::processEvents();
+  // What shows, not only what the panel holds: the window went into a tab
+  // under the skin after its colours were set.
+  const QImage shown = win->pnlColor->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(shown.width() / 2, 4), QColor(0, 51, 102));
+  EXPECT_EQ(win->pnlColor->color(), QColor(0, 51, 102));
+  EXPECT_EQ(win->pnlColor->fontColor(), QColor(255, 255, 0));
 }
 
 TEST_F(Departments, TheHiddenParentIsKeptAndAnUnknownOneSavesZero) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "testing/DialogScript.h"
+#include "testing/MachineStore.h"
 #include "testing/ModalScript.h"
 #include "testing/TestEnv.h"
 
@@ -16,8 +17,8 @@ namespace velora::testing {
 // One test's world for the employee windows: its program folder and database
 // reached through the local server (the main connection attaches through a
 // server only), the login state pointing there, the main window that owns the
-// connection and the status bar, the dialog and modal scripts, and a frozen
-// clock so log lines read exactly. The previous login state returns after.
+// connection, the status bar and the launcher, a machine store of its own,
+// the dialog and modal scripts, and a frozen clock so log lines read exactly. The previous login state returns after.
 class EmployeesWorld {
  public:
   EmployeesWorld();
@@ -26,6 +27,7 @@ class EmployeesWorld {
   EmployeesWorld& operator=(const EmployeesWorld&) = delete;
 
   TestEnv env{DbAccess::Server};
+  TempMachineStore store;
   DialogScript script;
   ModalScript modal;
   FixedNow now;
