@@ -105,6 +105,8 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   auto* buttons = new QHBoxLayout;
   for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) buttons->addWidget(b);
   buttons->addStretch(1);
+  // Created in the order Tab walks them.
+  QHBoxLayout* clave = FilaDeClave(right, &edClave, "edClave", &lblClave, "lblClave");
   edDescripcion = new QLineEdit(right);
   edDescripcion->setObjectName(QStringLiteral("edDescripcion"));
   edDescripcion->setMaxLength(100);
@@ -112,7 +114,7 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   edDescripcionCorta->setObjectName(QStringLiteral("edDescripcionCorta"));
   edDescripcionCorta->setMaxLength(50);
   formulario = new QFormLayout;
-  formulario->addRow(QStringLiteral("Clave: "), FilaDeClave(right, &edClave, "edClave", &lblClave, "lblClave"));
+  formulario->addRow(QStringLiteral("Clave: "), clave);
   formulario->addRow(QStringLiteral("Descripción: "), edDescripcion);
   formulario->addRow(QStringLiteral("Desc. Corta: "), edDescripcionCorta);
   panel = new QVBoxLayout(right);
@@ -124,6 +126,7 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   scroll->setWidget(right);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from field to field
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   splitter = new QSplitter(Qt::Horizontal, this);
   splitter->addWidget(left);
