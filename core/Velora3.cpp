@@ -4,6 +4,7 @@
 
 #include "core/Arranque.h"
 #include "core/MainVelora.h"
+#include "employees/Registro.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   }
   // Feature libraries register their windows with the launcher here, before
   // the main window exists (see core/Launcher.h).
+  RegistraVentanasEmpleados();
   setPreparaVentanaPrincipal([](TfrmMainVelora& ventana) { ventana.PreparaInicio(); });
   return IniciaVelora();
 }

@@ -1,5 +1,7 @@
 #include "platform/ColorPanel.h"
 
+#include <QPainter>
+
 namespace velora::ui {
 
 ColorPanel::ColorPanel(QWidget* parent) : ColorPanel(QString(), parent) {}
@@ -24,8 +26,17 @@ void ColorPanel::setFontColor(const QColor& color) {
   apply();
 }
 
+void ColorPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(contentsRect(), color_);
+  painter.setPen(fontColor_);
+  painter.setFont(font());
+  painter.drawText(contentsRect(), int(alignment()), text());
+  drawFrame(&painter);
+}
+
 void ColorPanel::apply() {
-  // A palette, not a style sheet, so the application's skin cannot override it.
+  // The palette too, for whoever reads it; what shows is painted above.
   QPalette p = palette();
   p.setColor(QPalette::Window, color_);
   p.setColor(QPalette::WindowText, fontColor_);

@@ -6,6 +6,9 @@ namespace velora::ui {
 
 // A panel that shows a background colour and a text colour, as the
 // catalogue windows keep a row's colours and the colour dialog previews them.
+// It paints them itself: a skin's style sheet restores the palette a widget
+// had when it was first polished whenever it is reparented (a window put into
+// a tab), which would show stale colours.
 class ColorPanel : public QLabel {
   Q_OBJECT
  public:
@@ -19,6 +22,9 @@ class ColorPanel : public QLabel {
 
  signals:
   void colorsChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void apply();

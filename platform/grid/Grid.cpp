@@ -1,14 +1,17 @@
 #include "platform/grid/Grid.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
@@ -128,9 +131,15 @@ class GridViewModel : public QAbstractTableModel {
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
-        section < int(grid_.columns_.size()))
-      return grid_.columns_[size_t(section)].caption;
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(grid_.columns_.size())) return {};
+    if (role == Qt::DisplayRole) return grid_.columns_[size_t(section)].caption;
+    if (role == Qt::FontRole && grid_.isFiltered(section)) {
+      // A filtered column says so in its header.
+      QFont font = grid_.view_->horizontalHeader()->font();
+      font.setItalic(true);
+      font.setBold(true);
+      return font;
+    }
     return {};
   }
 
@@ -158,24 +167,31 @@ class GridViewModel : public QAbstractTableModel {
       return grid_.columns_[size_t(a)].groupIndex < grid_.columns_[size_t(b)].groupIndex;
     });
     const int count = grid_.model_->count();
-    order_.resize(size_t(count));
-    for (int i = 0; i < count; ++i) order_[size_t(i)] = i;
-    if (!groupColumns_.empty()) {
-      std::vector<int> fields;
-      for (int g : groupColumns_) fields.push_back(grid_.fieldOf_[size_t(g)]);
+    order_.clear();
+    order_.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+      if (grid_.passesFilters(i)) order_.push_back(i);
+    // Groups first, then the user's sort within them; equal rows keep their
+    // load order.
+    std::vector<std::pair<int, bool>> keys;  // field, descending
+    for (int g : groupColumns_) keys.emplace_back(grid_.fieldOf_[size_t(g)], false);
+    if (grid_.sortColumn_ >= 0 && grid_.sortColumn_ < int(grid_.fieldOf_.size()) &&
+        grid_.fieldOf_[size_t(grid_.sortColumn_)] >= 0)
+      keys.emplace_back(grid_.fieldOf_[size_t(grid_.sortColumn_)], grid_.sortOrder_ == Qt::DescendingOrder);
+    if (!keys.empty()) {
       std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        for (int f : fields) {
+        for (const auto& [f, descending] : keys) {
           const int c = compareValues(grid_.model_->value(a, f), grid_.model_->value(b, f));
-          if (c != 0) return c < 0;
+          if (c != 0) return descending ? c > 0 : c < 0;
         }
         return false;
       });
     }
-    position_.assign(size_t(count), 0);
-    for (int k = 0; k < count; ++k) position_[size_t(order_[size_t(k)])] = k;
+    position_.assign(size_t(count), -1);
+    for (size_t k = 0; k < order_.size(); ++k) position_[size_t(order_[k])] = int(k);
     nodes_.clear();
     roots_.clear();
-    if (!groupColumns_.empty()) roots_ = build(0, 0, count);
+    if (!groupColumns_.empty()) roots_ = build(0, 0, int(order_.size()));
     for (Node& n : nodes_)
       if (collapsed.count(pathOf(n))) n.expanded = false;
     computeSums();
@@ -261,6 +277,7 @@ class GridViewModel : public QAbstractTableModel {
   // Opens the groups that hold a record.
   void reveal(int sourceRow) {
     const int k = position_[size_t(sourceRow)];
+    if (k < 0) return;  // filtered out
     const std::vector<int>* level = &roots_;
     bool changed = false;
     while (!level->empty()) {
@@ -415,12 +432,34 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   footer_->hide();
   counter_ = new QLabel(this);
   counter_->setObjectName(QStringLiteral("lblRegistros"));
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(0, 0, 0, 0);
+  static const struct {
+    const char* name;
+    Qt::ArrowType arrow;
+    const char* hint;
+  } moves[] = {{"btnPrimero", Qt::UpArrow, "Primero"},
+               {"btnAnterior", Qt::LeftArrow, "Anterior"},
+               {"btnSiguiente", Qt::RightArrow, "Siguiente"},
+               {"btnUltimo", Qt::DownArrow, "Último"}};
+  for (int i = 0; i < 4; ++i) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::fromLatin1(moves[i].name));
+    button->setArrowType(moves[i].arrow);
+    button->setAutoRaise(true);
+    button->setToolTip(QString::fromUtf8(moves[i].hint));
+    button->hide();
+    connect(button, &QToolButton::clicked, this, [this, i] { moveFocus(Move(i)); });
+    bar->addWidget(button);
+    moveButtons_[i] = button;
+  }
+  bar->addWidget(counter_, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(view_, 1);
   layout->addWidget(footer_);
-  layout->addWidget(counter_);
+  layout->addLayout(bar);
 
   // Any change of the data regroups; a change of a plain cell only repaints.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { refresh(); });
@@ -428,9 +467,12 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { refresh(); });
   connect(model_, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex& from, const QModelIndex& to, const QList<int>&) {
+            // A changed value of a grouping, sorting or filtered column may
+            // move or hide its row.
             for (int f = from.column(); f <= to.column(); ++f)
               for (size_t c = 0; c < columns_.size(); ++c)
-                if (fieldOf_[c] == f && columns_[c].groupIndex >= 0) return refresh();
+                if (fieldOf_[c] == f && (columns_[c].groupIndex >= 0 || int(c) == sortColumn_ || isFiltered(int(c))))
+                  return refresh();
             rows_->computeSums();
             if (rows_->rowCount() > 0)
               emit rows_->dataChanged(rows_->index(0, 0), rows_->index(rows_->rowCount() - 1, rows_->columnCount() - 1));
@@ -448,6 +490,17 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
     footer_->update();
   });
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+  connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (!userSortFilter_) return;
+    sortBy(column, column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                            : Qt::AscendingOrder);
+  });
+  view_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& pos) {
+    QHeaderView* header = view_->horizontalHeader();
+    const int column = header->logicalIndexAt(pos);
+    if (userSortFilter_ && column >= 0) showFilterMenu(column, header->mapToGlobal(pos));
+  });
   connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (viewRowKind(index.row()) == RowKind::Group) toggle(index.row());
     else if (viewRowKind(index.row()) == RowKind::Data) emit recordDoubleClicked(sourceRow(index.row()));
@@ -455,10 +508,19 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   updateCounter();
 }
 
-Grid::~Grid() = default;
+Grid::~Grid() {
+  // The view asks its model for headers and cells while it goes; let it go
+  // while the grid it reads from is still whole.
+  view_->removeEventFilter(this);
+  view_->viewport()->removeEventFilter(this);
+  delete view_;
+}
 
 void Grid::setColumns(std::vector<GridColumn> columns) {
   columns_ = std::move(columns);
+  sortColumn_ = -1;
+  filters_.clear();
+  view_->horizontalHeader()->setSortIndicatorShown(false);
   refresh();
 }
 
@@ -479,8 +541,9 @@ void Grid::refresh() {
   rows_->regroup();
   applyDelegates();
   applyColumns();
-  if (focused >= 0 && focused < model_->count()) setFocusedRecord(focused);
-  else if (model_->count() > 0) setFocusedRecord(rows_->order_.front());
+  if (focused >= 0 && focused < model_->count() && rows_->position_[size_t(focused)] >= 0)
+    setFocusedRecord(focused);
+  else if (!rows_->order_.empty()) setFocusedRecord(rows_->order_.front());
   updateCounter();
 }
 
@@ -488,6 +551,10 @@ void Grid::applyDelegates() {
   for (EditorDelegate* d : delegates_) d->deleteLater();
   delegates_.clear();
   for (size_t c = 0; c < columns_.size(); ++c) {
+    if (QAbstractItemDelegate* own = fieldDelegates_.value(columns_[c].field.toLower())) {
+      view_->setItemDelegateForColumn(int(c), own);
+      continue;
+    }
     auto* d = new EditorDelegate(itemOf_[c], columns_[c].displayText, this);
     connect(d, &EditorDelegate::buttonClicked, this, [this](const QModelIndex& index) {
       emit editorButtonClicked(sourceRow(index.row()), index.column());
@@ -598,7 +665,7 @@ int Grid::focusedRecord() const {
 }
 
 void Grid::setFocusedRecord(int sourceRow) {
-  if (sourceRow < 0 || sourceRow >= model_->count()) return;
+  if (sourceRow < 0 || sourceRow >= model_->count() || rows_->position_[size_t(sourceRow)] < 0) return;
   int row = viewRowOf(sourceRow);
   if (row < 0) {
     rows_->reveal(sourceRow);
@@ -613,7 +680,106 @@ void Grid::setFocusedRecord(int sourceRow) {
 QString Grid::recordCounterText() const {
   const int focused = focusedRecord();
   const int index = focused < 0 ? 0 : rows_->position_[size_t(focused)] + 1;
-  return QStringLiteral("%1 de %2").arg(index).arg(model_->count());
+  return QStringLiteral("%1 de %2").arg(index).arg(shownRecordCount());
+}
+
+int Grid::shownRecordCount() const { return int(rows_->order_.size()); }
+
+void Grid::setUserSortAndFilter(bool on) {
+  userSortFilter_ = on;
+  view_->horizontalHeader()->setSectionsClickable(true);
+}
+
+void Grid::sortBy(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= int(columns_.size())) return;
+  sortColumn_ = column;
+  sortOrder_ = order;
+  view_->horizontalHeader()->setSortIndicatorShown(true);
+  view_->horizontalHeader()->setSortIndicator(column, order);
+  refresh();
+}
+
+void Grid::clearSort() {
+  sortColumn_ = -1;
+  view_->horizontalHeader()->setSortIndicatorShown(false);
+  refresh();
+}
+
+void Grid::setFilter(int column, const QString& text) {
+  if (column < 0 || column >= int(columns_.size())) return;
+  filters_[column] = text;
+  refresh();
+}
+
+void Grid::clearFilter(int column) {
+  if (filters_.erase(column)) refresh();
+}
+
+void Grid::clearFilters() {
+  if (filters_.empty()) return;
+  filters_.clear();
+  refresh();
+}
+
+bool Grid::passesFilters(int sourceRow) const {
+  for (const auto& [column, text] : filters_)
+    if (column < int(columns_.size()) && cellText(sourceRow, column) != text) return false;
+  return true;
+}
+
+void Grid::showFilterMenu(int column, const QPoint& globalPos) {
+  // The column's texts among the records the other filters leave.
+  QStringList texts;
+  std::set<QString> seen;
+  for (int r = 0; r < model_->count(); ++r) {
+    bool others = true;
+    for (const auto& [c, text] : filters_)
+      if (c != column && c < int(columns_.size()) && cellText(r, c) != text) others = false;
+    if (!others) continue;
+    const QString text = cellText(r, column);
+    if (seen.insert(text).second) texts << text;
+  }
+  texts.sort(Qt::CaseInsensitive);
+  QMenu menu(this);
+  QAction* all = menu.addAction(QStringLiteral("(Todos)"));
+  menu.addSeparator();
+  for (const QString& text : std::as_const(texts)) {
+    QAction* action = menu.addAction(text.isEmpty() ? QStringLiteral("(Vacíos)") : text);
+    action->setData(text);
+    action->setCheckable(true);
+    action->setChecked(isFiltered(column) && filters_.at(column) == text);
+  }
+  QAction* chosen = menu.exec(globalPos);
+  if (!chosen) return;
+  if (chosen == all) clearFilter(column);
+  else setFilter(column, chosen->data().toString());
+}
+
+void Grid::setMoveButtons(bool on) {
+  for (QToolButton* button : moveButtons_) button->setVisible(on);
+}
+
+QToolButton* Grid::moveButton(Move move) const { return moveButtons_[int(move)]; }
+
+void Grid::moveFocus(Move move) {
+  const std::vector<int>& order = rows_->order_;
+  if (order.empty()) return;
+  const int focused = focusedRecord();
+  const int at = focused < 0 ? -1 : rows_->position_[size_t(focused)];
+  int to = 0;
+  switch (move) {
+    case Move::First: to = 0; break;
+    case Move::Prior: to = std::max(0, at - 1); break;
+    case Move::Next: to = std::min(int(order.size()) - 1, at + 1); break;
+    case Move::Last: to = int(order.size()) - 1; break;
+  }
+  setFocusedRecord(order[size_t(to)]);
+}
+
+void Grid::setFieldDelegate(const QString& field, QAbstractItemDelegate* delegate) {
+  if (delegate) fieldDelegates_.insert(field.toLower(), delegate);
+  else fieldDelegates_.remove(field.toLower());
+  refresh();
 }
 
 void Grid::updateCounter() {
@@ -664,7 +830,7 @@ void Grid::fitColumnsToContents() {
 }
 
 qint64 Grid::exportLineCount() const {
-  qint64 lines = 1 + model_->count() + (rows_->footerSums_ ? 1 : 0);
+  qint64 lines = 1 + qint64(rows_->order_.size()) + (rows_->footerSums_ ? 1 : 0);
   lines += qint64(rows_->nodes_.size()) * (rows_->groupSums_ ? 2 : 1);
   return lines;
 }

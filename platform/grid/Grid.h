@@ -1,15 +1,20 @@
 #pragma once
+#include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/grid/GridModel.h"
 
+class QAbstractItemDelegate;
 class QLabel;
 class QTableView;
+class QToolButton;
 
 namespace velora::grid {
 
@@ -53,7 +58,9 @@ class ExportSink {
 
 // A list grid over an in-memory model: named columns that may use a shared
 // cell editor, grouping by columns with expandable group rows, group-footer
-// and footer sums, per-row colours, and a record counter "n de m" below.
+// and footer sums, per-row colours, and a record counter "n de m" below;
+// optionally sorting and filtering by the user and buttons that move the
+// focus.
 class Grid : public QWidget {
   Q_OBJECT
  public:
@@ -63,7 +70,8 @@ class Grid : public QWidget {
   GridModel& model() const { return *model_; }
   QTableView* tableView() const { return view_; }
 
-  // Columns refer to the model's fields by name; set the fields first.
+  // Columns refer to the model's fields by name; set the fields first. New
+  // columns drop the sort and the filters.
   void setColumns(std::vector<GridColumn> columns);
   const std::vector<GridColumn>& columns() const { return columns_; }
   int columnIndex(const QString& field) const;
@@ -95,10 +103,42 @@ class Grid : public QWidget {
   void expandAll();
   void collapseAll();
 
-  // The focused record (a row of the model) and the counter "n de m".
+  // The focused record (a row of the model) and the counter "n de m" over
+  // the records the view shows. Focusing a record a filter hides does
+  // nothing.
   int focusedRecord() const;
   void setFocusedRecord(int sourceRow);
   QString recordCounterText() const;
+
+  // Sorting and filtering by the user (off by default): a click on a
+  // column's header sorts by it, a second click reverses the order; the
+  // header's context menu keeps the records with one of the column's texts,
+  // or all of them ("(Todos)"). Within groups when the grid groups.
+  void setUserSortAndFilter(bool on);
+  bool userSortAndFilter() const { return userSortFilter_; }
+  void sortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
+  void clearSort();
+  int sortColumn() const { return sortColumn_; }
+  Qt::SortOrder sortOrder() const { return sortOrder_; }
+  // Keeps only the records whose cell text in the column is the text.
+  void setFilter(int column, const QString& text);
+  void clearFilter(int column);
+  void clearFilters();
+  bool isFiltered(int column) const { return filters_.count(column) > 0; }
+  // Records the view shows (all of them unless a filter hides some).
+  int shownRecordCount() const;
+
+  // Buttons beside the counter that move the focus to the first, previous,
+  // next and last record shown (off by default).
+  void setMoveButtons(bool on);
+  enum class Move { First, Prior, Next, Last };
+  void moveFocus(Move move);
+  QToolButton* moveButton(Move move) const;
+
+  // A delegate of the window's own for the column showing this field (the
+  // model's field name, without regard to case), in place of the one its
+  // editor would get; it stays across new columns. Null drops it.
+  void setFieldDelegate(const QString& field, QAbstractItemDelegate* delegate);
 
   // Widths that fit the captions, every cell's text and the sums.
   void fitColumnsToContents();
@@ -126,6 +166,8 @@ class Grid : public QWidget {
   void applyColumns();  // hidden columns, widths, group-row spans, footer
   void updateCounter();
   void toggle(int viewRow);
+  void showFilterMenu(int column, const QPoint& globalPos);
+  bool passesFilters(int sourceRow) const;
 
   GridModel* model_;
   std::vector<GridColumn> columns_;
@@ -136,6 +178,12 @@ class Grid : public QWidget {
   QTableView* view_;
   FooterBar* footer_;
   QLabel* counter_;
+  QToolButton* moveButtons_[4];
+  bool userSortFilter_ = false;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  std::map<int, QString> filters_;  // column -> the text kept
+  QHash<QString, QPointer<QAbstractItemDelegate>> fieldDelegates_;  // by lower-case field
 };
 
 }  // namespace velora::grid

@@ -40,6 +40,13 @@ int GridModel::appendRow(const QVariantList& values, const QColor& background, c
   return at;
 }
 
+void GridModel::removeRow(int row) {
+  if (row < 0 || row >= count()) return;
+  beginRemoveRows({}, row, row);
+  rows_.erase(rows_.begin() + row);
+  endRemoveRows();
+}
+
 void GridModel::clear() {
   beginResetModel();
   rows_.clear();

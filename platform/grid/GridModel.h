@@ -32,6 +32,7 @@ class GridModel : public QAbstractTableModel {
   // Replaces every row at once (one reset, however many rows).
   void setRows(std::vector<Row> rows);
   int appendRow(const QVariantList& values, const QColor& background = {}, const QColor& foreground = {});
+  void removeRow(int row);
   void clear();
 
   int count() const { return int(rows_.size()); }

@@ -1,8 +1,11 @@
 #include <QAbstractItemModelTester>
 #include <QDate>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -138,6 +141,114 @@ TEST(Grid, ButtonAndCheckBoxEditorsAnswerClicks) {
   EXPECT_EQ(g->model().value(0, "Activo"), QVariant(0));
   EXPECT_EQ(g->model().value(1, "Activo"), QVariant(1));
   EXPECT_EQ(g->cellText(1, 3), "Sí");
+}
+
+// A plain list: key, name, amount.
+std::unique_ptr<Grid> plainGrid() {
+  auto g = std::make_unique<Grid>();
+  g->model().setFields({"Clave", "Nombre", "Monto"});
+  g->model().appendRow({3, "Beta", 10.5});
+  g->model().appendRow({1, "alfa", 2});
+  g->model().appendRow({2, "Beta", 7});
+  g->model().appendRow({4, "Gama", 1});
+  g->setColumns({{"Clave", "Clave"}, {"Nombre", "Nombre"}, {"Monto", "Monto", true, 64, {}, {}, {}, -1, true}});
+  return g;
+}
+
+QList<int> keysInView(const Grid& g) {
+  QList<int> keys;
+  for (int r = 0; r < g.viewRowCount(); ++r)
+    if (g.viewRowKind(r) == Kind::Data) keys << g.model().value(g.sourceRow(r), 0).toInt();
+  return keys;
+}
+
+TEST(Grid, UserSortsByHeaderClicksAndFiltersByText) {
+  auto g = plainGrid();
+  QAbstractItemModelTester tester(g->tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QHeaderView* header = g->tableView()->horizontalHeader();
+  const auto click = [&](int column) { emit header->sectionClicked(column); };
+
+  click(1);  // off: nothing moves
+  EXPECT_EQ(keysInView(*g), QList<int>({3, 1, 2, 4}));
+  g->setUserSortAndFilter(true);
+  click(1);  // by name, texts without regard to case, ties in load order
+  EXPECT_EQ(keysInView(*g), QList<int>({1, 3, 2, 4}));
+  click(1);  // reversed
+  EXPECT_EQ(keysInView(*g), QList<int>({4, 3, 2, 1}));
+  click(0);
+  EXPECT_EQ(keysInView(*g), QList<int>({1, 2, 3, 4}));
+  EXPECT_EQ(g->sortColumn(), 0);
+
+  g->setFocusedRecord(3);  // key 4
+  g->setFilter(1, "Beta");
+  EXPECT_EQ(keysInView(*g), QList<int>({2, 3}));
+  EXPECT_EQ(g->shownRecordCount(), 2);
+  // The focused record went with the filter: the first shown one takes it,
+  // and the counter and the sums count what is shown.
+  EXPECT_EQ(g->focusedRecord(), 2);
+  EXPECT_EQ(g->recordCounterText(), "1 de 2");
+  EXPECT_EQ(g->footerText(2), "17.5");
+  EXPECT_EQ(g->exportLineCount(), 1 + 2 + 1);
+  // A record the filter hides cannot take the focus.
+  g->setFocusedRecord(1);
+  EXPECT_EQ(g->focusedRecord(), 2);
+  EXPECT_EQ(g->viewRowOf(1), -1);
+
+  g->clearFilter(1);
+  EXPECT_EQ(keysInView(*g), QList<int>({1, 2, 3, 4}));
+  // A removed record leaves the sorted view; the focus stays on a record.
+  QAbstractItemModelTester source(&g->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  g->model().removeRow(1);  // key 1
+  EXPECT_EQ(keysInView(*g), QList<int>({2, 3, 4}));
+  EXPECT_GE(g->focusedRecord(), 0);
+  // A changed value of the sort column moves its row.
+  g->model().setValue(0, 0, 9);  // key 3 becomes 9
+  EXPECT_EQ(keysInView(*g), QList<int>({2, 4, 9}));
+  g->model().setValue(0, 0, 3);
+  g->model().appendRow({1, "alfa", 2});
+  // New columns start unsorted and unfiltered.
+  g->setFilter(1, "Gama");
+  g->setColumns(g->columns());
+  EXPECT_EQ(keysInView(*g), QList<int>({3, 2, 4, 1}));  // load order
+  EXPECT_EQ(g->sortColumn(), -1);
+  EXPECT_FALSE(g->isFiltered(1));
+}
+
+TEST(Grid, MoveButtonsWalkTheShownRecords) {
+  auto g = plainGrid();
+  EXPECT_FALSE(g->moveButton(Grid::Move::Next)->isVisibleTo(g.get()));
+  g->setMoveButtons(true);
+  EXPECT_TRUE(g->moveButton(Grid::Move::Next)->isVisibleTo(g.get()));
+  g->sortBy(0, Qt::DescendingOrder);  // 4 3 2 1
+  // Sorting keeps the focused record (key 3, loaded first).
+  EXPECT_EQ(g->recordCounterText(), "2 de 4");
+  g->moveFocus(Grid::Move::First);
+  const struct {
+    Grid::Move move;
+    int key;
+    const char* counter;
+  } steps[] = {{Grid::Move::Next, 3, "2 de 4"},  {Grid::Move::Last, 1, "4 de 4"},  {Grid::Move::Next, 1, "4 de 4"},
+               {Grid::Move::Prior, 2, "3 de 4"}, {Grid::Move::First, 4, "1 de 4"}, {Grid::Move::Prior, 4, "1 de 4"}};
+  for (const auto& step : steps) {
+    QTest::mouseClick(g->moveButton(step.move), Qt::LeftButton);
+    EXPECT_EQ(g->model().value(g->focusedRecord(), 0).toInt(), step.key);
+    EXPECT_EQ(g->recordCounterText(), step.counter);
+  }
+  g->model().clear();
+  g->moveFocus(Grid::Move::Last);  // nothing to move to
+  EXPECT_EQ(g->focusedRecord(), -1);
+}
+
+TEST(Grid, AFieldDelegateOfTheWindowStaysAcrossNewColumns) {
+  auto g = plainGrid();
+  QStyledItemDelegate own;
+  g->setFieldDelegate("nombre", &own);
+  EXPECT_EQ(g->tableView()->itemDelegateForColumn(1), &own);
+  EXPECT_NE(g->tableView()->itemDelegateForColumn(0), &own);
+  g->setColumns({{"Nombre", "Nombre"}, {"Clave", "Clave"}});
+  EXPECT_EQ(g->tableView()->itemDelegateForColumn(0), &own);
+  g->setFieldDelegate("Nombre", nullptr);
+  EXPECT_NE(g->tableView()->itemDelegateForColumn(0), &own);
 }
 
 TEST(GridEditors, SharedEditorsShowTheirFormats) {

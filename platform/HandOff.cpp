@@ -1,0 +1,26 @@
+#include "platform/HandOff.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "core/Bitacora.h"
+
+namespace velora::ui {
+
+void logMissingOpener(const QString& caption, const QString& opcion) {
+  Bitacora(MarcaDeTiempo() + QLatin1Char('|') + caption + QStringLiteral("|Opcion sin referencia: ") + opcion);
+}
+
+void placeBelow(QWidget& dialog, const QWidget& button) {
+  dialog.move(button.mapToGlobal(QPoint(1, button.height())));
+}
+
+void centreOnScreen(QWidget& window) {
+  QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = window.frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window.move(frame.topLeft());
+}
+
+}  // namespace velora::ui
