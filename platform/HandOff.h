@@ -108,6 +108,9 @@ struct HandOffRequest {
   Via via = Via::Form;               // the slot that name is served through
   QPointer<QWidget> opener;          // the opener itself
   QPointer<QWidget> below = nullptr;  // a button to drop the dialog below, or none
+  // Fills the dialog before it is shown, for an opener that reaches it by
+  // class name (it casts the dialog to the interface it fills through).
+  std::function<void(QDialog&)> prefill = {};
 };
 
 // Puts the dialog's top-left corner at the screen point one pixel right of the
@@ -121,9 +124,10 @@ void centreOnScreen(QWidget& window);
 // The opener's whole routine for a dialog class D (a HandOffDialog with a
 // constructor taking a parent): create it owned by the application object and
 // store it in the class's single global reference; place it below the button
-// when one is given (else it keeps its own position); let `prefill` fill it;
-// set Opcion and the slot; show it modally; then free it and clear the global
-// reference, also when showing it threw. Returns the modal result.
+// when one is given (else it keeps its own position); let `prefill`, then the
+// request's own prefill, fill it; set Opcion and the slot; show it modally;
+// then free it and clear the global reference, also when showing it threw.
+// Returns the modal result.
 template <class D>
 int openHandOff(QPointer<D>& global, const HandOffRequest& request, const std::function<void(D&)>& prefill = {}) {
   std::unique_ptr<D> dialog(new D(nullptr));
@@ -134,6 +138,7 @@ int openHandOff(QPointer<D>& global, const HandOffRequest& request, const std::f
   } clear{global};
   if (request.below) placeBelow(*dialog, *request.below);
   if (prefill) prefill(*dialog);
+  if (request.prefill) request.prefill(*dialog);
   dialog->Opcion = request.opcion;
   dialog->setOpener(request.via, request.opener);
   return execDialog(*dialog);
