@@ -59,6 +59,7 @@ BusquedaCatalogo busqueda(Catalogo catalogo) {
 QLineEdit* texto(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
+  e->setMinimumWidth(360);
   return e;
 }
 
@@ -96,6 +97,7 @@ QLabel* etiqueta(QWidget* parent, const char* name) {
 QFormLayout* pestana(QTabWidget* tabs, const QString& caption) {
   auto* page = new QWidget;
   auto* form = new QFormLayout(page);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   auto* scroll = new QScrollArea;
   scroll->setWidget(page);
   scroll->setWidgetResizable(true);
@@ -165,6 +167,7 @@ void TfrmExpedientes::creaControles() {
   {
     auto* page = new QWidget;
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     edClaveEmpleado = new velora::ui::IntegerEdit(page);
     edClaveEmpleado->setObjectName(QStringLiteral("edClaveEmpleado"));
     edClaveEmpleado->setMaximumWidth(110);
@@ -322,6 +325,7 @@ void TfrmExpedientes::creaControles() {
     form->addRow(new QLabel(QStringLiteral("Los siguientes parámetros solo aplican a días con horario normal:"), page));
 
     auto* extra = new QGroupBox(QStringLiteral("Tiempo Extra"), page);
+    extra->setMaximumWidth(560);
     cbRedondeo = lista(extra, "cbRedondeo",
                        {QStringLiteral("Horas"), QStringLiteral("Medias Horas"), QStringLiteral("Sin Redondeo")});
     chkTiempoExtraAntes = casilla(extra, "chkTiempoExtraAntes", QStringLiteral("Antes de Entrar"), false);
@@ -338,6 +342,7 @@ void TfrmExpedientes::creaControles() {
     form->addRow(extra);
 
     auto* retardos = new QGroupBox(QStringLiteral("Control de Retardos"), page);
+    retardos->setMaximumWidth(560);
     chkControlDeRetardos =
         casilla(retardos, "chkControlDeRetardos", QStringLiteral("Activar Control de Retardos"), false);
     edNumeroDeRetardos = new QSpinBox(retardos);

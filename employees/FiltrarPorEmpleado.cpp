@@ -118,7 +118,9 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
   busqueda->addRow(QStringLiteral("Clave:"), cbClave);
   busqueda->addRow(QStringLiteral("Nombre:"), cbNombre);
   busqueda->addRow(tipos);
-  busqueda->addRow(QStringLiteral("Clave:"), cbClaves);
+  lblClaves = new QLabel(QStringLiteral("RFC:"), this);
+  lblClaves->setObjectName(QStringLiteral("lblClaves"));
+  busqueda->addRow(lblClaves, cbClaves);
 
   lblClaveEmpleado = etiqueta(this, "lblClaveEmpleado");
   lblNombre = etiqueta(this, "lblNombre");
@@ -162,6 +164,8 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
   setFixedSize(sizeHint().expandedTo(QSize(620, 380)));
 
   for (QComboBox* box : {cbClave, cbNombre, cbClaves}) {
+    // Enter reaches the box (which hands it to its edit) or the edit itself.
+    box->installEventFilter(this);
     box->lineEdit()->installEventFilter(this);
     connect(box, &QComboBox::activated, this, [this, box] { buscaDesde(box); });
   }
@@ -203,6 +207,7 @@ void TfrmFiltrarPorEmpleado::LlenaClaves(int tipo) {
   Editando editando(bEditing);
   xClavesTipo = tipo;
   const QString columna = QString::fromLatin1(columnaClaves(tipo));
+  lblClaves->setText(tipo == PorReferencia ? QStringLiteral("Referencia:") : columna + QLatin1Char(':'));
   llena(cbClaves, {});
   // The values as stored, those blank after trimming left out.
   llena(cbClaves, textos(QStringLiteral("Select %1 From Empleados Where Trim(%1) <> '' Order By %1").arg(columna)));
@@ -302,7 +307,7 @@ bool TfrmFiltrarPorEmpleado::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       for (QComboBox* box : {cbClave, cbNombre, cbClaves})
-        if (watched == box->lineEdit()) {
+        if (watched == box || watched == box->lineEdit()) {
           buscaDesde(box);
           return true;
         }

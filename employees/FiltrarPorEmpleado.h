@@ -31,6 +31,7 @@ class TfrmFiltrarPorEmpleado : public velora::ui::HandOffDialog {
   QComboBox* cbClave;
   QComboBox* cbNombre;
   QComboBox* cbClaves;
+  QLabel* lblClaves;  // names the third box's kind
   QToolButton* btnRFC;
   QToolButton* btnCURP;
   QToolButton* btnRef;

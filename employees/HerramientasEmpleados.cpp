@@ -7,12 +7,14 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,48 +49,50 @@ BusquedaCatalogo busqueda(Catalogo catalogo, const char* noRegistrada) {
   return {catalogo, QString::fromUtf8(noRegistrada), QStringLiteral("  "), true, true};
 }
 
-// The list's columns after "Sel": caption, field (the statement's alias)
-// and the expression.
+// The list's columns after "Sel": caption, field (the statement's alias),
+// the expression, and the width its values need (the caption's when wider;
+// fitting every cell of a long list would cost more than reading it).
 struct Columna {
   const char* caption;
   const char* campo;
   const char* expresion;
+  int ancho = 70;
 };
 constexpr Columna kColumnas[] = {
     {"Clave Empleado", "ClaveEmpleado", "E.ClaveEmpleado"},
-    {"Nombre", "Nombre", "E.Nombre"},
-    {"Apellido Paterno", "ApellidoPaterno", "E.ApellidoPaterno"},
-    {"Apellido Materno", "ApellidoMaterno", "E.ApellidoMaterno"},
+    {"Nombre", "Nombre", "E.Nombre", 140},
+    {"Apellido Paterno", "ApellidoPaterno", "E.ApellidoPaterno", 130},
+    {"Apellido Materno", "ApellidoMaterno", "E.ApellidoMaterno", 130},
     {"Tipo Nómina", "TipoNomina",
      "Trim(Case E.TipoNomina When 0 Then 'Semanal' When 1 Then 'Quincenal' When 2 Then 'Mensual' "
-     "When 3 Then 'Catorcenal' Else 'Especial' End)"},
+     "When 3 Then 'Catorcenal' Else 'Especial' End)", 90},
     {"Tipo Contrato", "TipoContrato",
      "Trim(Case E.TipoContrato When 0 Then 'Base o Permanente' When 1 Then 'Temporal o Eventual' "
-     "When 2 Then 'Honorarios' Else 'Otro' End)"},
+     "When 2 Then 'Honorarios' Else 'Otro' End)", 140},
     {"Tipo Relación", "TipoRelacion",
      "Trim(Case E.TipoRelacion When 0 Then 'Sindicalizado' When 1 Then 'Confianza' When 2 Then 'Externo' "
-     "Else 'Otro' End)"},
-    {"Salario", "Salario", "E.Salario"},
+     "Else 'Otro' End)", 110},
+    {"Salario", "Salario", "E.Salario", 100},
     {"Clave Departamento", "ClaveDepartamento", "E.ClaveDepartamento"},
-    {"Descripción Departamento", "DescripcionDepartamento", "D.DescripcionDepartamento"},
+    {"Descripción Departamento", "DescripcionDepartamento", "D.DescripcionDepartamento", 180},
     {"Clave Puesto", "ClavePuesto", "E.ClavePuesto"},
-    {"Descripción Puesto", "DescripcionPuesto", "P.DescripcionPuesto"},
+    {"Descripción Puesto", "DescripcionPuesto", "P.DescripcionPuesto", 180},
     {"Clave Sucursal", "ClaveSucursal", "E.ClaveSucursal"},
-    {"Descripción Sucursal", "DescripcionSucursal", "S.DescripcionSucursal"},
+    {"Descripción Sucursal", "DescripcionSucursal", "S.DescripcionSucursal", 180},
     {"Clave Centro de Costo", "ClaveCentroDeCosto", "E.ClaveCentroDeCosto"},
-    {"Descripción Centro de Costo", "DescripcionCentroDeCosto", "C.DescripcionCentroDeCosto"},
+    {"Descripción Centro de Costo", "DescripcionCentroDeCosto", "C.DescripcionCentroDeCosto", 180},
     {"Clave Plan", "ClavePlan", "E.ClavePlan"},
-    {"Descripción Plan", "DescripcionPlan", "PA.DescripcionPlan"},
-    {"RFC", "RFC", "E.RFC"},
-    {"CURP", "CURP", "E.CURP"},
-    {"Seguro Social", "SeguroSocial", "E.SeguroSocial"},
-    {"Referencia", "Referencia", "E.Referencia"},
-    {"Sexo", "Sexo", "Trim(Case E.Sexo When 'M' Then 'Masculino' Else 'Femenino' End)"},
+    {"Descripción Plan", "DescripcionPlan", "PA.DescripcionPlan", 180},
+    {"RFC", "RFC", "E.RFC", 120},
+    {"CURP", "CURP", "E.CURP", 170},
+    {"Seguro Social", "SeguroSocial", "E.SeguroSocial", 110},
+    {"Referencia", "Referencia", "E.Referencia", 90},
+    {"Sexo", "Sexo", "Trim(Case E.Sexo When 'M' Then 'Masculino' Else 'Femenino' End)", 90},
     {"Status", "Status",
-     "Trim(Case E.Status When 0 Then 'Alta' When 1 Then 'Baja Temporal' When 2 Then 'Baja' End)"},
-    {"Teléfono Casa", "TelefonoCasa", "E.TelefonoCasa"},
-    {"Teléfono Celular", "TelefonoCelular", "E.TelefonoCelular"},
-    {"eMail", "EMail", "E.EMail"},
+     "Trim(Case E.Status When 0 Then 'Alta' When 1 Then 'Baja Temporal' When 2 Then 'Baja' End)", 100},
+    {"Teléfono Casa", "TelefonoCasa", "E.TelefonoCasa", 110},
+    {"Teléfono Celular", "TelefonoCelular", "E.TelefonoCelular", 110},
+    {"eMail", "EMail", "E.EMail", 180},
 };
 
 QString sentenciaLista(const velora::employees::EmployeeFilter& filtro) {
@@ -212,9 +216,11 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   QStringList campos{kSel};
   std::vector<velora::grid::GridColumn> columnas{
       {kSel, kSel, true, 60, Qt::AlignCenter, QStringLiteral("cxEditRepositoryCheckBox")}};
+  const QFontMetrics metricas(cxGrid->tableView()->horizontalHeader()->font());
   for (const Columna& c : kColumnas) {
+    const QString caption = QString::fromUtf8(c.caption);
     campos << QLatin1String(c.campo);
-    columnas.push_back({QString::fromUtf8(c.caption), QLatin1String(c.campo), true, 100});
+    columnas.push_back({caption, QLatin1String(c.campo), true, std::max(c.ancho, metricas.horizontalAdvance(caption) + 24)});
   }
   columnas[8].editor = QStringLiteral("cxEditRepositoryCurrency");  // "Salario"
   cxGrid->model().setFields(campos);

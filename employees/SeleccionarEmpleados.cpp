@@ -92,6 +92,7 @@ bool TfrmSeleccionarEmpleados::OpenData() {
   rows.reserve(filas.filas.size());
   for (QVariantList& fila : filas.filas) rows.push_back({std::move(fila), {}, {}});
   model.setRows(std::move(rows));
+  cxGrid->fitColumnsToContents();
   return true;
 }
 

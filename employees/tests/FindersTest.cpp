@@ -377,7 +377,7 @@ class Finder : public Finders {
   }
   void type(QComboBox* box, const QString& text) {
     box->setEditText(text);
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
   }
   std::unique_ptr<TfrmFiltrarPorEmpleado> finder;
 };
@@ -395,6 +395,7 @@ TEST_F(Finder, ItsListsComeFilledOnceItShows) {
   EXPECT_EQ(items(finder->cbClaves), QStringList({"CURPA", "CURPJ", "CURPN"}));
   QTest::mouseClick(finder->btnRef, Qt::LeftButton);
   EXPECT_EQ(items(finder->cbClaves), QStringList({"R-1", "R-2"}));
+  EXPECT_EQ(finder->lblClaves->text(), "Referencia:");
   for (const QString& l : {finder->lblClaveEmpleado->text(), finder->lblNombre->text()}) EXPECT_EQ(l, "");
 }
 
