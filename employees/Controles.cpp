@@ -1,11 +1,16 @@
 #include "employees/Controles.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QLineEdit>
 #include <QToolButton>
 
+#include "core/MainVelora.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
 
@@ -22,6 +27,58 @@ QToolButton* Boton(QWidget* parent, const char* name, const QString& hint, QStyl
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
   return b;
+}
+
+QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->addItems(items);
+  c->setCurrentIndex(0);
+  return c;
+}
+
+const QStringList& ItemsTipoNomina() {
+  static const QStringList items{QStringLiteral("Semanal"), QStringLiteral("Quincenal"), QStringLiteral("Mensual"),
+                                 QStringLiteral("Catorcenal"), QStringLiteral("Especial")};
+  return items;
+}
+
+const QStringList& ItemsTipoContrato() {
+  static const QStringList items{QStringLiteral("Base"), QStringLiteral("Eventual"), QStringLiteral("Honorarios"),
+                                 QStringLiteral("Otro")};
+  return items;
+}
+
+const QStringList& ItemsTipoRelacion() {
+  static const QStringList items{QStringLiteral("Sindicalizado"), QStringLiteral("Confianza"),
+                                 QStringLiteral("Externo"), QStringLiteral("Otro")};
+  return items;
+}
+
+QDoubleSpinBox* EditSalario(QWidget* parent, const char* name) {
+  auto* e = new QDoubleSpinBox(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->setDecimals(2);
+  e->setRange(0, 99999999999.99);
+  e->setPrefix(QStringLiteral("$"));
+  e->setGroupSeparatorShown(true);
+  e->setAlignment(Qt::AlignRight);
+  return e;
+}
+
+QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const char* name) {
+  auto* e = new QLineEdit(form->parentWidget());
+  e->setObjectName(QString::fromLatin1(name));
+  e->setMinimumWidth(360);
+  form->addRow(QString::fromUtf8(caption), e);
+  return e;
+}
+
+void CentraEnVentanaPrincipal(QWidget& window) {
+  if (!frmMainVelora) return;
+  QRect frame = window.frameGeometry();
+  frame.moveCenter(frmMainVelora->frameGeometry().center());
+  window.move(frame.topLeft());
 }
 
 int LineaCatalogo::clave() const { return EnteroDe(lblClave); }
@@ -50,6 +107,11 @@ LineaCatalogo CreaLineaCatalogo(QWidget* parent, const QString& nombre, const QS
   l.fila->addWidget(l.lblClave);
   l.fila->addWidget(l.lblDescripcion, 1);
   return l;
+}
+
+void AlEnter(const LineaCatalogo& linea, QObject* contexto, std::function<void(int)> trae) {
+  ui::IntegerEdit* edit = linea.edClave;
+  QObject::connect(edit, &QLineEdit::returnPressed, contexto, [edit, trae] { trae(edit->value()); });
 }
 
 bool TraeDeCatalogo(QWidget* parent, QSqlDatabase db, const LineaCatalogo& linea, const BusquedaCatalogo& busqueda,
@@ -105,6 +167,15 @@ QPixmap FotoFondo() {
     return p;
   }();
   return fondo;
+}
+
+QLabel* CreaFoto(QWidget* parent) {
+  auto* foto = new QLabel(parent);
+  foto->setObjectName(QStringLiteral("imgFoto"));
+  foto->setAlignment(Qt::AlignCenter);
+  foto->setFixedSize(FotoFondo().size());
+  foto->setPixmap(FotoFondo());
+  return foto;
 }
 
 void MuestraFoto(QLabel* label, const QImage& foto) {

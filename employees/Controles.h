@@ -7,9 +7,17 @@
 
 #include "employees/EmpleadosDatos.h"
 
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
 class QHBoxLayout;
 class QImage;
 class QLabel;
+class QLineEdit;
+class QObject;
 class QToolButton;
 class QWidget;
 
@@ -24,6 +32,22 @@ namespace velora::employees {
 // picture when one is given.
 QToolButton* Boton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon,
                    const QString& text = {});
+
+// A fixed list of texts, on its first item.
+QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items);
+// The items of the payroll-type list (also the lateness period's), the
+// contract-type list and the labour-relation list, in the order of their
+// stored positions.
+const QStringList& ItemsTipoNomina();
+const QStringList& ItemsTipoContrato();
+const QStringList& ItemsTipoRelacion();
+// A salary edit: currency, two decimals.
+QDoubleSpinBox* EditSalario(QWidget* parent, const char* name);
+// A text edit added to a form under its caption.
+QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const char* name);
+
+// Puts a dialog in the middle of the main window (where there is one).
+void CentraEnVentanaPrincipal(QWidget& window);
 
 // A catalogue a record refers to, as the employee windows show it: the key
 // edit in which the user types a key (Enter looks it up), the pick button,
@@ -43,6 +67,8 @@ struct LineaCatalogo {
 // `nombre` completes the object names: edClave<nombre>, btnSeleccionar<nombre>,
 // lblClave<nombre>, lbl<nombre>.
 LineaCatalogo CreaLineaCatalogo(QWidget* parent, const QString& nombre, const QString& hint);
+// Enter in the line's key edit runs the lookup with its whole number.
+void AlEnter(const LineaCatalogo& linea, QObject* contexto, std::function<void(int)> trae);
 
 // How a window looks a key up in a catalogue line.
 struct BusquedaCatalogo {
@@ -71,8 +97,10 @@ int EnteroDe(const QLabel* label);
 void Informa(QWidget* parent, const QString& texto);
 void MuestraError(QWidget* parent, const QString& texto);
 
-// The picture that stands in for a missing employee photo.
+// The picture that stands in for a missing employee photo, and a label that
+// shows it until a photo comes.
 QPixmap FotoFondo();
+QLabel* CreaFoto(QWidget* parent);
 // Shows the photo in the label, fitted, or the background when it is null.
 void MuestraFoto(QLabel* label, const QImage& foto);
 

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <string>
 
 #include "core/Bitacora.h"
 #include "core/LoginState.h"
@@ -56,21 +58,6 @@ BusquedaCatalogo busqueda(Catalogo catalogo) {
   return {};
 }
 
-QLineEdit* texto(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setMinimumWidth(360);
-  return e;
-}
-
-QComboBox* lista(QWidget* parent, const char* name, const QStringList& items) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->addItems(items);
-  c->setCurrentIndex(0);
-  return c;
-}
-
 QCheckBox* casilla(QWidget* parent, const char* name, const QString& caption, bool checked) {
   auto* c = new QCheckBox(caption, parent);
   c->setObjectName(QString::fromLatin1(name));
@@ -93,23 +80,66 @@ QLabel* etiqueta(QWidget* parent, const char* name) {
   return l;
 }
 
-// A tab whose form scrolls rather than crowd a small window.
-QFormLayout* pestana(QTabWidget* tabs, const QString& caption) {
-  auto* page = new QWidget;
-  auto* form = new QFormLayout(page);
-  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+// A tab whose page scrolls rather than crowd a small window.
+void agregaPestana(QTabWidget* tabs, QWidget* page, const QString& caption) {
   auto* scroll = new QScrollArea;
   scroll->setWidget(page);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   tabs->addTab(scroll, caption);
+}
+
+// A tab holding one form whose fields keep their own widths.
+QFormLayout* pestana(QTabWidget* tabs, const QString& caption) {
+  auto* page = new QWidget;
+  auto* form = new QFormLayout(page);
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+  agregaPestana(tabs, page, caption);
   return form;
 }
 
-const QStringList kPeriodos{QStringLiteral("Semanal"), QStringLiteral("Quincenal"), QStringLiteral("Mensual"),
-                            QStringLiteral("Catorcenal"), QStringLiteral("Especial")};
-
 int flag(const QCheckBox* c) { return c->isChecked() ? 1 : 0; }
+
+// The text columns: their edit (object name "ed" + column) and caption, by
+// tab, in the order the tab shows them.
+struct CampoTexto {
+  QLineEdit* TfrmExpedientes::*edit;
+  const char* caption;
+  const char* columna;
+};
+using T = TfrmExpedientes;
+constexpr CampoTexto kGeneralesI[] = {
+    {&T::edNombre, "Nombre", "Nombre"},          {&T::edApellidoPaterno, "A. Paterno", "ApellidoPaterno"},
+    {&T::edApellidoMaterno, "A. Materno", "ApellidoMaterno"}, {&T::edReferencia, "Referencia", "Referencia"},
+    {&T::edRFC, "RFC", "RFC"},                   {&T::edCURP, "CURP", "CURP"},
+    {&T::edSeguroSocial, "S. Social", "SeguroSocial"}};
+constexpr CampoTexto kDireccion[] = {
+    {&T::edCalle, "Calle", "Calle"},           {&T::edNumeroExterior, "Número Exterior", "NumeroExterior"},
+    {&T::edNumeroInterior, "Número Interior", "NumeroInterior"}, {&T::edColonia, "Colonia", "Colonia"},
+    {&T::edCP, "CP", "CP"},                    {&T::edLocalidad, "Localidad", "Localidad"},
+    {&T::edMunicipio, "Municipio", "Municipio"}, {&T::edEntidad, "Entidad", "Entidad"},
+    {&T::edCiudad, "Ciudad", "Ciudad"}};
+constexpr CampoTexto kContacto[] = {
+    {&T::edTelefonoCasa, "Tel. Casa", "TelefonoCasa"},     {&T::edTelefonoTrabajo, "Tel. Trabajo", "TelefonoTrabajo"},
+    {&T::edTelefonoCelular, "Tel. Celular", "TelefonoCelular"}, {&T::edTelefonoOtro, "Tel. Otro", "TelefonoOtro"},
+    {&T::edEMail, "email", "EMail"},                       {&T::edFacebook, "Facebook", "Facebook"},
+    {&T::edTwitter, "Twitter", "Twitter"},                 {&T::edGooglePlus, "Google+", "GooglePlus"},
+    {&T::edLinkedIn, "LinkedIn", "LinkedIn"},              {&T::edSkype, "skype", "Skype"}};
+
+// Every text column, whatever its tab.
+template <class F>
+void paraCadaTexto(F f) {
+  for (const CampoTexto& c : kGeneralesI) f(c);
+  for (const CampoTexto& c : kDireccion) f(c);
+  for (const CampoTexto& c : kContacto) f(c);
+}
+
+// A tab's text edits, added to its form.
+template <size_t N>
+void creaTextos(TfrmExpedientes& w, QFormLayout* form, const CampoTexto (&campos)[N]) {
+  for (const CampoTexto& c : campos)
+    w.*c.edit = velora::employees::FilaTexto(form, c.caption, ("ed" + std::string(c.columna)).c_str());
+}
 
 }  // namespace
 
@@ -121,7 +151,6 @@ TfrmExpedientes::TfrmExpedientes(QWidget* parent) : QWidget(parent) {
   creaControles();
   if (frmMainVelora) frmMainVelora->ConnectDB();
   pcExpediente->setCurrentIndex(0);
-  velora::employees::MuestraFoto(imgFoto, {});
   bNuevo = false;
 }
 
@@ -132,6 +161,7 @@ QSqlDatabase TfrmExpedientes::db() const {
 void TfrmExpedientes::creaControles() {
   using velora::employees::Boton;
   using velora::employees::CreaLineaCatalogo;
+  using velora::employees::Lista;
   lblClaveEmpleado = etiqueta(this, "lblClaveEmpleado");
   lblClaveEmpleado->hide();
 
@@ -168,6 +198,10 @@ void TfrmExpedientes::creaControles() {
     auto* page = new QWidget;
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    imgFoto = velora::employees::CreaFoto(page);
+    auto* fila = new QHBoxLayout(page);
+    fila->addWidget(imgFoto, 0, Qt::AlignTop);
+    fila->addLayout(form, 1);
     edClaveEmpleado = new velora::ui::IntegerEdit(page);
     edClaveEmpleado->setObjectName(QStringLiteral("edClaveEmpleado"));
     edClaveEmpleado->setMaximumWidth(110);
@@ -177,66 +211,33 @@ void TfrmExpedientes::creaControles() {
     clave->addWidget(edClaveEmpleado);
     clave->addWidget(btnSeleccionarEmpleado);
     clave->addStretch(1);
-    edNombre = texto(page, "edNombre");
-    edApellidoPaterno = texto(page, "edApellidoPaterno");
-    edApellidoMaterno = texto(page, "edApellidoMaterno");
-    edReferencia = texto(page, "edReferencia");
-    edRFC = texto(page, "edRFC");
-    edCURP = texto(page, "edCURP");
-    edSeguroSocial = texto(page, "edSeguroSocial");
-    dtFechaDeContratacion = fecha(page, "dtFechaDeContratacion");
-    dtFechaDeNacimiento = fecha(page, "dtFechaDeNacimiento");
-    lblAntiguedad = etiqueta(page, "lblAntiguedad");
-    lblEdad = etiqueta(page, "lblEdad");
-    auto* contratacion = new QHBoxLayout;
-    contratacion->addWidget(dtFechaDeContratacion);
-    contratacion->addWidget(lblAntiguedad, 1);
-    auto* nacimiento = new QHBoxLayout;
-    nacimiento->addWidget(dtFechaDeNacimiento);
-    nacimiento->addWidget(lblEdad, 1);
     form->addRow(QStringLiteral("Clave"), clave);
-    form->addRow(QStringLiteral("Nombre"), edNombre);
-    form->addRow(QStringLiteral("A. Paterno"), edApellidoPaterno);
-    form->addRow(QStringLiteral("A. Materno"), edApellidoMaterno);
-    form->addRow(QStringLiteral("Referencia"), edReferencia);
-    form->addRow(QStringLiteral("RFC"), edRFC);
-    form->addRow(QStringLiteral("CURP"), edCURP);
-    form->addRow(QStringLiteral("S. Social"), edSeguroSocial);
-    form->addRow(QStringLiteral("F. Contratación"), contratacion);
-    form->addRow(QStringLiteral("F. Nacimiento"), nacimiento);
-    imgFoto = etiqueta(page, "imgFoto");
-    imgFoto->setAlignment(Qt::AlignCenter);
-    imgFoto->setFixedSize(velora::employees::FotoFondo().size());
-    auto* fila = new QHBoxLayout(page);
-    fila->addWidget(imgFoto, 0, Qt::AlignTop);
-    fila->addLayout(form, 1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    pcExpediente->addTab(scroll, QStringLiteral("Generales I"));
+    creaTextos(*this, form, kGeneralesI);
+    const auto conTexto = [page](QDateEdit*& edit, const char* name, QLabel*& texto, const char* textName) {
+      edit = fecha(page, name);
+      texto = etiqueta(page, textName);
+      auto* fila = new QHBoxLayout;
+      fila->addWidget(edit);
+      fila->addWidget(texto, 1);
+      return fila;
+    };
+    form->addRow(QStringLiteral("F. Contratación"),
+                 conTexto(dtFechaDeContratacion, "dtFechaDeContratacion", lblAntiguedad, "lblAntiguedad"));
+    form->addRow(QStringLiteral("F. Nacimiento"),
+                 conTexto(dtFechaDeNacimiento, "dtFechaDeNacimiento", lblEdad, "lblEdad"));
+    agregaPestana(pcExpediente, page, QStringLiteral("Generales I"));
   }
 
   // "Generales II"
   {
     QFormLayout* form = pestana(pcExpediente, QStringLiteral("Generales II"));
     QWidget* page = form->parentWidget();
-    cbSexo = lista(page, "cbSexo", {QStringLiteral("Femenino"), QStringLiteral("Masculino")});
-    cbStatus = lista(page, "cbStatus", {QStringLiteral("Alta"), QStringLiteral("Baja Temporal"), QStringLiteral("Baja")});
-    edSalario = new QDoubleSpinBox(page);
-    edSalario->setObjectName(QStringLiteral("edSalario"));
-    edSalario->setDecimals(2);
-    edSalario->setRange(0, 99999999999.99);
-    edSalario->setPrefix(QStringLiteral("$"));
-    edSalario->setGroupSeparatorShown(true);
-    edSalario->setAlignment(Qt::AlignRight);
-    cbTipoContrato = lista(page, "cbTipoContrato",
-                           {QStringLiteral("Base"), QStringLiteral("Eventual"), QStringLiteral("Honorarios"),
-                            QStringLiteral("Otro")});
-    cbTipoRelacion = lista(page, "cbTipoRelacion",
-                           {QStringLiteral("Sindicalizado"), QStringLiteral("Confianza"), QStringLiteral("Externo"),
-                            QStringLiteral("Otro")});
-    cbTipoNomina = lista(page, "cbTipoNomina", kPeriodos);
+    cbSexo = Lista(page, "cbSexo", {QStringLiteral("Femenino"), QStringLiteral("Masculino")});
+    cbStatus = Lista(page, "cbStatus", {QStringLiteral("Alta"), QStringLiteral("Baja Temporal"), QStringLiteral("Baja")});
+    edSalario = velora::employees::EditSalario(page, "edSalario");
+    cbTipoContrato = Lista(page, "cbTipoContrato", velora::employees::ItemsTipoContrato());
+    cbTipoRelacion = Lista(page, "cbTipoRelacion", velora::employees::ItemsTipoRelacion());
+    cbTipoNomina = Lista(page, "cbTipoNomina", velora::employees::ItemsTipoNomina());
     chkPagoPorHora = casilla(page, "chkPagoPorHora", QStringLiteral("Pago por Hora"), false);
     form->addRow(QStringLiteral("Sexo"), cbSexo);
     form->addRow(QStringLiteral("Estatus"), cbStatus);
@@ -265,53 +266,15 @@ void TfrmExpedientes::creaControles() {
   // "Dirección"
   {
     QFormLayout* form = pestana(pcExpediente, QStringLiteral("Dirección"));
-    QWidget* page = form->parentWidget();
-    edCalle = texto(page, "edCalle");
-    edNumeroExterior = texto(page, "edNumeroExterior");
-    edNumeroInterior = texto(page, "edNumeroInterior");
-    edColonia = texto(page, "edColonia");
-    edCP = texto(page, "edCP");
-    edLocalidad = texto(page, "edLocalidad");
-    edMunicipio = texto(page, "edMunicipio");
-    edEntidad = texto(page, "edEntidad");
-    edCiudad = texto(page, "edCiudad");
-    Estado = CreaLineaCatalogo(page, QStringLiteral("Estado"), QStringLiteral("Seleccionar Estado"));
-    form->addRow(QStringLiteral("Calle"), edCalle);
-    form->addRow(QStringLiteral("Número Exterior"), edNumeroExterior);
-    form->addRow(QStringLiteral("Número Interior"), edNumeroInterior);
-    form->addRow(QStringLiteral("Colonia"), edColonia);
-    form->addRow(QStringLiteral("CP"), edCP);
-    form->addRow(QStringLiteral("Localidad"), edLocalidad);
-    form->addRow(QStringLiteral("Municipio"), edMunicipio);
-    form->addRow(QStringLiteral("Entidad"), edEntidad);
-    form->addRow(QStringLiteral("Ciudad"), edCiudad);
+    creaTextos(*this, form, kDireccion);
+    Estado = CreaLineaCatalogo(form->parentWidget(), QStringLiteral("Estado"), QStringLiteral("Seleccionar Estado"));
     form->addRow(QStringLiteral("Estado"), Estado.fila);
   }
 
   // "Contacto"
   {
     QFormLayout* form = pestana(pcExpediente, QStringLiteral("Contacto"));
-    QWidget* page = form->parentWidget();
-    edTelefonoCasa = texto(page, "edTelefonoCasa");
-    edTelefonoTrabajo = texto(page, "edTelefonoTrabajo");
-    edTelefonoCelular = texto(page, "edTelefonoCelular");
-    edTelefonoOtro = texto(page, "edTelefonoOtro");
-    edEMail = texto(page, "edEMail");
-    edFacebook = texto(page, "edFacebook");
-    edTwitter = texto(page, "edTwitter");
-    edGooglePlus = texto(page, "edGooglePlus");
-    edLinkedIn = texto(page, "edLinkedIn");
-    edSkype = texto(page, "edSkype");
-    form->addRow(QStringLiteral("Tel. Casa"), edTelefonoCasa);
-    form->addRow(QStringLiteral("Tel. Trabajo"), edTelefonoTrabajo);
-    form->addRow(QStringLiteral("Tel. Celular"), edTelefonoCelular);
-    form->addRow(QStringLiteral("Tel. Otro"), edTelefonoOtro);
-    form->addRow(QStringLiteral("email"), edEMail);
-    form->addRow(QStringLiteral("Facebook"), edFacebook);
-    form->addRow(QStringLiteral("Twitter"), edTwitter);
-    form->addRow(QStringLiteral("Google+"), edGooglePlus);
-    form->addRow(QStringLiteral("LinkedIn"), edLinkedIn);
-    form->addRow(QStringLiteral("skype"), edSkype);
+    creaTextos(*this, form, kContacto);
   }
 
   // "Control de Asistencia"
@@ -326,7 +289,7 @@ void TfrmExpedientes::creaControles() {
 
     auto* extra = new QGroupBox(QStringLiteral("Tiempo Extra"), page);
     extra->setMaximumWidth(560);
-    cbRedondeo = lista(extra, "cbRedondeo",
+    cbRedondeo = Lista(extra, "cbRedondeo",
                        {QStringLiteral("Horas"), QStringLiteral("Medias Horas"), QStringLiteral("Sin Redondeo")});
     chkTiempoExtraAntes = casilla(extra, "chkTiempoExtraAntes", QStringLiteral("Antes de Entrar"), false);
     chkTiempoExtraDespues = casilla(extra, "chkTiempoExtraDespues", QStringLiteral("Después de Salir"), true);
@@ -351,7 +314,7 @@ void TfrmExpedientes::creaControles() {
     auto* numero = new QHBoxLayout;
     numero->addWidget(edNumeroDeRetardos);
     numero->addWidget(new QLabel(QStringLiteral("retardos generan una falta"), retardos), 1);
-    cbPeriodoRetardos = lista(retardos, "cbPeriodoRetardos", kPeriodos);
+    cbPeriodoRetardos = Lista(retardos, "cbPeriodoRetardos", velora::employees::ItemsTipoNomina());
     auto* retardosForm = new QFormLayout(retardos);
     retardosForm->addRow(chkControlDeRetardos);
     retardosForm->addRow(numero);
@@ -366,16 +329,14 @@ void TfrmExpedientes::creaControles() {
 
   // Keys typed by hand: Enter loads or looks up.
   connect(edClaveEmpleado, &QLineEdit::returnPressed, this, [this] { TraeEmpleado(edClaveEmpleado->value()); });
-  const auto alEnter = [this](const velora::employees::LineaCatalogo& linea, auto trae) {
-    connect(linea.edClave, &QLineEdit::returnPressed, this, [this, &linea, trae] { (this->*trae)(linea.edClave->value()); });
-  };
-  alEnter(Departamento, &TfrmExpedientes::TraeDepartamento);
-  alEnter(Puesto, &TfrmExpedientes::TraePuesto);
-  alEnter(Sucursal, &TfrmExpedientes::TraeSucursal);
-  alEnter(CentroDeCosto, &TfrmExpedientes::TraeCentroDeCosto);
-  alEnter(Estado, &TfrmExpedientes::TraeEstado);
-  alEnter(Plan, &TfrmExpedientes::TraePlan);
-  alEnter(Regla, &TfrmExpedientes::TraeRegla);
+  using velora::employees::AlEnter;
+  AlEnter(Departamento, this, [this](int k) { TraeDepartamento(k); });
+  AlEnter(Puesto, this, [this](int k) { TraePuesto(k); });
+  AlEnter(Sucursal, this, [this](int k) { TraeSucursal(k); });
+  AlEnter(CentroDeCosto, this, [this](int k) { TraeCentroDeCosto(k); });
+  AlEnter(Estado, this, [this](int k) { TraeEstado(k); });
+  AlEnter(Plan, this, [this](int k) { TraePlan(k); });
+  AlEnter(Regla, this, [this](int k) { TraeRegla(k); });
 
   connect(dtFechaDeContratacion, &QDateEdit::dateChanged, this, &TfrmExpedientes::CalculaAntiguedad);
   connect(dtFechaDeNacimiento, &QDateEdit::dateChanged, this, &TfrmExpedientes::CalculaEdad);
@@ -400,13 +361,9 @@ void TfrmExpedientes::creaControles() {
   abre(Sucursal, frmSeleccionarSucursales);
   abre(CentroDeCosto, frmSeleccionarCentrosDeCosto);
   connect(Estado.btnSeleccionar, &QToolButton::clicked, this, [this] {
-    velora::ui::openHandOff<TfrmSeleccionarEstados>(frmSeleccionarEstados, {kOpcion, Via::Frame, this},
-                                                    [](TfrmSeleccionarEstados& d) {
-                                                      if (!frmMainVelora) return;
-                                                      QRect frame = d.frameGeometry();
-                                                      frame.moveCenter(frmMainVelora->frameGeometry().center());
-                                                      d.move(frame.topLeft());
-                                                    });
+    velora::ui::openHandOff<TfrmSeleccionarEstados>(
+        frmSeleccionarEstados, {kOpcion, Via::Frame, this},
+        [](TfrmSeleccionarEstados& d) { velora::employees::CentraEnVentanaPrincipal(d); });
   });
   connect(Plan.btnSeleccionar, &QToolButton::clicked, this, [this] {
     velora::ui::openHandOffDialog(QStringLiteral("TfrmSeleccionarPlanes"), {kOpcion, Via::Frame, this, Plan.btnSeleccionar});
@@ -425,8 +382,8 @@ int TfrmExpedientes::ClaveGuardada() const { return velora::employees::EnteroDe(
 void TfrmExpedientes::Nuevo() {
   lblClaveEmpleado->clear();
   bNuevo = true;
-  for (QLineEdit* e : {edNombre, edApellidoPaterno, edApellidoMaterno, edReferencia, edCURP, edRFC, edSeguroSocial})
-    e->clear();
+  // Names, codes, address and contacts.
+  paraCadaTexto([this](const CampoTexto& c) { (this->*c.edit)->clear(); });
   {
     // The texts beside the dates are emptied below, whatever the dates say.
     QSignalBlocker contratacion(dtFechaDeContratacion);
@@ -434,16 +391,13 @@ void TfrmExpedientes::Nuevo() {
     dtFechaDeContratacion->setDate(velora::now().date());
     dtFechaDeNacimiento->setDate(velora::now().date());
   }
+  salarioGuardado_ = 0;
   edSalario->setValue(0);
   cbSexo->setCurrentIndex(0);
   for (const velora::employees::LineaCatalogo* l : {&Departamento, &Puesto, &Sucursal, &CentroDeCosto, &Estado, &Plan, &Regla}) {
     l->limpia();
     l->edClave->setValue(0);
   }
-  for (QLineEdit* e : {edCalle, edNumeroExterior, edNumeroInterior, edColonia, edCP, edLocalidad, edMunicipio,
-                       edEntidad, edCiudad, edTelefonoCasa, edTelefonoTrabajo, edTelefonoCelular, edTelefonoOtro,
-                       edEMail, edFacebook, edTwitter, edGooglePlus, edLinkedIn, edSkype})
-    e->clear();
   lblAntiguedad->clear();
   lblEdad->clear();
   jpgImage = QImage();
@@ -491,22 +445,9 @@ void TfrmExpedientes::TraeEmpleado(int AClaveEmpleado) {
                                     valor("ApellidoMaterno").toString()));
   edClaveEmpleado->setValue(clave);
   lblClaveEmpleado->setText(QString::number(clave));
-  const std::pair<QLineEdit*, const char*> textos[] = {
-      {edReferencia, "Referencia"},   {edRFC, "RFC"},
-      {edCURP, "CURP"},               {edSeguroSocial, "SeguroSocial"},
-      {edNombre, "Nombre"},           {edApellidoPaterno, "ApellidoPaterno"},
-      {edApellidoMaterno, "ApellidoMaterno"}, {edCalle, "Calle"},
-      {edNumeroExterior, "NumeroExterior"}, {edNumeroInterior, "NumeroInterior"},
-      {edColonia, "Colonia"},         {edCP, "CP"},
-      {edLocalidad, "Localidad"},     {edMunicipio, "Municipio"},
-      {edEntidad, "Entidad"},         {edCiudad, "Ciudad"},
-      {edTelefonoCasa, "TelefonoCasa"}, {edTelefonoTrabajo, "TelefonoTrabajo"},
-      {edTelefonoCelular, "TelefonoCelular"}, {edTelefonoOtro, "TelefonoOtro"},
-      {edEMail, "EMail"},             {edFacebook, "Facebook"},
-      {edTwitter, "Twitter"},         {edGooglePlus, "GooglePlus"},
-      {edLinkedIn, "LinkedIn"},       {edSkype, "Skype"}};
-  for (const auto& [edit, columna] : textos) edit->setText(valor(columna).toString());
-  edSalario->setValue(valor("Salario").toDouble());
+  paraCadaTexto([&](const CampoTexto& c) { (this->*c.edit)->setText(valor(c.columna).toString()); });
+  salarioGuardado_ = valor("Salario").toDouble();
+  edSalario->setValue(salarioGuardado_);
   chkPagoPorHora->setChecked(valor("PagoPorHora").toInt() != 0);
   cbStatus->setCurrentIndex(valor("Status").toInt());
   cbTipoNomina->setCurrentIndex(valor("TipoNomina").toInt());
@@ -615,9 +556,12 @@ void TfrmExpedientes::TraeFoto(int AClaveEmpleado) {
 velora::employees::RegistroEmpleado TfrmExpedientes::Registro(int clave) const {
   const QDateTime ahora = velora::now();
   const QString estado = Estado.lblClave->text().trimmed();
-  return {
+  // The edit rounds to cents: an untouched salary keeps the cents' fractions
+  // it was stored with.
+  const double mostrado = edSalario->value();
+  const double salario = std::abs(mostrado - salarioGuardado_) < 0.005 ? salarioGuardado_ : mostrado;
+  velora::employees::RegistroEmpleado r{
       {QStringLiteral("ClaveEmpleado"), clave},
-      {QStringLiteral("Referencia"), edReferencia->text()},
       {QStringLiteral("Status"), cbStatus->currentIndex()},
       {QStringLiteral("TipoNomina"), cbTipoNomina->currentIndex()},
       {QStringLiteral("TipoContrato"), cbTipoContrato->currentIndex()},
@@ -642,36 +586,14 @@ velora::employees::RegistroEmpleado TfrmExpedientes::Registro(int clave) const {
       {QStringLiteral("ControlDeRetardos"), flag(chkControlDeRetardos)},
       {QStringLiteral("NumeroDeRetardos"), edNumeroDeRetardos->value()},
       {QStringLiteral("PeriodoRetardos"), cbPeriodoRetardos->currentIndex()},
-      {QStringLiteral("RFC"), edRFC->text()},
-      {QStringLiteral("CURP"), edCURP->text()},
-      {QStringLiteral("SeguroSocial"), edSeguroSocial->text()},
-      {QStringLiteral("Salario"), edSalario->value()},
+      {QStringLiteral("Salario"), salario},
       {QStringLiteral("PagoPorHora"), flag(chkPagoPorHora)},
-      {QStringLiteral("Nombre"), edNombre->text()},
-      {QStringLiteral("ApellidoPaterno"), edApellidoPaterno->text()},
-      {QStringLiteral("ApellidoMaterno"), edApellidoMaterno->text()},
       {QStringLiteral("Sexo"), cbSexo->currentIndex() == 1 ? QStringLiteral("M") : QStringLiteral("F")},
-      {QStringLiteral("Calle"), edCalle->text()},
-      {QStringLiteral("NumeroExterior"), edNumeroExterior->text()},
-      {QStringLiteral("NumeroInterior"), edNumeroInterior->text()},
-      {QStringLiteral("Colonia"), edColonia->text()},
-      {QStringLiteral("CP"), edCP->text()},
-      {QStringLiteral("Localidad"), edLocalidad->text()},
-      {QStringLiteral("Municipio"), edMunicipio->text()},
-      {QStringLiteral("Entidad"), edEntidad->text()},
-      {QStringLiteral("Ciudad"), edCiudad->text()},
       {QStringLiteral("ClaveEstado"), estado.isEmpty() ? 0 : estado.toInt()},
-      {QStringLiteral("TelefonoCasa"), edTelefonoCasa->text()},
-      {QStringLiteral("TelefonoTrabajo"), edTelefonoTrabajo->text()},
-      {QStringLiteral("TelefonoCelular"), edTelefonoCelular->text()},
-      {QStringLiteral("TelefonoOtro"), edTelefonoOtro->text()},
-      {QStringLiteral("EMail"), edEMail->text()},
-      {QStringLiteral("Facebook"), edFacebook->text()},
-      {QStringLiteral("Twitter"), edTwitter->text()},
-      {QStringLiteral("GooglePlus"), edGooglePlus->text()},
-      {QStringLiteral("LinkedIn"), edLinkedIn->text()},
-      {QStringLiteral("Skype"), edSkype->text()},
   };
+  // The texts as typed.
+  paraCadaTexto([&](const CampoTexto& c) { r.insert(QLatin1String(c.columna), (this->*c.edit)->text()); });
+  return r;
 }
 
 void TfrmExpedientes::btnNuevoClick() {

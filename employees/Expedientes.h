@@ -156,6 +156,9 @@ class TfrmExpedientes : public QWidget,
   void enrola(const QString& ventana, bool usb);
   void calculaTexto(QDateEdit* fecha, QLabel* etiqueta, const QString& futura);
   QString nombreCompleto() const;
+  // The salary as stored (four decimals), written back while the two-decimal
+  // edit still shows it unchanged.
+  double salarioGuardado_ = 0;
 };
 
 extern QPointer<TfrmExpedientes> frmExpedientes;

@@ -72,14 +72,12 @@ TfrmFiltrarEmpleados::TfrmFiltrarEmpleados(QWidget* parent) : velora::ui::HandOf
   layout->addLayout(abajo);
   resize(620, 300);
 
-  const auto alEnter = [this](const velora::employees::LineaCatalogo& linea, auto trae) {
-    connect(linea.edClave, &QLineEdit::returnPressed, this, [this, &linea, trae] { (this->*trae)(linea.edClave->value()); });
-  };
-  alEnter(Plan, &TfrmFiltrarEmpleados::TraePlan);
-  alEnter(Departamento, &TfrmFiltrarEmpleados::TraeDepartamento);
-  alEnter(Puesto, &TfrmFiltrarEmpleados::TraePuesto);
-  alEnter(Sucursal, &TfrmFiltrarEmpleados::TraeSucursal);
-  alEnter(CentroDeCosto, &TfrmFiltrarEmpleados::TraeCentroDeCosto);
+  using velora::employees::AlEnter;
+  AlEnter(Plan, this, [this](int k) { TraePlan(k); });
+  AlEnter(Departamento, this, [this](int k) { TraeDepartamento(k); });
+  AlEnter(Puesto, this, [this](int k) { TraePuesto(k); });
+  AlEnter(Sucursal, this, [this](int k) { TraeSucursal(k); });
+  AlEnter(CentroDeCosto, this, [this](int k) { TraeCentroDeCosto(k); });
   connect(Plan.btnSeleccionar, &QToolButton::clicked, this, &TfrmFiltrarEmpleados::btnSeleccionarPlanClick);
   connect(Departamento.btnSeleccionar, &QToolButton::clicked, this,
           &TfrmFiltrarEmpleados::btnSeleccionarDepartamentoClick);
@@ -94,10 +92,7 @@ TfrmFiltrarEmpleados::TfrmFiltrarEmpleados(QWidget* parent) : velora::ui::HandOf
 
 void TfrmFiltrarEmpleados::showEvent(QShowEvent* event) {
   velora::ui::HandOffDialog::showEvent(event);
-  if (!frmMainVelora) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(frmMainVelora->frameGeometry().center());
-  move(frame.topLeft());
+  velora::employees::CentraEnVentanaPrincipal(*this);
 }
 
 bool TfrmFiltrarEmpleados::TraePlan(int AClavePlan) {

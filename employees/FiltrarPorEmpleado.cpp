@@ -138,11 +138,7 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
   detalle->addRow(QStringLiteral("Departamento:"), lblDepartamento);
   detalle->addRow(QStringLiteral("Plan:"), lblPlan);
 
-  imgFoto = new QLabel(this);
-  imgFoto->setObjectName(QStringLiteral("imgFoto"));
-  imgFoto->setAlignment(Qt::AlignCenter);
-  imgFoto->setFixedSize(velora::employees::FotoFondo().size());
-  velora::employees::MuestraFoto(imgFoto, {});
+  imgFoto = velora::employees::CreaFoto(this);
 
   btnAplicarFiltro = new QPushButton(QStringLiteral("Aplicar filtro"), this);
   btnAplicarFiltro->setObjectName(QStringLiteral("btnAplicarFiltro"));
@@ -180,11 +176,7 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
 
 void TfrmFiltrarPorEmpleado::showEvent(QShowEvent* event) {
   velora::ui::HandOffDialog::showEvent(event);
-  if (frmMainVelora) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(frmMainVelora->frameGeometry().center());
-    move(frame.topLeft());
-  }
+  velora::employees::CentraEnVentanaPrincipal(*this);
   // Once per show: a message box that takes the focus away and gives it
   // back leaves the boxes as they are.
   if (llenas_) return;

@@ -113,14 +113,6 @@ QToolButton* asignar(QWidget* parent, const char* name, const char* hint) {
   return velora::employees::Boton(parent, name, QString::fromUtf8(hint), QStyle::SP_DialogApplyButton);
 }
 
-QComboBox* lista(QWidget* parent, const char* name, const QStringList& items) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(QString::fromLatin1(name));
-  c->addItems(items);
-  c->setCurrentIndex(0);
-  return c;
-}
-
 }  // namespace
 
 TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(parent) {
@@ -159,25 +151,14 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
     fila->addWidget(boton);
     return fila;
   };
-  cbTipoContrato = lista(izquierda, "cbTipoContrato",
-                         {QStringLiteral("Base"), QStringLiteral("Eventual"), QStringLiteral("Honorarios"),
-                          QStringLiteral("Otro")});
+  using velora::employees::Lista;
+  cbTipoContrato = Lista(izquierda, "cbTipoContrato", velora::employees::ItemsTipoContrato());
   btnAsignarTipoContrato = asignar(izquierda, "btnAsignarTipoContrato", "Asignar el Tipo de Contrato");
-  cbTipoRelacion = lista(izquierda, "cbTipoRelacion",
-                         {QStringLiteral("Sindicalizado"), QStringLiteral("Confianza"), QStringLiteral("Externo"),
-                          QStringLiteral("Otro")});
+  cbTipoRelacion = Lista(izquierda, "cbTipoRelacion", velora::employees::ItemsTipoRelacion());
   btnAsignarTipoRelacion = asignar(izquierda, "btnAsignarTipoRelacion", "Asignar el Tipo de Relación Laboral");
-  cbTipoNomina = lista(izquierda, "cbTipoNomina",
-                       {QStringLiteral("Semanal"), QStringLiteral("Quincenal"), QStringLiteral("Mensual"),
-                        QStringLiteral("Catorcenal"), QStringLiteral("Especial")});
+  cbTipoNomina = Lista(izquierda, "cbTipoNomina", velora::employees::ItemsTipoNomina());
   btnAsignarTipoNomina = asignar(izquierda, "btnAsignarTipoNomina", "Asignar el Tipo de Nómina");
-  edSalario = new QDoubleSpinBox(izquierda);
-  edSalario->setObjectName(QStringLiteral("edSalario"));
-  edSalario->setDecimals(2);
-  edSalario->setRange(0, 99999999999.99);
-  edSalario->setPrefix(QStringLiteral("$"));
-  edSalario->setGroupSeparatorShown(true);
-  edSalario->setAlignment(Qt::AlignRight);
+  edSalario = velora::employees::EditSalario(izquierda, "edSalario");
   btnAsignarSalario = asignar(izquierda, "btnAsignarSalario", "Asignar el Salario");
   chkPagoPorHora = new QCheckBox(QStringLiteral("Pago por Hora"), izquierda);
   chkPagoPorHora->setObjectName(QStringLiteral("chkPagoPorHora"));
@@ -242,14 +223,12 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(splitter);
 
-  const auto alEnter = [this](const LineaCatalogo& l, auto trae) {
-    connect(l.edClave, &QLineEdit::returnPressed, this, [this, &l, trae] { (this->*trae)(l.edClave->value()); });
-  };
-  alEnter(Departamento, &TfrmHerramientasEmpleados::TraeDepartamento);
-  alEnter(Puesto, &TfrmHerramientasEmpleados::TraePuesto);
-  alEnter(Sucursal, &TfrmHerramientasEmpleados::TraeSucursal);
-  alEnter(CentroDeCosto, &TfrmHerramientasEmpleados::TraeCentroDeCosto);
-  alEnter(Plan, &TfrmHerramientasEmpleados::TraePlan);
+  using velora::employees::AlEnter;
+  AlEnter(Departamento, this, [this](int k) { TraeDepartamento(k); });
+  AlEnter(Puesto, this, [this](int k) { TraePuesto(k); });
+  AlEnter(Sucursal, this, [this](int k) { TraeSucursal(k); });
+  AlEnter(CentroDeCosto, this, [this](int k) { TraeCentroDeCosto(k); });
+  AlEnter(Plan, this, [this](int k) { TraePlan(k); });
   const auto abre = [this](const LineaCatalogo& l, auto& global) {
     connect(l.btnSeleccionar, &QToolButton::clicked, this,
             [this, &l, &global] { velora::ui::openHandOff(global, {kOpcion, Via::Form, this, l.btnSeleccionar}); });
@@ -462,50 +441,53 @@ bool TfrmHerramientasEmpleados::UpdatePagoPorHora(int AClaveEmpleado, int APagoP
   return actualiza(db(), "PagoPorHora", AClaveEmpleado, APagoPorHora, "PagoPorHora");
 }
 
-// The catalogue values: the assigned key, never the number typed.
+// The catalogue values: the assigned key, never the number typed; none
+// assigned, the button says which is missing and nothing changes.
+void TfrmHerramientasEmpleados::asignaCatalogo(const LineaCatalogo& linea, const char* falta, const char* nombre,
+                                               bool (TfrmHerramientasEmpleados::*update)(int, int)) {
+  const int valor = linea.clave();
+  if (valor == 0) return velora::ui::showMessage(QString::fromUtf8(falta), this);
+  asigna(nombre, [this, update, valor](int k) { return (this->*update)(k, valor); });
+}
+
+void TfrmHerramientasEmpleados::asigna(const char* nombre, const std::function<bool(int)>& actualiza) {
+  aplica(QStringLiteral("Aplicando %1 al registro: ").arg(QString::fromUtf8(nombre)), actualiza);
+}
+
 void TfrmHerramientasEmpleados::btnAsignarDepartamentoClick() {
-  const int valor = Departamento.clave();
-  if (valor == 0) return velora::ui::showMessage(QStringLiteral("Seleccione un Departamento"), this);
-  aplica(QStringLiteral("Aplicando Departamento al registro: "), [&](int k) { return UpdateDepartamento(k, valor); });
+  asignaCatalogo(Departamento, "Seleccione un Departamento", "Departamento", &TfrmHerramientasEmpleados::UpdateDepartamento);
 }
 void TfrmHerramientasEmpleados::btnAsignarPuestoClick() {
-  const int valor = Puesto.clave();
-  if (valor == 0) return velora::ui::showMessage(QStringLiteral("Seleccione un Puesto"), this);
-  aplica(QStringLiteral("Aplicando Puesto al registro: "), [&](int k) { return UpdatePuestos(k, valor); });
+  asignaCatalogo(Puesto, "Seleccione un Puesto", "Puesto", &TfrmHerramientasEmpleados::UpdatePuestos);
 }
 void TfrmHerramientasEmpleados::btnAsignarSucursalClick() {
-  const int valor = Sucursal.clave();
-  if (valor == 0) return velora::ui::showMessage(QStringLiteral("Seleccione una Sucursal"), this);
-  aplica(QStringLiteral("Aplicando Sucursal al registro: "), [&](int k) { return UpdateSucursales(k, valor); });
+  asignaCatalogo(Sucursal, "Seleccione una Sucursal", "Sucursal", &TfrmHerramientasEmpleados::UpdateSucursales);
 }
 void TfrmHerramientasEmpleados::btnAsignarCentroDeCostoClick() {
-  const int valor = CentroDeCosto.clave();
-  if (valor == 0) return velora::ui::showMessage(QStringLiteral("Seleccione un Centro de Costo"), this);
-  aplica(QStringLiteral("Aplicando Centro de Costo al registro: "),
-         [&](int k) { return UpdateCentrosDeCosto(k, valor); });
+  asignaCatalogo(CentroDeCosto, "Seleccione un Centro de Costo", "Centro de Costo",
+                 &TfrmHerramientasEmpleados::UpdateCentrosDeCosto);
 }
 void TfrmHerramientasEmpleados::btnAsignarPlanClick() {
-  const int valor = Plan.clave();
-  if (valor == 0) return velora::ui::showMessage(QStringLiteral("Seleccione un Plan"), this);
-  aplica(QStringLiteral("Aplicando Plan al registro: "), [&](int k) { return UpdatePlan(k, valor); });
+  asignaCatalogo(Plan, "Seleccione un Plan", "Plan", &TfrmHerramientasEmpleados::UpdatePlan);
 }
+// The other values cannot be missing; each is taken once, when pressed.
 void TfrmHerramientasEmpleados::btnAsignarTipoContratoClick() {
   const int valor = cbTipoContrato->currentIndex();
-  aplica(QStringLiteral("Aplicando Tipo Contrato al registro: "), [&](int k) { return UpdateTipoContrato(k, valor); });
+  asigna("Tipo Contrato", [this, valor](int k) { return UpdateTipoContrato(k, valor); });
 }
 void TfrmHerramientasEmpleados::btnAsignarTipoRelacionClick() {
   const int valor = cbTipoRelacion->currentIndex();
-  aplica(QStringLiteral("Aplicando Tipo Relación al registro: "), [&](int k) { return UpdateTipoRelacion(k, valor); });
+  asigna("Tipo Relación", [this, valor](int k) { return UpdateTipoRelacion(k, valor); });
 }
 void TfrmHerramientasEmpleados::btnAsignarTipoNominaClick() {
   const int valor = cbTipoNomina->currentIndex();
-  aplica(QStringLiteral("Aplicando Tipo Nómina al registro: "), [&](int k) { return UpdateTipoNomina(k, valor); });
+  asigna("Tipo Nómina", [this, valor](int k) { return UpdateTipoNomina(k, valor); });
 }
 void TfrmHerramientasEmpleados::btnAsignarSalarioClick() {
   const double valor = edSalario->value();
-  aplica(QStringLiteral("Aplicando Salario al registro: "), [&](int k) { return UpdateSalario(k, valor); });
+  asigna("Salario", [this, valor](int k) { return UpdateSalario(k, valor); });
 }
 void TfrmHerramientasEmpleados::btnAsignarPagoPorHoraClick() {
   const int valor = chkPagoPorHora->isChecked() ? 1 : 0;
-  aplica(QStringLiteral("Aplicando Pago por Hora al registro: "), [&](int k) { return UpdatePagoPorHora(k, valor); });
+  asigna("Pago por Hora", [this, valor](int k) { return UpdatePagoPorHora(k, valor); });
 }

@@ -114,6 +114,10 @@ class TfrmHerramientasEmpleados : public QWidget,
   // order the grid shows), the progress in the status bar, then "Fin del
   // Proceso"; the failures counted and told.
   void aplica(const QString& progreso, const std::function<bool(int clave)>& actualiza);
+  // "Aplicando <nombre> al registro: " as the progress.
+  void asigna(const char* nombre, const std::function<bool(int clave)>& actualiza);
+  void asignaCatalogo(const velora::employees::LineaCatalogo& linea, const char* falta, const char* nombre,
+                      bool (TfrmHerramientasEmpleados::*update)(int, int));
   // Reconnects and, when that works, lists.
   void reconectaYLista();
   QSqlDatabase db() const;

@@ -503,6 +503,30 @@ TEST_F(EmployeeRecord, AFailedTerminalUserIsLoggedAndMadeByTheNextSave) {
   win.TraeEmpleado(2);
   click(win.btnGuardar);
   EXPECT_EQ(w.value("SELECT Nombre FROM UsuariosTerminal WHERE ID = 2").toString(), "Usuario");
+
+  // A failed check is logged and the insert tried all the same.
+  w.script.messages.clear();
+  clearLog();
+  velora::testing::DropTable(w.db(), "UsuariosTerminal");
+  click(win.btnGuardar);
+  expectMessage("El registro ha sido Modificado");
+  const QStringList lines = w.logLines();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith(EmployeesWorld::stamp() + "|Enroll|Error al leer la tabla UsuariosTerminal|Error: |"));
+  EXPECT_EQ(lines[1], EmployeesWorld::stamp() + "|Empleados|Error al inicializar al empleado en la tabla de UsuariosTerminal");
+}
+
+TEST_F(EmployeeRecord, AnUntouchedSalaryKeepsItsStoredDecimals) {
+  InsertEmployee(w.db(), 1, "Ana", "", "", {{"Salario", 1234.5678}});
+  TfrmExpedientes win;
+  win.TraeEmpleado(1);
+  EXPECT_DOUBLE_EQ(win.edSalario->value(), 1234.57);
+  win.edCalle->setText("Reforma");
+  click(win.btnGuardar);
+  EXPECT_DOUBLE_EQ(column(1, "Salario").toDouble(), 1234.5678);
+  win.edSalario->setValue(1500.25);
+  click(win.btnGuardar);
+  EXPECT_DOUBLE_EQ(column(1, "Salario").toDouble(), 1500.25);
 }
 
 // ---------------------------------------------------------------------------

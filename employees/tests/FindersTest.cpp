@@ -48,6 +48,21 @@ EmployeeFilter filter(std::function<void(EmployeeFilter&)> set) {
   return f;
 }
 
+// A filter with every field but the single employee.
+EmployeeFilter everyField(int ini, int fin, const QString& name, int plan, int department, int position, int branch,
+                          int costCentre) {
+  return filter([&](EmployeeFilter& f) {
+    f.fClaveEmpleadoINI = ini;
+    f.fClaveEmpleadoFIN = fin;
+    f.fNombre = name;
+    f.fClavePlan = plan;
+    f.fClaveDepartamento = department;
+    f.fClavePuesto = position;
+    f.fClaveSucursal = branch;
+    f.fClaveCentroDeCosto = costCentre;
+  });
+}
+
 TEST(EmployeeFilterText, ConditionsInTheirOrderWithTheCallersAlias) {
   const QString name = "lower(E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno) Like :Nombre";
   const struct {
@@ -340,15 +355,7 @@ TEST_F(Dispatch, ThePickListServes12Names) {
 TEST_F(Dispatch, TheFilterServes23NamesAndNeverTheSingleEmployee) {
   auto* dlg = new TfrmFiltrarEmpleados;
   dialog.reset(dlg);
-  EmployeeFilter chosen;
-  chosen.fClaveEmpleadoINI = 1;
-  chosen.fClaveEmpleadoFIN = 4;
-  chosen.fNombre = " ana ";
-  chosen.fClavePlan = 5;
-  chosen.fClaveDepartamento = 2;
-  chosen.fClavePuesto = 5;
-  chosen.fClaveSucursal = 2;
-  chosen.fClaveCentroDeCosto = 5;
+  const EmployeeFilter chosen = everyField(1, 4, " ana ", 5, 2, 5, 2, 5);
   dlg->Prellena(chosen);
   check(filterNames(), 23,
         [dlg](velora::ui::HandOffDialog& d, FakeOpener& fake, const char* opcion, Via slot) {
@@ -595,15 +602,7 @@ TEST_F(Finders, TheFilterCountsOnlyCataloguesItFound) {
 }
 
 TEST_F(Finders, TheFilterPrefillsFromTheOpenersFields) {
-  EmployeeFilter f;
-  f.fClaveEmpleadoINI = 3;
-  f.fClaveEmpleadoFIN = 30;
-  f.fNombre = "López ";
-  f.fClavePlan = 2;
-  f.fClaveDepartamento = 5;
-  f.fClavePuesto = 2;
-  f.fClaveSucursal = 5;
-  f.fClaveCentroDeCosto = 2;
+  const EmployeeFilter f = everyField(3, 30, "López ", 2, 5, 2, 5, 2);
   TfrmFiltrarEmpleados dlg;
   dlg.Prellena(f);
   EXPECT_TRUE(w.script.messages.empty());
