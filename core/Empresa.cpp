@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,8 +25,6 @@ namespace {
 namespace empresa = velora::empresa;
 
 const QString kVelora = QStringLiteral("Velora");
-
-QSqlDatabase conexion() { return frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(); }
 
 }  // namespace
 
@@ -97,11 +96,25 @@ TfrmEmpresa::TfrmEmpresa(QWidget* parent) : QWidget(parent) {
   pnlMensaje->setFrameShape(QFrame::StyledPanel);
   pnlMensaje->setMinimumHeight(22);
 
+  // The two groups side by side; they scroll rather than push the message
+  // panel out of a small tab.
+  auto* cuerpo = new QWidget(this);
+  auto* columnas = new QHBoxLayout(cuerpo);
+  columnas->setContentsMargins(0, 0, 0, 0);
+  auto* izquierda = new QVBoxLayout;
+  izquierda->addWidget(gbDatos);
+  izquierda->addStretch(1);
+  columnas->addLayout(izquierda, 1);
+  columnas->addWidget(gbDireccion, 1, Qt::AlignTop);
+  auto* desplazable = new QScrollArea(this);
+  desplazable->setWidget(cuerpo);
+  desplazable->setWidgetResizable(true);
+  desplazable->setFrameShape(QFrame::NoFrame);
+  desplazable->setFocusPolicy(Qt::NoFocus);
+
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(barra);
-  layout->addWidget(gbDatos);
-  layout->addWidget(gbDireccion);
-  layout->addStretch(1);
+  layout->addWidget(desplazable, 1);
   layout->addWidget(pnlMensaje);
 
   connect(btnGuardar, &QToolButton::clicked, this, &TfrmEmpresa::btnGuardarClick);
@@ -132,7 +145,7 @@ QLineEdit* TfrmEmpresa::agregaCampo(QWidget* parent, const char* columna, bool s
 void TfrmEmpresa::TraeEmpresa() {
   if (!frmMainVelora || !frmMainVelora->ConnectDB()) return;
   bool error = false;
-  const auto registro = empresa::LeeRegistro(conexion(), &error);
+  const auto registro = empresa::LeeRegistro(ConexionPrincipal(), &error);
   if (!registro) return;
   for (auto it = campos_.cbegin(); it != campos_.cend(); ++it) it.value()->setText(registro->textos.value(it.key()));
   // A key without its state shows no name: there is nothing to name.
@@ -149,7 +162,7 @@ void TfrmEmpresa::TraeEstado(int AClaveEstado) {
     return;
   }
   bool error = false;
-  const auto estado = empresa::LeeEstado(conexion(), AClaveEstado, &error);
+  const auto estado = empresa::LeeEstado(ConexionPrincipal(), AClaveEstado, &error);
   if (error) return;
   if (!estado) {
     // The key label keeps the last state found: a save stores that one.
@@ -174,7 +187,7 @@ bool TfrmEmpresa::UpdateEmpresa() {
   // The key label holds the last state found; a label that is no number stores 0.
   const QString clave = lblClaveEstado->text().trimmed();
   registro.claveEstado = clave.isEmpty() ? 0 : clave.toInt();
-  return empresa::ActualizaRegistro(conexion(), registro);
+  return empresa::ActualizaRegistro(ConexionPrincipal(), registro);
 }
 
 void TfrmEmpresa::btnGuardarClick() {

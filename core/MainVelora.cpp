@@ -32,6 +32,8 @@
 
 TfrmMainVelora* frmMainVelora = nullptr;
 
+QSqlDatabase ConexionPrincipal() { return frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(); }
+
 namespace {
 const QString kConexion = QStringLiteral("UniConnection");
 constexpr int kPaneles = 5;

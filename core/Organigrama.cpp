@@ -48,7 +48,7 @@ struct Departamento {
 // The departments of a condition, with the head's full name, by key; false
 // after logging the failure.
 bool leeDepartamentos(const QString& condicion, int clavePadre, std::vector<Departamento>* out) {
-  QSqlQuery q(frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase());
+  QSqlQuery q(ConexionPrincipal());
   q.setForwardOnly(true);
   bool ok = q.prepare(QStringLiteral(
       "SELECT D.ClaveDepartamento, D.DescripcionDepartamento, D.Jerarquia, D.Red, D.Green, D.Blue, "
@@ -164,6 +164,7 @@ TfrmOrganigrama::TfrmOrganigrama(QWidget* parent) : QWidget(parent) {
   btnRefrescar = boton(this, "btnRefrescar", QString(), icono(imagenes::Actualizar, QStyle::SP_BrowserReload));
   btnRefrescar->setToolTip(QStringLiteral("Actualizar"));
   btnZoom = boton(this, "btnZoom", QStringLiteral("Zoom"), icono(imagenes::Buscar, QStyle::SP_FileDialogContentsView));
+  btnZoom->setCheckable(true);  // pressed while the chart fits the window
   btnRotar = boton(this, "btnRotar", QStringLiteral("Rotar"), icono(imagenes::Organigrama, QStyle::SP_BrowserReload));
   btnExportar = boton(this, "btnExportar", QStringLiteral("Exportar a BMP"), icono(imagenes::Texto, QStyle::SP_DialogSaveButton));
   auto* barra = new QHBoxLayout;
@@ -287,6 +288,7 @@ void TfrmOrganigrama::btnRefrescarClick() { NodosPadre(); }
 
 void TfrmOrganigrama::btnZoomClick() {
   zoom_ = !zoom_;
+  btnZoom->setChecked(zoom_);
   ajustaZoom();
 }
 

@@ -83,7 +83,7 @@ void TfrmSeleccionarUsuariosSistema::btnBuscarClick() {
 }
 
 bool TfrmSeleccionarUsuariosSistema::OpenData() {
-  QSqlQuery q(frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase());
+  QSqlQuery q(ConexionPrincipal());
   q.setForwardOnly(true);
   bool ok = q.prepare(QStringLiteral(
       "SELECT Login, Nombre, ApellidoPaterno, ApellidoMaterno, "

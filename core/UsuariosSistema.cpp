@@ -352,7 +352,7 @@ void TfrmUsuariosSistema::Nuevo() {
 
 void TfrmUsuariosSistema::TraeUsuario(const QString& Login) {
   bool falla = false;
-  const auto fila = usuarios::LeeUsuario(frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(), Login, &falla);
+  const auto fila = usuarios::LeeUsuario(ConexionPrincipal(), Login, &falla);
   if (!fila) return;
   lblLogin->setText(Login);
   edNombre->setText(fila->nombre);
@@ -392,26 +392,26 @@ usuarios::FilaUsuario TfrmUsuariosSistema::fila(const QString& login) const {
 QString TfrmUsuariosSistema::password() const { return edPassword->text().trimmed(); }
 
 bool TfrmUsuariosSistema::ExisteLogin(const QString& Login, bool* error) {
-  const Existencia e = usuarios::ExisteLogin(frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(), Login);
+  const Existencia e = usuarios::ExisteLogin(ConexionPrincipal(), Login);
   if (error) *error = e == Existencia::Error;
   return e == Existencia::Existe;
 }
 
 bool TfrmUsuariosSistema::InsertUsuario(const QString& Login) {
-  return frmMainVelora && usuarios::InsertaUsuario(frmMainVelora->UniConnection, fila(Login));
+  return usuarios::InsertaUsuario(ConexionPrincipal(), fila(Login));
 }
 
 bool TfrmUsuariosSistema::UpdateUsuario(const QString& Login) {
-  return frmMainVelora && usuarios::ActualizaUsuario(frmMainVelora->UniConnection, fila(Login));
+  return usuarios::ActualizaUsuario(ConexionPrincipal(), fila(Login));
 }
 
 bool TfrmUsuariosSistema::DeleteUsuario(const QString& Login) {
-  return frmMainVelora && usuarios::SuprimeUsuario(frmMainVelora->UniConnection, Login);
+  return usuarios::SuprimeUsuario(ConexionPrincipal(), Login);
 }
 
 bool TfrmUsuariosSistema::ExisteUser(const QString& Login, bool* error) {
   const Existencia e =
-      usuarios::ExisteUsuarioServidor(frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(), Login);
+      usuarios::ExisteUsuarioServidor(ConexionPrincipal(), Login);
   if (error) *error = e == Existencia::Error;
   return e == Existencia::Existe;
 }

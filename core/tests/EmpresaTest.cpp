@@ -97,8 +97,12 @@ TEST_F(Empresa, EnterInTheStateKeyShowsTheStateOrSaysWhyNot) {
     win.edClaveEstado->setFocus();
     QTest::keyClick(win.edClaveEstado, Qt::Key_Return);
     EXPECT_EQ(w.script.texts(), c.message.isEmpty() ? QStringList() : QStringList(c.message));
-    if (!c.message.isEmpty()) EXPECT_EQ(w.script.messages[0].icon, c.icon);
-    if (c.icon == Icon::Information) EXPECT_EQ(w.script.messages[0].caption, QString("Velora"));
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(w.script.messages[0].icon, c.icon);
+    }
+    if (c.icon == Icon::Information) {
+      EXPECT_EQ(w.script.messages[0].caption, QString("Velora"));
+    }
     EXPECT_EQ(win.lblEstado->text(), c.label);
     EXPECT_EQ(win.lblClaveEstado->text(), c.key);
     EXPECT_EQ(win.focusWidget(), win.edClaveEstado);
@@ -133,7 +137,9 @@ TEST_F(Empresa, WithoutRowOneNothingIsSavedAndTheFailureIsReported) {
     w.script.messages.clear();
     if (c.deleteBeforeOpening) w.exec("DELETE FROM Empresa");
     TfrmEmpresa win;
-    if (c.deleteBeforeOpening) EXPECT_TRUE(win.edRazonSocial->text().isEmpty());
+    if (c.deleteBeforeOpening) {
+      EXPECT_TRUE(win.edRazonSocial->text().isEmpty());
+    }
     w.exec("DELETE FROM Empresa");
     win.edRFC->setText("CCC030303CCC");
     win.btnGuardarClick();

@@ -197,10 +197,12 @@ TEST_F(Organigrama, ZoomRotationAndCollapseRedrawTheChart) {
   const QRectF direccion = win.ubicacion().cajas[0];
   EXPECT_GT(compras.top(), direccion.bottom());  // below its parent
 
-  win.btnZoomClick();
+  win.btnZoom->click();
   EXPECT_TRUE(win.zoom());
+  EXPECT_TRUE(win.btnZoom->isChecked());
   EXPECT_LT(win.dxOrgChart->transform().m11(), 1.0);  // the wide chart fits the small window
-  win.btnZoomClick();
+  win.btnZoom->click();
+  EXPECT_FALSE(win.btnZoom->isChecked());
   EXPECT_EQ(win.dxOrgChart->transform().m11(), 1.0);
 
   win.btnRotarClick();
