@@ -47,7 +47,7 @@ void SetEarliestFecha(QSqlDatabase db, std::optional<QDate> earliest) {
 }
 
 ServerLogin::ServerLogin(TestEnv& env, const QString& stem)
-    : env_(env), name_(stem + QLatin1Char('_') + randomHex(3)) {}
+    : env_(env), name_(stem + QLatin1Char('_') + randomHex(3).toUpper()) {}
 
 bool ServerLogin::exists() {
   QSqlQuery q(env_.database(QStringLiteral("usuarios")));

@@ -21,7 +21,7 @@ void MakeOldDatabase(QSqlDatabase db, QDate earliest = QDate(2017, 1, 1));
 void SetEarliestFecha(QSqlDatabase db, std::optional<QDate> earliest);
 
 // A login for a server user that the code under test creates: the stem and
-// a suffix unique to the run ("juan_3fa2c1"), so parallel runs never share a
+// a suffix unique to the run ("juan_3FA2C1"), so parallel runs never share a
 // user. Server users outlive the test's database: the one of this name is
 // dropped when the object goes, whoever created it.
 class ServerLogin {
