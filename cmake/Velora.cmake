@@ -43,7 +43,12 @@ function(velora_add_gtest target)
   else()
     target_link_libraries(${target} PRIVATE ${T_LIBS} velora_testkit_main GTest::gtest GTest::gmock)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0" ${T_ENV})
+  # use_tls=0: the leak checker's walk over thread-local blocks crashes on the
+  # database client's (depending only on the memory layout, such as the length
+  # of the working folder); without it a block seen only from thread-local
+  # storage is reported, never hidden (lsan.supp lists the system ones).
+  set(env "QT_QPA_PLATFORM=offscreen"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp:print_suppressions=0:use_tls=0" ${T_ENV})
   if(T_GUI)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()

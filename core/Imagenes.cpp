@@ -110,6 +110,19 @@ QPixmap tile(int size, const QString& mark, const QColor& colour) {
 
 }  // namespace
 
+QIcon IconoOjo() {
+  // Drawn: the platform style has no such picture.
+  QPixmap pixmap(20, 20);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::darkGray, 1.5));
+  p.drawEllipse(QRectF(2, 6, 16, 8));
+  p.setBrush(Qt::darkGray);
+  p.drawEllipse(QRectF(7.5, 7.5, 5, 5));
+  return QIcon(pixmap);
+}
+
 QPixmap ImageList::pixmap(int index) const {
   return index >= 0 && index < count() ? pictures_[size_t(index)] : QPixmap();
 }

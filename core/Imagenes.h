@@ -80,6 +80,9 @@ enum Modulo : int { ModuloControlAsistencia, ModuloRecursosHumanos, CantidadModu
 
 }  // namespace imagenes
 
+// The eye beside a password box: held down, it shows the password.
+QIcon IconoOjo();
+
 // A list of same-sized pictures addressed by index.
 class ImageList {
  public:

@@ -32,6 +32,8 @@
 
 TfrmMainVelora* frmMainVelora = nullptr;
 
+QSqlDatabase ConexionPrincipal() { return frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(); }
+
 namespace {
 const QString kConexion = QStringLiteral("UniConnection");
 constexpr int kPaneles = 5;
@@ -509,9 +511,7 @@ bool TfrmMainVelora::ConnectDB() {
   // Repaint, but let no click re-enter a handler while connecting.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FalloConexion fallo;
-  if (AbreConexion(UniConnection, {ServidorDB, PuertoDB, BaseDeDatos, LoginUsuario.trimmed(), PasswordUsuario.trimmed()},
-                   &fallo))
-    return true;
+  if (AbreConexion(UniConnection, ParametrosDelLogin(), &fallo)) return true;
   RegistraError(QStringLiteral("Velora"),
                 fallo.deBaseDeDatos ? QStringLiteral("Error al conectarse a la DB")
                                     : QStringLiteral("Error Error al conectarse a la DB"),

@@ -150,3 +150,7 @@ class TfrmMainVelora : public QMainWindow, public velora::report::TemplateStore 
 
 // The one main window of the program; null when there is none.
 extern TfrmMainVelora* frmMainVelora;
+
+// The main window's connection, as it stands (an invalid one without a main
+// window): what feature windows bind their queries to.
+QSqlDatabase ConexionPrincipal();

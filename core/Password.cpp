@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -22,6 +21,7 @@
 #include "core/Cifrado.h"
 #include "core/ConfiguracionFirebird.h"
 #include "core/Esquema.h"
+#include "core/Imagenes.h"
 #include "core/ListaEmpresas.h"
 #include "core/MainVelora.h"
 #include "platform/Dialogs.h"
@@ -45,19 +45,6 @@ void registraPassword(const QString& mensaje, const QString& error) {
 void error(const QString& texto, QWidget* parent) {
   velora::ui::messageBox(texto, QStringLiteral("Velora"), velora::ui::Icon::Error, QMessageBox::Ok,
                          QMessageBox::NoButton, parent);
-}
-
-// A drawn eye: the platform style has no such picture.
-QIcon iconoOjo() {
-  QPixmap pixmap(20, 20);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::darkGray, 1.5));
-  p.drawEllipse(QRectF(2, 6, 16, 8));
-  p.setBrush(Qt::darkGray);
-  p.drawEllipse(QRectF(7.5, 7.5, 5, 5));
-  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -98,7 +85,7 @@ void TfrmPassword::creaControles() {
   edtPassword = new QLineEdit(PasswordPorOmision(), login);
   edtPassword->setEchoMode(QLineEdit::Password);
   imgVerPassword = new QToolButton(login);
-  imgVerPassword->setIcon(iconoOjo());
+  imgVerPassword->setIcon(IconoOjo());
   imgVerPassword->setAutoRaise(true);
   imgVerPassword->setFocusPolicy(Qt::NoFocus);
   connect(imgVerPassword, &QToolButton::pressed, this, [this] { edtPassword->setEchoMode(QLineEdit::Normal); });

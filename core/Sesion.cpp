@@ -7,6 +7,7 @@
 #include "core/Bitacora.h"
 #include "core/Cifrado.h"
 #include "core/ConfiguracionFirebird.h"
+#include "core/LoginState.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ bool responde(const QSqlDatabase& db) {
 }
 
 }  // namespace
+
+ParametrosConexion ParametrosDelLogin() {
+  return {ServidorDB, PuertoDB, BaseDeDatos, LoginUsuario.trimmed(), PasswordUsuario.trimmed()};
+}
 
 bool AbreConexion(QSqlDatabase& db, const ParametrosConexion& p, FalloConexion* fallo) {
   if (!db.isValid() || !db.isDriverAvailable(QStringLiteral("QIBASE"))) {

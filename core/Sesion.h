@@ -14,6 +14,10 @@ struct ParametrosConexion {
   QString password;
 };
 
+// The login state's parameters, as the main connection attaches with them
+// (login and password trimmed).
+ParametrosConexion ParametrosDelLogin();
+
 struct FalloConexion {
   QString texto;
   bool deBaseDeDatos = true;  // false: the driver or the program, not the server

@@ -4,6 +4,7 @@
 
 #include "core/Arranque.h"
 #include "core/MainVelora.h"
+#include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
 #include "platform/Application.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   // Feature libraries register their windows with the launcher here, before
   // the main window exists (see core/Launcher.h).
   RegistraVentanasEmpleados();
+  RegistraVentanasNucleo();
   setPreparaVentanaPrincipal([](TfrmMainVelora& ventana) { ventana.PreparaInicio(); });
   return IniciaVelora();
 }

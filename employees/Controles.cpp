@@ -12,6 +12,7 @@
 
 #include "core/MainVelora.h"
 #include "platform/Dialogs.h"
+#include "platform/HandOff.h"
 #include "platform/IntegerEdit.h"
 
 namespace velora::employees {
@@ -75,10 +76,7 @@ QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const char* name) {
 }
 
 void CentraEnVentanaPrincipal(QWidget& window) {
-  if (!frmMainVelora) return;
-  QRect frame = window.frameGeometry();
-  frame.moveCenter(frmMainVelora->frameGeometry().center());
-  window.move(frame.topLeft());
+  if (frmMainVelora) ui::centreOver(window, *frmMainVelora);
 }
 
 int LineaCatalogo::clave() const { return EnteroDe(lblClave); }

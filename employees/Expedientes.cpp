@@ -361,9 +361,7 @@ void TfrmExpedientes::creaControles() {
   abre(Sucursal, frmSeleccionarSucursales);
   abre(CentroDeCosto, frmSeleccionarCentrosDeCosto);
   connect(Estado.btnSeleccionar, &QToolButton::clicked, this, [this] {
-    velora::ui::openHandOff<TfrmSeleccionarEstados>(
-        frmSeleccionarEstados, {kOpcion, Via::Frame, this},
-        [](TfrmSeleccionarEstados& d) { velora::employees::CentraEnVentanaPrincipal(d); });
+    velora::ui::openHandOff(frmSeleccionarEstados, {kOpcion, Via::Frame, this, nullptr, frmMainVelora});
   });
   connect(Plan.btnSeleccionar, &QToolButton::clicked, this, [this] {
     velora::ui::openHandOffDialog(QStringLiteral("TfrmSeleccionarPlanes"), {kOpcion, Via::Frame, this, Plan.btnSeleccionar});
@@ -664,7 +662,7 @@ void TfrmExpedientes::enrola(const QString& ventana, bool usb) {
   if (usb) datos.lblNombre = datos.Nombre;
   datos.ClaveDepartamento = Departamento.clave();
   const int resultado = velora::ui::openHandOffDialog(
-      ventana, {kOpcion, Via::Frame, this, nullptr, [datos](QDialog& dialogo) {
+      ventana, {kOpcion, Via::Frame, this, nullptr, nullptr, [datos](QDialog& dialogo) {
                   if (auto* enrolamiento = dynamic_cast<velora::employees::EnrolmentWindow*>(&dialogo))
                     enrolamiento->PreparaEnrolamiento(datos);
                 }});

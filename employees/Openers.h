@@ -163,7 +163,7 @@ class ShownEmployeeOpener {
 // it by class name pre-fills it: the key range and name from the fields, then
 // its plan, department, position, branch and cost-centre lookups with the
 // fields' keys.
-//   openHandOffDialog("TfrmFiltrarEmpleados", {"ReporteAsistencia", Via::Frame, this, nullptr,
+//   openHandOffDialog("TfrmFiltrarEmpleados", {"ReporteAsistencia", Via::Frame, this, nullptr, nullptr,
 //       [this](QDialog& d) { if (auto* f = dynamic_cast<EmployeeFilterDialog*>(&d)) f->Prellena(filtro); }});
 class EmployeeFilterDialog {
  public:

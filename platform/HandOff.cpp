@@ -23,4 +23,10 @@ void centreOnScreen(QWidget& window) {
   window.move(frame.topLeft());
 }
 
+void centreOver(QWidget& window, const QWidget& over) {
+  QRect frame = window.frameGeometry();
+  frame.moveCenter(over.window()->frameGeometry().center());
+  window.move(frame.topLeft());
+}
+
 }  // namespace velora::ui

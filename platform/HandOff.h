@@ -108,6 +108,7 @@ struct HandOffRequest {
   Via via = Via::Form;               // the slot that name is served through
   QPointer<QWidget> opener;          // the opener itself
   QPointer<QWidget> below = nullptr;  // a button to drop the dialog below, or none
+  QPointer<QWidget> centreOn = nullptr;  // else a window to centre the dialog on, or none
   // Fills the dialog before it is shown, for an opener that reaches it by
   // class name (it casts the dialog to the interface it fills through).
   std::function<void(QDialog&)> prefill = {};
@@ -120,14 +121,16 @@ void placeBelow(QWidget& dialog, const QWidget& button);
 
 // Centres a window on the screen it is on (the primary screen for a new one).
 void centreOnScreen(QWidget& window);
+// Centres a window over the top-level window of another.
+void centreOver(QWidget& window, const QWidget& over);
 
 // The opener's whole routine for a dialog class D (a HandOffDialog with a
 // constructor taking a parent): create it owned by the application object and
 // store it in the class's single global reference; place it below the button
-// when one is given (else it keeps its own position); let `prefill`, then the
-// request's own prefill, fill it; set Opcion and the slot; show it modally;
-// then free it and clear the global reference, also when showing it threw.
-// Returns the modal result.
+// when one is given, else centre it on the window given (else it keeps its
+// own position); let `prefill`, then the request's own prefill, fill it; set
+// Opcion and the slot; show it modally; then free it and clear the global
+// reference, also when showing it threw. Returns the modal result.
 template <class D>
 int openHandOff(QPointer<D>& global, const HandOffRequest& request, const std::function<void(D&)>& prefill = {}) {
   std::unique_ptr<D> dialog(new D(nullptr));
@@ -137,6 +140,7 @@ int openHandOff(QPointer<D>& global, const HandOffRequest& request, const std::f
     ~Clear() { global = nullptr; }
   } clear{global};
   if (request.below) placeBelow(*dialog, *request.below);
+  else if (request.centreOn) centreOver(*dialog, *request.centreOn);
   if (prefill) prefill(*dialog);
   if (request.prefill) request.prefill(*dialog);
   dialog->Opcion = request.opcion;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -45,17 +46,72 @@ void SetEarliestFecha(QSqlDatabase db, std::optional<QDate> earliest) {
   ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
 }
 
-ServerUser::ServerUser(TestEnv& env, const QStringList& grantedTables)
-    : env_(env), name_(QStringLiteral("VP_") + randomHex(6).toUpper()), password_(randomHex(6)) {
+ServerLogin::ServerLogin(TestEnv& env, const QString& stem)
+    : env_(env), name_(stem + QLatin1Char('_') + randomHex(3).toUpper()) {}
+
+bool ServerLogin::exists() {
   QSqlQuery q(env_.database(QStringLiteral("usuarios")));
-  // User administration takes no parameters; both texts are ours.
-  run(q, QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(name_, password_));
-  for (const QString& table : grantedTables) run(q, QStringLiteral("GRANT ALL ON %1 TO %2").arg(table, name_));
+  q.prepare(QStringLiteral("SELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = :name"));
+  q.bindValue(QStringLiteral(":name"), serverName());
+  return q.exec() && q.next() && q.value(0).toInt() > 0;
 }
 
-ServerUser::~ServerUser() {
+ServerLogin::~ServerLogin() {
+  if (!exists()) return;
   QSqlQuery q(env_.database(QStringLiteral("usuarios")));
-  q.exec(QStringLiteral("DROP USER %1").arg(name_));
+  // User administration takes no parameters; the name is ours.
+  EXPECT_TRUE(q.exec(QStringLiteral("DROP USER \"%1\"").arg(serverName())))
+      << serverName().toStdString() << ": " << q.lastError().text().toStdString();
+}
+
+ServerUser::ServerUser(TestEnv& env, const QStringList& grantedTables)
+    : login_(env, QStringLiteral("VP")), password_(randomHex(6)) {
+  QSqlQuery q(env.database(QStringLiteral("usuarios")));
+  // Both texts are ours.
+  run(q, QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(name(), password_));
+  for (const QString& table : grantedTables) run(q, QStringLiteral("GRANT ALL ON %1 TO %2").arg(table, name()));
+}
+
+void FailGrantsTo(QSqlDatabase db, const QString& user, const QString& table) {
+  static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+  ASSERT_TRUE(identifier.match(user).hasMatch() && identifier.match(table).hasMatch());
+  QSqlQuery q(db);
+  run(q, QStringLiteral("CREATE EXCEPTION E_FALLA_DERECHOS 'Derechos forzados a fallar por la prueba'"));
+  run(q, QStringLiteral("CREATE TRIGGER TR_FALLA_DERECHOS ON TRANSACTION COMMIT AS BEGIN "
+                        "IF (EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '%1' "
+                        "AND RDB$RELATION_NAME = '%2')) THEN EXCEPTION E_FALLA_DERECHOS; END")
+                 .arg(user.toUpper(), table.toUpper()));
+}
+
+DepartmentBuilder& DepartmentBuilder::add(int key, const QString& name, Jerarquia jerarquia, int parent, int head,
+                                          const QColor& color) {
+  QSqlQuery q(db_);
+  q.prepare(QStringLiteral("INSERT INTO Departamentos (ClaveDepartamento, DescripcionDepartamento, Jerarquia, "
+                           "ClavePadre, Titular, Red, Green, Blue) VALUES (:clave, :nombre, :jerarquia, :padre, "
+                           ":titular, :red, :green, :blue)"));
+  q.bindValue(QStringLiteral(":clave"), key);
+  q.bindValue(QStringLiteral(":nombre"), name);
+  q.bindValue(QStringLiteral(":jerarquia"), int(jerarquia));
+  q.bindValue(QStringLiteral(":padre"), parent);
+  q.bindValue(QStringLiteral(":titular"), head);
+  q.bindValue(QStringLiteral(":red"), color.red());
+  q.bindValue(QStringLiteral(":green"), color.green());
+  q.bindValue(QStringLiteral(":blue"), color.blue());
+  EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+  return *this;
+}
+
+DepartmentBuilder& DepartmentBuilder::head(int key, const QString& nombre, const QString& apellidoPaterno,
+                                           const QString& apellidoMaterno) {
+  QSqlQuery q(db_);
+  q.prepare(QStringLiteral("INSERT INTO Empleados (ClaveEmpleado, Nombre, ApellidoPaterno, ApellidoMaterno) "
+                           "VALUES (:clave, :nombre, :paterno, :materno)"));
+  q.bindValue(QStringLiteral(":clave"), key);
+  q.bindValue(QStringLiteral(":nombre"), nombre);
+  q.bindValue(QStringLiteral(":paterno"), apellidoPaterno);
+  q.bindValue(QStringLiteral(":materno"), apellidoMaterno);
+  EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+  return *this;
 }
 
 void MakeEmpresasDb(const std::vector<EmpresaRow>& rows, QString path) {

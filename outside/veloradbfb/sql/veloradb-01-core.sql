@@ -1,18 +1,25 @@
 /* Application core: system users, the company record, stored print
    layouts and the calendar of dates. */
 
+/* Users of the program: each is a server user of the same name; the row
+   keeps the names, the level and the enciphered permission string (120
+   characters for the 80 options). The server treats user names without
+   regard to case, so the table does too. */
 CREATE TABLE UsuariosSistema (
   Login           VARCHAR(31)  DEFAULT ''                NOT NULL,
   Password        VARCHAR(200) DEFAULT ''                NOT NULL,
   Nombre          VARCHAR(60)  DEFAULT ''                NOT NULL,
   ApellidoPaterno VARCHAR(60)  DEFAULT ''                NOT NULL,
   ApellidoMaterno VARCHAR(60)  DEFAULT ''                NOT NULL,
-  Nivel           INTEGER      DEFAULT 0                 NOT NULL,
+  Nivel           SMALLINT     DEFAULT 0                 NOT NULL,
   Accesos         VARCHAR(200) DEFAULT ''                NOT NULL,
   FechaAlta       TIMESTAMP    DEFAULT CURRENT_TIMESTAMP NOT NULL,
   CONSTRAINT PK_UsuariosSistema PRIMARY KEY (Login)
 );
 
+CREATE UNIQUE INDEX UX_UsuariosSistema_Login ON UsuariosSistema COMPUTED BY (UPPER(Login));
+
+/* The single company row, ID 1; the program never inserts or deletes it. */
 CREATE TABLE Empresa (
   ID             INTEGER      DEFAULT 0  NOT NULL,
   RFC            VARCHAR(30)  DEFAULT '' NOT NULL,
