@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/BenchRatio.h"
 #include "core/MainVelora.h"
@@ -14,7 +16,10 @@
 
 namespace velora::bench {
 
-inline int runOnConnectedMainWindow(int argc, char** argv, const std::string& measured, const std::string& floor,
+// Several measured benchmarks, each beside its floor.
+using Ratios = std::vector<std::pair<std::string, std::string>>;
+
+inline int runOnConnectedMainWindow(int argc, char** argv, const Ratios& ratios,
                                     const std::function<void(velora::testing::TestEnv&)>& prepare = {}) {
   using velora::testing::TestEnv;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -31,8 +36,13 @@ inline int runOnConnectedMainWindow(int argc, char** argv, const std::string& me
   if (!main->ConnectDB()) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio(measured, floor);
+  for (const auto& [measured, floor] : ratios) reporter.printRatio(measured, floor);
   return 0;
+}
+
+inline int runOnConnectedMainWindow(int argc, char** argv, const std::string& measured, const std::string& floor,
+                                    const std::function<void(velora::testing::TestEnv&)>& prepare = {}) {
+  return runOnConnectedMainWindow(argc, argv, Ratios{{measured, floor}}, prepare);
 }
 
 }  // namespace velora::bench

@@ -13,6 +13,7 @@
 
 #include "core/Bitacora.h"
 #include "core/MainVelora.h"
+#include "employees/Controles.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
@@ -23,23 +24,6 @@ namespace velora::employees {
 namespace {
 
 const QString kVelora = QStringLiteral("Velora");
-
-QToolButton* boton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon,
-                   const QString& text = {}) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  b->setIcon(parent->style()->standardIcon(icon));
-  if (!text.isEmpty()) {
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  }
-  return b;
-}
-
-void informa(QWidget* parent, const QString& texto) {
-  ui::messageBox(texto, kVelora, ui::Icon::Information, QMessageBox::Ok, QMessageBox::NoButton, parent);
-}
 
 void error(QWidget* parent, const QString& texto, const QString& caption) {
   ui::messageBox(texto, caption.isEmpty() ? kVelora : caption, ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton,
@@ -82,12 +66,12 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   auto* left = new QWidget(this);
   cxGrid = new grid::Grid(left);
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
-  btnExcel = boton(left, "btnExcel", QStringLiteral("Exporta Excel"), QStyle::SP_FileDialogDetailedView,
+  btnExcel = Boton(left, "btnExcel", QStringLiteral("Exporta Excel"), QStyle::SP_FileDialogDetailedView,
                    QStringLiteral("Excel"));
-  btnXML = boton(left, "btnXML", QStringLiteral("Exporta XLM"), QStyle::SP_FileDialogContentsView,
+  btnXML = Boton(left, "btnXML", QStringLiteral("Exporta XLM"), QStyle::SP_FileDialogContentsView,
                  QStringLiteral("XML"));
-  btnTXT = boton(left, "btnTXT", QStringLiteral("Exporta TXT"), QStyle::SP_FileIcon, QStringLiteral("TXT"));
-  btnHTML = boton(left, "btnHTML", QStringLiteral("Exporta HTML"), QStyle::SP_DirLinkIcon, QStringLiteral("HTML"));
+  btnTXT = Boton(left, "btnTXT", QStringLiteral("Exporta TXT"), QStyle::SP_FileIcon, QStringLiteral("TXT"));
+  btnHTML = Boton(left, "btnHTML", QStringLiteral("Exporta HTML"), QStyle::SP_DirLinkIcon, QStringLiteral("HTML"));
   auto* exports = new QHBoxLayout;
   for (QToolButton* b : {btnExcel, btnXML, btnTXT, btnHTML}) exports->addWidget(b);
   exports->addStretch(1);
@@ -99,9 +83,9 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   // Right: the edit panel.
   auto* right = new QWidget(this);
   right->setObjectName(QStringLiteral("pnlEdicion"));
-  btnNuevo = boton(right, "btnNuevo", QStringLiteral("Nuevo"), QStyle::SP_FileDialogNewFolder);
-  btnGuardar = boton(right, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton);
-  btnSuprimir = boton(right, "btnSuprimir", QStringLiteral("Suprimir"), QStyle::SP_TrashIcon);
+  btnNuevo = Boton(right, "btnNuevo", QStringLiteral("Nuevo"), QStyle::SP_FileDialogNewFolder);
+  btnGuardar = Boton(right, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton);
+  btnSuprimir = Boton(right, "btnSuprimir", QStringLiteral("Suprimir"), QStyle::SP_TrashIcon);
   auto* buttons = new QHBoxLayout;
   for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) buttons->addWidget(b);
   buttons->addStretch(1);
@@ -248,12 +232,12 @@ void CatalogueWindow::btnNuevoClick() {
 void CatalogueWindow::btnGuardarClick() {
   const int clave = claveActual();
   EstadoPanel0(QString());
-  if (clave == 0) return informa(this, texts_.noKey);
-  if (edDescripcion->text().trimmed().isEmpty()) return informa(this, QStringLiteral("Falta la descripción"));
+  if (clave == 0) return Informa(this, texts_.noKey);
+  if (edDescripcion->text().trimmed().isEmpty()) return Informa(this, QStringLiteral("Falta la descripción"));
   if (!keyExists(clave)) {
     // A failed proposal leaves -1 in the key edit; no new row goes under a
     // key below 1 (rows already stored under one still update and delete).
-    if (clave < 1) return informa(this, texts_.noKey);
+    if (clave < 1) return Informa(this, texts_.noKey);
     if (!insertRow(clave)) return error(this, texts_.insertFailed, {});
     OpenData();
     BuscaReg(clave);
@@ -281,8 +265,8 @@ void CatalogueWindow::btnGuardarClick() {
 
 void CatalogueWindow::btnSuprimirClick() {
   const int clave = claveActual();
-  if (clave == 0) return informa(this, texts_.deleteNoKey);
-  if (!keyExists(clave)) return informa(this, texts_.deleteGone);
+  if (clave == 0) return Informa(this, texts_.deleteNoKey);
+  if (!keyExists(clave)) return Informa(this, texts_.deleteGone);
   if (!ui::askYesNo(QStringLiteral("¿Desea suprimir este registro de la DB?"), kVelora, ui::Icon::Question, this))
     return;
   if (!deleteRow(clave)) return error(this, texts_.deleteFailed, texts_.deleteFailedCaption);

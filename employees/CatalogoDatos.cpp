@@ -17,31 +17,57 @@ void registra(const TextoBitacora& t, const QString& error) { RegistraError(t.co
 // One write in its own transaction, committed only when the statement ran.
 bool escribe(QSqlDatabase db, const QString& sentencia, const QStringList& nombres, const QVariantList& valores,
              const TextoBitacora& bitacora) {
-  ScopedTransaction transaccion(db);
-  if (!transaccion.started()) {
-    registra(bitacora, db.lastError().text().trimmed());
-    return false;
-  }
-  QSqlQuery q(db);
-  if (!q.prepare(sentencia)) {
-    registra(bitacora, TextoError(q));
-    return false;
-  }
-  for (int i = 0; i < nombres.size(); ++i) q.bindValue(QLatin1Char(':') + nombres[i], valores.value(i));
-  if (!q.exec()) {
-    registra(bitacora, TextoError(q));
-    return false;
-  }
-  if (!transaccion.commit()) {
-    registra(bitacora, db.lastError().text().trimmed());
-    return false;
-  }
-  return true;
+  Sentencia s{sentencia, {}};
+  for (int i = 0; i < nombres.size(); ++i) s.parametros.emplace_back(QLatin1Char(':') + nombres[i], valores.value(i));
+  QString error;
+  if (EscribeEnTransaccion(db, {s}, &error)) return true;
+  registra(bitacora, error);
+  return false;
 }
 
 }  // namespace
 
 QString TextoError(const QSqlQuery& query) { return query.lastError().text().trimmed(); }
+
+bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error) {
+  ScopedTransaction transaccion(db);
+  if (!transaccion.started()) {
+    if (error) *error = db.lastError().text().trimmed();
+    return false;
+  }
+  for (const Sentencia& s : sentencias) {
+    QSqlQuery q(db);
+    bool ok = q.prepare(s.texto);
+    if (ok) {
+      for (const auto& [nombre, valor] : s.parametros) q.bindValue(nombre, valor);
+      ok = q.exec();
+    }
+    if (!ok) {
+      if (error) *error = TextoError(q);
+      return false;
+    }
+  }
+  if (!transaccion.commit()) {
+    if (error) *error = db.lastError().text().trimmed();
+    // A failed commit leaves the transaction open: nothing of it stays.
+    db.rollback();
+    return false;
+  }
+  return true;
+}
+
+std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(sentencia)) throw std::runtime_error(TextoError(q).toStdString());
+  for (const auto& [nombre, valor] : parametros) q.bindValue(nombre, valor);
+  if (!q.exec()) throw std::runtime_error(TextoError(q).toStdString());
+  if (!q.next()) {
+    if (q.lastError().isValid()) throw std::runtime_error(TextoError(q).toStdString());
+    return std::nullopt;
+  }
+  return q.record();
+}
 
 QString NombreDeCampo(const QString& reported) {
   for (QChar c : reported)
@@ -142,17 +168,10 @@ bool SuprimeFila(QSqlDatabase db, const TablaCatalogo& t, int clave) {
 namespace {
 // One row by key, or nothing; a database error throws.
 std::optional<QVariantList> leeFila(QSqlDatabase db, const QString& sentencia, int clave) {
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.prepare(sentencia)) throw std::runtime_error(TextoError(q).toStdString());
-  q.bindValue(QStringLiteral(":Clave"), clave);
-  if (!q.exec()) throw std::runtime_error(TextoError(q).toStdString());
-  if (!q.next()) {
-    if (q.lastError().isValid()) throw std::runtime_error(TextoError(q).toStdString());
-    return std::nullopt;
-  }
+  const auto registro = PrimeraFila(db, sentencia, {{QStringLiteral(":Clave"), clave}});
+  if (!registro) return std::nullopt;
   QVariantList fila;
-  for (int i = 0; i < q.record().count(); ++i) fila << q.value(i);
+  for (int i = 0; i < registro->count(); ++i) fila << registro->value(i);
   return fila;
 }
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSqlQuery;
@@ -34,6 +36,24 @@ QString NombreDeCampo(const QString& reported);
 
 // The text of a database error as the log shows it.
 QString TextoError(const QSqlQuery& query);
+
+// Named parameters of a statement and their values (":Name", value).
+using Parametros = std::vector<std::pair<QString, QVariant>>;
+
+// The first row of a select, or nothing when it has none. For the reads that
+// have no guard of their own: a database error throws std::runtime_error
+// with its text, for the program's general error display.
+std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros);
+
+// One statement of a write.
+struct Sentencia {
+  QString texto;
+  Parametros parametros;
+};
+// Runs the statements in order in one transaction, committed only when all
+// ran; otherwise rolled back (nothing written) and false with the error's
+// text.
+bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error);
 
 // Context and message of a routine's log line.
 struct TextoBitacora {

@@ -16,6 +16,7 @@
 
 #include "core/MainVelora.h"
 #include "core/dialogs/SelectColor.h"
+#include "employees/Controles.h"
 #include "employees/PickLists.h"
 #include "platform/ColorPanel.h"
 #include "platform/DialogRegistry.h"
@@ -68,16 +69,6 @@ const TextoBitacora& bitacoraColor() {
                                QStringLiteral("Error al modificar el Color en la DB")};
   return t;
 }
-
-QToolButton* botonBuscar(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  b->setIcon(parent->style()->standardIcon(icon));
-  return b;
-}
-
-int entero(const QLabel* label) { return label->text().trimmed().toInt(); }
 
 }  // namespace
 
@@ -137,9 +128,9 @@ TfraDepartamentos::TfraDepartamentos(QWidget* parent) : CatalogueWindow(Tabla(),
 
   gbTitular = new QGroupBox(QStringLiteral("Jefe o Responsable"), host);
   QHBoxLayout* titularClave = velora::employees::FilaDeClave(gbTitular, &edTitular, "edTitular", &lblTitular, "lblTitular");
-  btnFiltrarEmpleado = botonBuscar(gbTitular, "btnFiltrarEmpleado", QStringLiteral("Filtrar por Empleado"),
+  btnFiltrarEmpleado = velora::employees::Boton(gbTitular, "btnFiltrarEmpleado", QStringLiteral("Filtrar por Empleado"),
                                    QStyle::SP_FileDialogContentsView);
-  btnSeleccionarEmpleado = botonBuscar(gbTitular, "btnSeleccionarEmpleado", QStringLiteral("Seleccionar Empleado"),
+  btnSeleccionarEmpleado = velora::employees::Boton(gbTitular, "btnSeleccionarEmpleado", QStringLiteral("Seleccionar Empleado"),
                                        QStyle::SP_ArrowDown);
   titularClave->addWidget(btnFiltrarEmpleado);
   titularClave->addWidget(btnSeleccionarEmpleado);
@@ -158,7 +149,7 @@ TfraDepartamentos::TfraDepartamentos(QWidget* parent) : CatalogueWindow(Tabla(),
   pnlPadre->setObjectName(QStringLiteral("pnlPadre"));
   QHBoxLayout* padreClave =
       velora::employees::FilaDeClave(pnlPadre, &edClavePadre, "edClavePadre", &lblClavePadre, "lblClavePadre");
-  btnSeleccionarPadre = botonBuscar(pnlPadre, "btnSeleccionarPadre", QStringLiteral("Seleccionar el Departamento Padre"),
+  btnSeleccionarPadre = velora::employees::Boton(pnlPadre, "btnSeleccionarPadre", QStringLiteral("Seleccionar el Departamento Padre"),
                                     QStyle::SP_ArrowDown);
   padreClave->addWidget(btnSeleccionarPadre);
   lblDescripcionPadre = new QLabel(pnlPadre);
@@ -215,14 +206,14 @@ void TfraDepartamentos::setGridColumns(const velora::employees::Filas&) {
 
 QVariantList TfraDepartamentos::valoresPanel() const {
   return QVariantList{edDescripcion->text(), edDescripcionCorta->text(), edCuentaContable->text(),
-                      entero(lblClavePadre),  entero(lblTitular),         cbJerarquia->currentIndex()} +
+                      velora::employees::EnteroDe(lblClavePadre),  velora::employees::EnteroDe(lblTitular),         cbJerarquia->currentIndex()} +
          BytesDeColor(pnlColor->color()) + BytesDeColor(pnlColor->fontColor());
 }
 
 QVariantList TfraDepartamentos::valoresGrid(int clave) const {
   // The colour columns too, so the short description paints as saved.
   return QVariantList{clave, edDescripcion->text(), edDescripcionCorta->text(), edCuentaContable->text(),
-                      entero(lblClavePadre), entero(lblTitular)} +
+                      velora::employees::EnteroDe(lblClavePadre), velora::employees::EnteroDe(lblTitular)} +
          BytesDeColor(pnlColor->color()) + BytesDeColor(pnlColor->fontColor());
 }
 
@@ -304,7 +295,7 @@ void TfraDepartamentos::cbJerarquiaChange() {
 
 void TfraDepartamentos::pnlColorClick() {
   if (lblClave->text().trimmed().isEmpty()) return;  // not saved yet
-  const int clave = entero(lblClave);
+  const int clave = velora::employees::EnteroDe(lblClave);
   TfrmSelectColor::Selecciona(pnlColor);
   UpdateColor(clave);
   const int record = cxGrid->focusedRecord();

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "employees/FiltroEmpleado.h"
+
 // What the lookup dialogs of the employee records call on the windows that
 // open them. Each interface is one small set of operations; an opener window
 // inherits the ones its names are served for, next to QWidget:
@@ -19,8 +21,8 @@
 // chosen key and shows the entry in the opener; a key the opener cannot find
 // is the opener's own business (its message), the dialog closes regardless.
 //
-// Header only: windows of any library may implement them without linking the
-// dialogs.
+// Windows of any library may implement them without linking the dialogs (the
+// library of these interfaces holds only the employee filter's conditions).
 namespace velora::employees {
 
 // TraeSucursal: branch (Sucursales).
@@ -100,6 +102,93 @@ class EmployeeOpener {
  public:
   virtual ~EmployeeOpener() = default;
   virtual void TraeEmpleado(int AClaveEmpleado) = 0;
+};
+
+// TraePlan: an attendance plan (PlanAsistenciaMaestro); true when found.
+class PlanOpener {
+ public:
+  virtual ~PlanOpener() = default;
+  virtual bool TraePlan(int AClavePlan) = 0;
+};
+
+// TraeRegla: a vacation rule (ReglaVacacionalMaestro).
+class RuleOpener {
+ public:
+  virtual ~RuleOpener() = default;
+  virtual void TraeRegla(int AClaveRegla) = 0;
+};
+
+// A window that narrows its employee list by the employee filter fields
+// (EmployeeFilter): the finder writes fClaveEmpleado, the filter dialog the
+// other eight. The window re-runs its query itself after the dialog.
+class EmployeeFilterOpener {
+ public:
+  virtual ~EmployeeFilterOpener() = default;
+  virtual EmployeeFilter& FiltroEmpleado() = 0;
+};
+
+// After TraeEmpleado, the applying of incidences lists the employee's
+// incidences.
+class IncidencesOpener {
+ public:
+  virtual ~IncidencesOpener() = default;
+  virtual bool OpenDataIncidenciasPorEmpleado(int AClaveEmpleado) = 0;
+};
+
+// After TraeEmpleado, the vacations window lists the employee's vacations.
+class VacationsOpener {
+ public:
+  virtual ~VacationsOpener() = default;
+  virtual bool OpenDataVacacionesPorEmpleado(int AClaveEmpleado) = 0;
+};
+
+// The time card: after TraeEmpleado the employee pick list also loads the
+// day (TraePlan) and the punches (OpenDataChecadas) of the shown date.
+class TimeCardOpener {
+ public:
+  virtual ~TimeCardOpener() = default;
+  virtual void TraePlan() = 0;
+  virtual void OpenDataChecadas() = 0;
+};
+
+// The statistics: the key its employee key label shows after TraeEmpleado
+// (0 when none), which the finder copies into its fClaveEmpleado.
+class ShownEmployeeOpener {
+ public:
+  virtual ~ShownEmployeeOpener() = default;
+  virtual int ClaveEmpleadoMostrada() const = 0;
+};
+
+// The employee filter dialog (TfrmFiltrarEmpleados) as an opener that reaches
+// it by class name pre-fills it: the key range and name from the fields, then
+// its plan, department, position, branch and cost-centre lookups with the
+// fields' keys.
+//   openHandOffDialog("TfrmFiltrarEmpleados", {"ReporteAsistencia", Via::Frame, this, nullptr, nullptr,
+//       [this](QDialog& d) { if (auto* f = dynamic_cast<EmployeeFilterDialog*>(&d)) f->Prellena(filtro); }});
+class EmployeeFilterDialog {
+ public:
+  virtual ~EmployeeFilterDialog() = default;
+  virtual void Prellena(const EmployeeFilter& filtro) = 0;
+};
+
+// What the employee record hands an enrolment window (TfrmEnroll, and
+// TfrmEnrollUSB for the desktop reader) before showing it.
+struct DatosEnrolamiento {
+  QString Caption;        // "Enrolando a " + the full name
+  QString Nombre;         // the full name
+  QString lblID;          // the employee key
+  QString lblNombre;      // the full name; set for TfrmEnrollUSB only
+  int ClaveDepartamento = 0;  // the employee's assigned department
+};
+
+// An enrolment window takes the hand-over through the request's pre-fill of
+// the dialog registry: the terminal users' work registers TfrmEnroll and
+// TfrmEnrollUSB there with an opener that creates the window, runs the
+// request's prefill on it, shows it modally and frees it.
+class EnrolmentWindow {
+ public:
+  virtual ~EnrolmentWindow() = default;
+  virtual void PreparaEnrolamiento(const DatosEnrolamiento& datos) = 0;
 };
 
 // An opener's in-memory list (its client dataset) whose current row receives

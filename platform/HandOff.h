@@ -109,6 +109,9 @@ struct HandOffRequest {
   QPointer<QWidget> opener;          // the opener itself
   QPointer<QWidget> below = nullptr;  // a button to drop the dialog below, or none
   QPointer<QWidget> centreOn = nullptr;  // else a window to centre the dialog on, or none
+  // Fills the dialog before it is shown, for an opener that reaches it by
+  // class name (it casts the dialog to the interface it fills through).
+  std::function<void(QDialog&)> prefill = {};
 };
 
 // Puts the dialog's top-left corner at the screen point one pixel right of the
@@ -125,8 +128,8 @@ void centreOver(QWidget& window, const QWidget& over);
 // constructor taking a parent): create it owned by the application object and
 // store it in the class's single global reference; place it below the button
 // when one is given, else centre it on the window given (else it keeps its
-// own position); let `prefill` fill it;
-// set Opcion and the slot; show it modally; then free it and clear the global
+// own position); let `prefill`, then the request's own prefill, fill it; set
+// Opcion and the slot; show it modally; then free it and clear the global
 // reference, also when showing it threw. Returns the modal result.
 template <class D>
 int openHandOff(QPointer<D>& global, const HandOffRequest& request, const std::function<void(D&)>& prefill = {}) {
@@ -139,6 +142,7 @@ int openHandOff(QPointer<D>& global, const HandOffRequest& request, const std::f
   if (request.below) placeBelow(*dialog, *request.below);
   else if (request.centreOn) centreOver(*dialog, *request.centreOn);
   if (prefill) prefill(*dialog);
+  if (request.prefill) request.prefill(*dialog);
   dialog->Opcion = request.opcion;
   dialog->setOpener(request.via, request.opener);
   return execDialog(*dialog);

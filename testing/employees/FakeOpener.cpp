@@ -1,5 +1,7 @@
 #include "testing/employees/FakeOpener.h"
 
+#include "platform/DialogRegistry.h"
+
 namespace velora::testing {
 
 void FakeRowList::PostCurrentRow(const Fields& fields) {
@@ -24,6 +26,20 @@ FakeOpener::FakeOpener() {
   idiomas.current = 1;
 }
 
+employees::EmployeeFilter FakeOpener::filtroInicial() {
+  employees::EmployeeFilter f;
+  f.fClaveEmpleado = 91;
+  f.fClaveEmpleadoINI = 92;
+  f.fClaveEmpleadoFIN = 93;
+  f.fNombre = QStringLiteral("sin cambiar");
+  f.fClavePlan = 94;
+  f.fClaveDepartamento = 95;
+  f.fClavePuesto = 96;
+  f.fClaveSucursal = 97;
+  f.fClaveCentroDeCosto = 98;
+  return f;
+}
+
 bool FakeOpener::SeRepiteDeporte(int k) {
   record("SeRepiteDeporte", k);
   return deportes.keys(QStringLiteral("ClaveDeporte")).contains(k);
@@ -37,6 +53,37 @@ bool FakeOpener::SeRepitePasatiempo(int k) {
 employees::CurrentRowList& FakeOpener::listed(const char* name, FakeRowList& list) {
   calls << QLatin1String(name);
   return list;
+}
+
+namespace {
+// An enrolment window as the terminal users' work will register one.
+class FakeEnrolmentWindow : public QDialog, public employees::EnrolmentWindow {
+ public:
+  void PreparaEnrolamiento(const employees::DatosEnrolamiento& d) override {
+    datos = d;
+    setWindowTitle(d.Caption);
+  }
+  employees::DatosEnrolamiento datos;
+};
+const char* const kEnrolmentWindows[] = {"TfrmEnroll", "TfrmEnrollUSB"};
+}  // namespace
+
+FakeEnrolment::FakeEnrolment() {
+  for (const char* name : kEnrolmentWindows) {
+    const QString ventana = QString::fromLatin1(name);
+    ui::registerHandOffDialog(ventana, [this, ventana](const ui::HandOffRequest& request) {
+      FakeEnrolmentWindow window;
+      window.setObjectName(ventana);
+      if (request.prefill) request.prefill(window);
+      mostradas.push_back({ventana, window.datos});
+      if (duranteMuestra) duranteMuestra();
+      return int(QDialog::Accepted);
+    });
+  }
+}
+
+FakeEnrolment::~FakeEnrolment() {
+  for (const char* name : kEnrolmentWindows) ui::unregisterHandOffDialog(QString::fromLatin1(name));
 }
 
 }  // namespace velora::testing

@@ -1,7 +1,9 @@
 #pragma once
+#include <QDialog>
 #include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "employees/Openers.h"
@@ -22,9 +24,11 @@ class FakeRowList : public employees::CurrentRowList {
 };
 
 // A window that implements every opener interface and records each call as
-// "Operation(key)", and each use of a list as its name ("cdsDeportes"). Its
-// sports, hobby and language lists start with a few rows; the current row is
-// the last one.
+// "Operation(key)" ("TraePlan()" and "OpenDataChecadas()" for the time card's
+// pair), and each use of a list as its name ("cdsDeportes"). Its sports,
+// hobby and language lists start with a few rows; the current row is the
+// last one. Its employee filter fields start as `filtroInicial` (every field
+// set, so any write shows); ClaveEmpleadoMostrada answers `mostrada`.
 class FakeOpener : public QWidget,
                    public employees::BranchOpener,
                    public employees::CostCentreOpener,
@@ -39,9 +43,20 @@ class FakeOpener : public QWidget,
                    public employees::EmployeeOpener,
                    public employees::SportsListOpener,
                    public employees::HobbiesListOpener,
-                   public employees::LanguagesListOpener {
+                   public employees::LanguagesListOpener,
+                   public employees::PlanOpener,
+                   public employees::RuleOpener,
+                   public employees::EmployeeFilterOpener,
+                   public employees::IncidencesOpener,
+                   public employees::VacationsOpener,
+                   public employees::TimeCardOpener,
+                   public employees::ShownEmployeeOpener {
  public:
   FakeOpener();
+
+  static employees::EmployeeFilter filtroInicial();
+  employees::EmployeeFilter filtro = filtroInicial();
+  int mostrada = 0;
 
   QStringList calls;
   FakeRowList deportes;     // ClaveDeporte, Deporte: 1 Fútbol, 5 Natación, then an empty row
@@ -61,6 +76,23 @@ class FakeOpener : public QWidget,
   void TraeIdiomaLenguaMaterna(int k) override { record("TraeIdiomaLenguaMaterna", k); }
   void TraeReligion(int k) override { record("TraeReligion", k); }
   void TraeEmpleado(int k) override { record("TraeEmpleado", k); }
+  bool TraePlan(int k) override {
+    record("TraePlan", k);
+    return true;
+  }
+  void TraeRegla(int k) override { record("TraeRegla", k); }
+  employees::EmployeeFilter& FiltroEmpleado() override { return filtro; }
+  bool OpenDataIncidenciasPorEmpleado(int k) override {
+    record("OpenDataIncidenciasPorEmpleado", k);
+    return true;
+  }
+  bool OpenDataVacacionesPorEmpleado(int k) override {
+    record("OpenDataVacacionesPorEmpleado", k);
+    return true;
+  }
+  void TraePlan() override { calls << QStringLiteral("TraePlan()"); }
+  void OpenDataChecadas() override { calls << QStringLiteral("OpenDataChecadas()"); }
+  int ClaveEmpleadoMostrada() const override { return mostrada; }
   bool SeRepiteDeporte(int k) override;
   bool SeRepitePasatiempo(int k) override;
   employees::CurrentRowList& cdsDeportes() override { return listed("cdsDeportes", deportes); }
@@ -70,6 +102,25 @@ class FakeOpener : public QWidget,
  private:
   void record(const char* operation, int key) { calls << QStringLiteral("%1(%2)").arg(QLatin1String(operation)).arg(key); }
   employees::CurrentRowList& listed(const char* name, FakeRowList& list);
+};
+
+// Stands in for the enrolment windows (TfrmEnroll, TfrmEnrollUSB) while it
+// lives: registered under both names, each shown window records what the
+// employee record handed it, and `duranteMuestra` runs while it is "shown"
+// (to change the photos, say).
+class FakeEnrolment {
+ public:
+  FakeEnrolment();
+  ~FakeEnrolment();
+  FakeEnrolment(const FakeEnrolment&) = delete;
+  FakeEnrolment& operator=(const FakeEnrolment&) = delete;
+
+  struct Mostrada {
+    QString ventana;  // the class name it was opened by
+    employees::DatosEnrolamiento datos;
+  };
+  std::vector<Mostrada> mostradas;
+  std::function<void()> duranteMuestra;
 };
 
 }  // namespace velora::testing
