@@ -341,7 +341,11 @@ void TfrmExpedientes::creaControles() {
   AlEnter(Puesto, this, [this](int k) { TraePuesto(k); });
   AlEnter(Sucursal, this, [this](int k) { TraeSucursal(k); });
   AlEnter(CentroDeCosto, this, [this](int k) { TraeCentroDeCosto(k); });
-  AlEnter(Estado, this, [this](int k) { TraeEstado(k); });
+  AlEnter(Estado, this, [this](int k) {
+    TraeEstado(k);
+    // The lookup's message box takes the focus; the key edit keeps it.
+    Estado.edClave->setFocus();
+  });
   AlEnter(Plan, this, [this](int k) { TraePlan(k); });
   AlEnter(Regla, this, [this](int k) { TraeRegla(k); });
 
