@@ -90,6 +90,7 @@ LineaCatalogo CreaLineaCatalogo(QWidget* parent, const QString& nombre, const QS
   LineaCatalogo l;
   l.edClave = new ui::IntegerEdit(parent);
   l.edClave->setObjectName(QStringLiteral("edClave") + nombre);
+  l.edClave->setMinimumWidth(60);
   l.edClave->setMaximumWidth(90);
   l.btnSeleccionar = Boton(parent, "", hint, QStyle::SP_ArrowDown);
   l.btnSeleccionar->setObjectName(QStringLiteral("btnSeleccionar") + nombre);

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -173,7 +174,7 @@ void TfrmExpedientes::creaControles() {
   btnSeleccionarEmpleadoBarra =
       Boton(this, "btnSeleccionarEmpleadoBarra", QStringLiteral("Seleccionar Empleado"), QStyle::SP_ArrowDown);
   lblClaveYNombre = etiqueta(this, "lblClaveYNombre");
-  lblClaveYNombre->setMinimumWidth(280);
+  lblClaveYNombre->setMinimumWidth(160);
   QFont negrita = lblClaveYNombre->font();
   negrita.setBold(true);
   lblClaveYNombre->setFont(negrita);
@@ -182,12 +183,18 @@ void TfrmExpedientes::creaControles() {
                       QStringLiteral("Enrol desde Lector de Huella USB"));
   btnFiltrarPorEmpleado = Boton(this, "btnFiltrarPorEmpleado", QStringLiteral("Filtrar por Empleado"),
                                 QStyle::SP_FileDialogContentsView, QStringLiteral("Filtrar por Empleado"));
-  auto* barra = new QHBoxLayout;
+  // A tool bar, so that in a narrow window the buttons that do not fit stay
+  // reachable through its extension button instead of being cut off.
+  auto* barra = new QToolBar(this);
+  barra->setObjectName(QStringLiteral("barra"));
+  barra->setMovable(false);
+  barra->setFloatable(false);
   for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addWidget(b);
-  barra->addSpacing(16);
-  barra->addWidget(new QLabel(QStringLiteral("Empleado"), this));
+  barra->addSeparator();
+  barra->addWidget(new QLabel(QStringLiteral(" Empleado "), this));
   barra->addWidget(btnSeleccionarEmpleadoBarra);
-  barra->addWidget(lblClaveYNombre, 1);
+  lblClaveYNombre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  barra->addWidget(lblClaveYNombre);
   for (QToolButton* b : {btnEnrol, btnEnrolUSB, btnFiltrarPorEmpleado}) barra->addWidget(b);
 
   pcExpediente = new QTabWidget(this);
@@ -324,7 +331,7 @@ void TfrmExpedientes::creaControles() {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addLayout(barra);
+  layout->addWidget(barra);
   layout->addWidget(pcExpediente, 1);
 
   // Keys typed by hand: Enter loads or looks up.
@@ -334,7 +341,11 @@ void TfrmExpedientes::creaControles() {
   AlEnter(Puesto, this, [this](int k) { TraePuesto(k); });
   AlEnter(Sucursal, this, [this](int k) { TraeSucursal(k); });
   AlEnter(CentroDeCosto, this, [this](int k) { TraeCentroDeCosto(k); });
-  AlEnter(Estado, this, [this](int k) { TraeEstado(k); });
+  AlEnter(Estado, this, [this](int k) {
+    TraeEstado(k);
+    // The lookup's message box takes the focus; the key edit keeps it.
+    Estado.edClave->setFocus();
+  });
   AlEnter(Plan, this, [this](int k) { TraePlan(k); });
   AlEnter(Regla, this, [this](int k) { TraeRegla(k); });
 

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QToolBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
@@ -130,6 +131,7 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   const auto linea = [&](LineaCatalogo& l, const char* nombre, const char* caption, const char* hintSeleccionar,
                          QToolButton*& boton, const char* nombreBoton, const char* hintAsignar) {
     l = CreaLineaCatalogo(izquierda, QString::fromLatin1(nombre), QString::fromUtf8(hintSeleccionar));
+    l.lblDescripcion->setMinimumWidth(110);
     boton = asignar(izquierda, nombreBoton, hintAsignar);
     l.fila->addWidget(boton);
     ubicacion->addRow(QString::fromUtf8(caption), l.fila);
@@ -178,6 +180,11 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   scroll->setWidget(izquierda);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The panel scrolls only downwards: its apply buttons, at the right end of
+  // each line, are never pushed out of sight in a narrow window.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(izquierda->minimumSizeHint().width() +
+                          scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
   // Right: the filters and the list.
   auto* derecha = new QWidget;
@@ -188,10 +195,14 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   btnRefrescar = Boton(derecha, "btnRefrescar", QStringLiteral("Refrescar"), QStyle::SP_BrowserReload);
   chkSel = new QCheckBox(kSel, derecha);
   chkSel->setObjectName(QStringLiteral("chkSel"));
-  auto* barra = new QHBoxLayout;
+  // A tool bar: what does not fit a narrow window stays reachable through its
+  // extension button.
+  auto* barra = new QToolBar(derecha);
+  barra->setObjectName(QStringLiteral("barra"));
+  barra->setMovable(false);
+  barra->setFloatable(false);
   for (QWidget* w : std::initializer_list<QWidget*>{btnFiltrarUbicacion, btnFiltrarEmpleado, btnRefrescar, chkSel})
     barra->addWidget(w);
-  barra->addStretch(1);
   cxGrid = new velora::grid::Grid(derecha);
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
   QStringList campos{kSel};
@@ -211,7 +222,7 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   cxGrid->setMoveButtons(true);
   auto* derechaLayout = new QVBoxLayout(derecha);
   derechaLayout->setContentsMargins(0, 0, 0, 0);
-  derechaLayout->addLayout(barra);
+  derechaLayout->addWidget(barra);
   derechaLayout->addWidget(cxGrid, 1);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
