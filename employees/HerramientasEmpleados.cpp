@@ -344,7 +344,11 @@ void TfrmHerramientasEmpleados::Marca(int AClaveEmpleado, bool marcado) {
 }
 
 void TfrmHerramientasEmpleados::chkSelClick() {
-  if (aplicando_) return;
+  if (aplicando_) {
+    // The ticks stay as they are while applying: the box goes back to saying so.
+    chkSel->setChecked(!chkSel->isChecked());
+    return;
+  }
   QCoreApplication::processEvents();
   // Every row the grid shows, then one repaint.
   velora::grid::GridModel& model = cxGrid->model();

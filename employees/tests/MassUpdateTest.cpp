@@ -371,6 +371,7 @@ TEST_F(MassUpdate, TheWindowStaysAndTheListHoldsWhileApplying) {
   status.whileRunning = [&] {
     EXPECT_TRUE(win->Aplicando());
     closed = win->close();
+    QTest::mouseClick(win->chkSel, Qt::LeftButton);  // the ticks cannot change now
     QTest::mouseClick(win->btnRefrescar, Qt::LeftButton);
     QTest::mouseClick(win->btnAsignarTipoNomina, Qt::LeftButton);  // a second start
   };
@@ -381,6 +382,9 @@ TEST_F(MassUpdate, TheWindowStaysAndTheListHoldsWhileApplying) {
                                          "Aplicando Tipo Nómina al registro: 9 de 10", "Fin del Proceso"}));
   EXPECT_EQ(with("TipoNomina", 2), QList<int>({1, 10}));
   EXPECT_TRUE(win->isVisible());
+  // The "Sel" box still says what the rows hold.
+  EXPECT_FALSE(win->chkSel->isChecked());
+  EXPECT_FALSE(win->Marcado(2));
 }
 
 }  // namespace
