@@ -356,8 +356,8 @@ void TfrmHerramientasEmpleados::chkSelClick() {
   const bool marcado = chkSel->isChecked();
   {
     const QSignalBlocker quieto(&model);
-    for (int r = 0; r < model.count(); ++r)
-      if (cxGrid->viewRowOf(r) >= 0) model.setValue(r, sel, marcado);
+    for (int v = 0; v < cxGrid->viewRowCount(); ++v)
+      if (const int r = cxGrid->sourceRow(v); r >= 0) model.setValue(r, sel, marcado);
   }
   cxGrid->refresh();
 }
