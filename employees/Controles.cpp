@@ -38,6 +38,21 @@ QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items) {
   return c;
 }
 
+namespace {
+const char* const kPosicionGuardada = "posicionGuardada";
+}
+
+void MuestraPosicion(QComboBox* lista, int posicion) {
+  lista->setCurrentIndex(posicion >= 0 && posicion < lista->count() ? posicion : -1);
+  lista->setProperty(kPosicionGuardada, posicion);
+}
+
+int PosicionDe(const QComboBox* lista) {
+  if (lista->currentIndex() >= 0) return lista->currentIndex();
+  const QVariant guardada = lista->property(kPosicionGuardada);
+  return guardada.isValid() ? guardada.toInt() : -1;
+}
+
 const QStringList& ItemsTipoNomina() {
   static const QStringList items{QStringLiteral("Semanal"), QStringLiteral("Quincenal"), QStringLiteral("Mensual"),
                                  QStringLiteral("Catorcenal"), QStringLiteral("Especial")};

@@ -35,6 +35,13 @@ QToolButton* Boton(QWidget* parent, const char* name, const QString& hint, QStyl
 
 // A fixed list of texts, on its first item.
 QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items);
+// Sets a list to a stored position. A position the list has no item for
+// (imports store codes of their own) shows no item, and PosicionDe gives it
+// back, so a save does not overwrite it.
+void MuestraPosicion(QComboBox* lista, int posicion);
+// The position to store: the chosen item's, or the stored one the list could
+// not show.
+int PosicionDe(const QComboBox* lista);
 // The items of the payroll-type list (also the lateness period's), the
 // contract-type list and the labour-relation list, in the order of their
 // stored positions.

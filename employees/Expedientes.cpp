@@ -458,10 +458,10 @@ void TfrmExpedientes::TraeEmpleado(int AClaveEmpleado) {
   salarioGuardado_ = valor("Salario").toDouble();
   edSalario->setValue(salarioGuardado_);
   chkPagoPorHora->setChecked(valor("PagoPorHora").toInt() != 0);
-  cbStatus->setCurrentIndex(valor("Status").toInt());
-  cbTipoNomina->setCurrentIndex(valor("TipoNomina").toInt());
-  cbTipoContrato->setCurrentIndex(valor("TipoContrato").toInt());
-  cbTipoRelacion->setCurrentIndex(valor("TipoRelacion").toInt());
+  velora::employees::MuestraPosicion(cbStatus, valor("Status").toInt());
+  velora::employees::MuestraPosicion(cbTipoNomina, valor("TipoNomina").toInt());
+  velora::employees::MuestraPosicion(cbTipoContrato, valor("TipoContrato").toInt());
+  velora::employees::MuestraPosicion(cbTipoRelacion, valor("TipoRelacion").toInt());
   const int claveEstado = valor("ClaveEstado").toInt();
   Estado.lblDescripcion->setText(valor("Estado").toString() + QStringLiteral(" (") + valor("EstadoAbreviado").toString() +
                                  QLatin1Char(')'));
@@ -485,9 +485,9 @@ void TfrmExpedientes::TraeEmpleado(int AClaveEmpleado) {
                                                          {chkTiempoExtraAutomatico, "TiempoExtraAutomatico"},
                                                          {chkControlDeRetardos, "ControlDeRetardos"}};
   for (const auto& [check, columna] : banderas) check->setChecked(valor(columna).toInt() == 1);
-  cbRedondeo->setCurrentIndex(valor("RedondeoTiempoExtra").toInt());
+  velora::employees::MuestraPosicion(cbRedondeo, valor("RedondeoTiempoExtra").toInt());
   edNumeroDeRetardos->setValue(valor("NumeroDeRetardos").toInt());
-  cbPeriodoRetardos->setCurrentIndex(valor("PeriodoRetardos").toInt());
+  velora::employees::MuestraPosicion(cbPeriodoRetardos, valor("PeriodoRetardos").toInt());
 
   // The lookups of the stored keys (0 leaves them unassigned).
   for (const Referencia& r : referencias)
@@ -571,10 +571,10 @@ velora::employees::RegistroEmpleado TfrmExpedientes::Registro(int clave) const {
   const double salario = std::abs(mostrado - salarioGuardado_) < 0.005 ? salarioGuardado_ : mostrado;
   velora::employees::RegistroEmpleado r{
       {QStringLiteral("ClaveEmpleado"), clave},
-      {QStringLiteral("Status"), cbStatus->currentIndex()},
-      {QStringLiteral("TipoNomina"), cbTipoNomina->currentIndex()},
-      {QStringLiteral("TipoContrato"), cbTipoContrato->currentIndex()},
-      {QStringLiteral("TipoRelacion"), cbTipoRelacion->currentIndex()},
+      {QStringLiteral("Status"), velora::employees::PosicionDe(cbStatus)},
+      {QStringLiteral("TipoNomina"), velora::employees::PosicionDe(cbTipoNomina)},
+      {QStringLiteral("TipoContrato"), velora::employees::PosicionDe(cbTipoContrato)},
+      {QStringLiteral("TipoRelacion"), velora::employees::PosicionDe(cbTipoRelacion)},
       {QStringLiteral("UserNameAlta"), LoginUsuario},
       {QStringLiteral("UserNameUltimaModificacion"), LoginUsuario},
       {QStringLiteral("FechaDeContratacion"), QDateTime(dtFechaDeContratacion->date(), QTime(0, 0))},
@@ -591,10 +591,10 @@ velora::employees::RegistroEmpleado TfrmExpedientes::Registro(int clave) const {
       {QStringLiteral("TiempoExtraDespues"), flag(chkTiempoExtraDespues)},
       {QStringLiteral("TiempoExtraEnCualquierDia"), flag(chkTiempoExtraEnCualquierDia)},
       {QStringLiteral("TiempoExtraAutomatico"), flag(chkTiempoExtraAutomatico)},
-      {QStringLiteral("RedondeoTiempoExtra"), cbRedondeo->currentIndex()},
+      {QStringLiteral("RedondeoTiempoExtra"), velora::employees::PosicionDe(cbRedondeo)},
       {QStringLiteral("ControlDeRetardos"), flag(chkControlDeRetardos)},
       {QStringLiteral("NumeroDeRetardos"), edNumeroDeRetardos->value()},
-      {QStringLiteral("PeriodoRetardos"), cbPeriodoRetardos->currentIndex()},
+      {QStringLiteral("PeriodoRetardos"), velora::employees::PosicionDe(cbPeriodoRetardos)},
       {QStringLiteral("Salario"), salario},
       {QStringLiteral("PagoPorHora"), flag(chkPagoPorHora)},
       {QStringLiteral("Sexo"), cbSexo->currentIndex() == 1 ? QStringLiteral("M") : QStringLiteral("F")},

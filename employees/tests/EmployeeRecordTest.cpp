@@ -391,6 +391,26 @@ TEST_F(EmployeeRecord, FlagsShowOnlyForOneAndTheTwoSexCodingsStand) {
   EXPECT_EQ(win.Estado.lblDescripcion->text(), " ()");
 }
 
+TEST_F(EmployeeRecord, AListPositionWithoutAnItemSurvivesASave) {
+  // Imports may store codes the record's lists have no item for.
+  InsertEmployee(w.db(), 1, "Ana", "", "",
+                 {{"Status", 5}, {"TipoNomina", 7}, {"TipoContrato", 9}, {"TipoRelacion", 4},
+                  {"RedondeoTiempoExtra", 3}, {"PeriodoRetardos", -2}});
+  TfrmExpedientes win;
+  win.TraeEmpleado(1);
+  win.edTelefonoCasa->setText("555");
+  click(win.btnGuardar);
+  expectMessage("El registro ha sido Modificado");
+  const char* const sql = "SELECT Status, TipoNomina, TipoContrato, TipoRelacion, RedondeoTiempoExtra, PeriodoRetardos "
+                          "FROM Empleados WHERE ClaveEmpleado = 1";
+  EXPECT_EQ(w.rows(sql), QList<QVariantList>({{5, 7, 9, 4, 3, -2}}));
+  // An item the user picks is stored as usual.
+  win.cbStatus->setCurrentIndex(1);
+  win.cbPeriodoRetardos->setCurrentIndex(0);
+  click(win.btnGuardar);
+  EXPECT_EQ(w.rows(sql), QList<QVariantList>({{1, 7, 9, 4, 3, 0}}));
+}
+
 TEST_F(EmployeeRecord, NuevoAfterALoadCarriesNoReferenceOrContactOver) {
   InsertEmployee(w.db(), 1, "Ana", "", "",
                  {{"ClaveDepartamento", 5}, {"ClavePuesto", 5}, {"ClaveSucursal", 5}, {"ClaveCentroDeCosto", 5},
