@@ -150,7 +150,7 @@ void CatalogueWindow::Inicia() {
   bEditing = false;
 }
 
-QSqlDatabase CatalogueWindow::db() const { return frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(); }
+QSqlDatabase CatalogueWindow::db() const { return ConexionPrincipal(); }
 
 bool CatalogueWindow::OpenData() {
   Filas filas;

@@ -156,7 +156,7 @@ TfrmExpedientes::TfrmExpedientes(QWidget* parent) : QWidget(parent) {
 }
 
 QSqlDatabase TfrmExpedientes::db() const {
-  return frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase();
+  return ConexionPrincipal();
 }
 
 void TfrmExpedientes::creaControles() {

@@ -21,8 +21,6 @@ namespace {
 using velora::employees::BusquedaCatalogo;
 using velora::employees::Catalogo;
 
-QSqlDatabase db() { return frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(); }
-
 // Key 0 empties the line quietly; a key not found empties both labels.
 BusquedaCatalogo busqueda(Catalogo catalogo, const char* noRegistrada) {
   return {catalogo, QString::fromUtf8(noRegistrada), {}, false, true};
@@ -96,27 +94,27 @@ void TfrmFiltrarEmpleados::showEvent(QShowEvent* event) {
 }
 
 bool TfrmFiltrarEmpleados::TraePlan(int AClavePlan) {
-  return velora::employees::TraeDeCatalogo(this, db(), Plan, busqueda(Catalogo::Plan, "La clave del Plan de Asistencia "),
-                                           AClavePlan);
+  return velora::employees::TraeDeCatalogo(this, ConexionPrincipal(), Plan,
+                                           busqueda(Catalogo::Plan, "La clave del Plan de Asistencia "), AClavePlan);
 }
 
 void TfrmFiltrarEmpleados::TraeDepartamento(int AClaveDepartamento) {
-  velora::employees::TraeDeCatalogo(this, db(), Departamento,
+  velora::employees::TraeDeCatalogo(this, ConexionPrincipal(), Departamento,
                                     busqueda(Catalogo::Departamento, "La clave de departamento "), AClaveDepartamento);
 }
 
 void TfrmFiltrarEmpleados::TraePuesto(int AClavePuesto) {
-  velora::employees::TraeDeCatalogo(this, db(), Puesto, busqueda(Catalogo::Puesto, "La clave de puesto "),
-                                    AClavePuesto);
+  velora::employees::TraeDeCatalogo(this, ConexionPrincipal(), Puesto,
+                                    busqueda(Catalogo::Puesto, "La clave de puesto "), AClavePuesto);
 }
 
 void TfrmFiltrarEmpleados::TraeSucursal(int AClaveSucursal) {
-  velora::employees::TraeDeCatalogo(this, db(), Sucursal, busqueda(Catalogo::Sucursal, "La clave de sucursal "),
-                                    AClaveSucursal);
+  velora::employees::TraeDeCatalogo(this, ConexionPrincipal(), Sucursal,
+                                    busqueda(Catalogo::Sucursal, "La clave de sucursal "), AClaveSucursal);
 }
 
 void TfrmFiltrarEmpleados::TraeCentroDeCosto(int AClaveCentroDeCosto) {
-  velora::employees::TraeDeCatalogo(this, db(), CentroDeCosto,
+  velora::employees::TraeDeCatalogo(this, ConexionPrincipal(), CentroDeCosto,
                                     busqueda(Catalogo::CentroDeCosto, "La clave de centro de costo "),
                                     AClaveCentroDeCosto);
 }

@@ -29,8 +29,6 @@ namespace {
 
 using velora::employees::NombreCompletoMinusculas;
 
-QSqlDatabase db() { return frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase(); }
-
 // A box the user picks from or types into; its list is a model of texts, and
 // typing offers the items that contain what was typed.
 QComboBox* caja(QWidget* parent, const char* name) {
@@ -50,7 +48,7 @@ QComboBox* caja(QWidget* parent, const char* name) {
 
 // The texts of a statement's first column.
 QStringList textos(const QString& sentencia) {
-  QSqlQuery q(db());
+  QSqlQuery q(ConexionPrincipal());
   q.setForwardOnly(true);
   if (!q.exec(sentencia)) throw std::runtime_error(velora::employees::TextoError(q).toStdString());
   QStringList out;
@@ -248,7 +246,7 @@ void TfrmFiltrarPorEmpleado::TraeEmpleado(int tipo, const QString& texto) {
     }
   }
   const auto fila = velora::employees::PrimeraFila(
-      db(),
+      ConexionPrincipal(),
       QStringLiteral("Select E.ClaveEmpleado, E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno As "
                      "Nombre, E.RFC, E.CURP, E.Referencia, E.ClaveDepartamento, D.DescripcionDepartamento, "
                      "E.ClavePlan, P.DescripcionPlan From Empleados E "
@@ -285,7 +283,7 @@ void TfrmFiltrarPorEmpleado::TraeEmpleado(int tipo, const QString& texto) {
   muestra(cbClave, QString::number(encontrada));
   muestra(cbNombre, fila->value(QStringLiteral("Nombre")).toString());
   muestra(cbClaves, fila->value(QLatin1String(columnaClaves(xClavesTipo))).toString());
-  jpgImage = velora::employees::LeeFoto(db(), encontrada);
+  jpgImage = velora::employees::LeeFoto(ConexionPrincipal(), encontrada);
   velora::employees::MuestraFoto(imgFoto, jpgImage);
 }
 

@@ -274,7 +274,7 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
 }
 
 QSqlDatabase TfrmHerramientasEmpleados::db() const {
-  return frmMainVelora ? frmMainVelora->UniConnection : QSqlDatabase();
+  return ConexionPrincipal();
 }
 
 void TfrmHerramientasEmpleados::TraeDepartamento(int AClaveDepartamento) {
