@@ -14,6 +14,7 @@
 #include "core/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/Controles.h"
+#include "platform/widgets/TextBox.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
@@ -91,10 +92,12 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   buttons->addStretch(1);
   // Created in the order Tab walks them.
   QHBoxLayout* clave = FilaDeClave(right, &edClave, "edClave", &lblClave, "lblClave");
-  edDescripcion = new QLineEdit(right);
+  // The lengths the tables are made with, until the catalogue of the
+  // database gives the ones it really has.
+  edDescripcion = new ui::TextBox(tabla_.tabla, tabla_.columnas.value(0), right);
   edDescripcion->setObjectName(QStringLiteral("edDescripcion"));
   edDescripcion->setMaxLength(100);
-  edDescripcionCorta = new QLineEdit(right);
+  edDescripcionCorta = new ui::TextBox(tabla_.tabla, tabla_.columnas.value(1), right);
   edDescripcionCorta->setObjectName(QStringLiteral("edDescripcionCorta"));
   edDescripcionCorta->setMaxLength(50);
   formulario = new QFormLayout;
@@ -113,6 +116,8 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from field to field
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   splitter = new QSplitter(Qt::Horizontal, this);
+  // Neither the list nor the panel can be dragged away to nothing.
+  splitter->setChildrenCollapsible(false);
   splitter->addWidget(left);
   splitter->addWidget(scroll);
   splitter->setStretchFactor(0, 3);
@@ -140,8 +145,10 @@ void CatalogueWindow::Inicia() {
   edDescripcion->clear();
   bEditing = true;
   try {
-    if (frmMainVelora && frmMainVelora->ConnectDB() && !OpenData())
-      RegistraEvento(kVelora, texts_.openFailed);
+    if (frmMainVelora && frmMainVelora->ConnectDB()) {
+      ui::applyColumnLengths(this, db());
+      if (!OpenData()) RegistraEvento(kVelora, texts_.openFailed);
+    }
   } catch (const std::exception& e) {
     // A read behind the panel failed (see TraeDatosDepartamento): shown, and
     // the window opens all the same.

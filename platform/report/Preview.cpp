@@ -19,6 +19,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/report/Painter.h"
 #include "platform/report/PrintSeam.h"
+#include "platform/Application.h"
 
 namespace velora::report {
 
@@ -32,7 +33,7 @@ QPageLayout layoutOf(const PreparedReport& r) {
 
 void showFailure(const QString& what, const QString& detail, QWidget* parent) {
   RegistraError(QStringLiteral("Reportes"), what, detail);
-  ui::messageBox(what + QStringLiteral(" \r\r") + detail, QApplication::applicationDisplayName(), ui::Icon::Error,
+  ui::messageBox(what + QStringLiteral(" \r\r") + detail, ui::messageCaption(), ui::Icon::Error,
                  QMessageBox::Ok, QMessageBox::NoButton, parent);
 }
 
