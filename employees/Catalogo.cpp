@@ -20,6 +20,7 @@
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Exporta.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/TopBar.h"
 
 namespace velora::employees {
 namespace {
@@ -73,13 +74,13 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
                  QStringLiteral("XML"));
   btnTXT = Boton(left, "btnTXT", QStringLiteral("Exporta TXT"), QStyle::SP_FileIcon, QStringLiteral("TXT"));
   btnHTML = Boton(left, "btnHTML", QStringLiteral("Exporta HTML"), QStyle::SP_DirLinkIcon, QStringLiteral("HTML"));
-  auto* exports = new QHBoxLayout;
-  for (QToolButton* b : {btnExcel, btnXML, btnTXT, btnHTML}) exports->addWidget(b);
-  exports->addStretch(1);
+  auto* exports = new ui::TopBar(left);
+  exports->setObjectName(QStringLiteral("barraExportar"));
+  for (QToolButton* b : {btnExcel, btnXML, btnTXT, btnHTML}) exports->addCommand(b);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->addWidget(cxGrid, 1);
-  leftLayout->addLayout(exports);
+  leftLayout->addWidget(exports);
 
   // Right: the edit panel.
   auto* right = new QWidget(this);
@@ -87,9 +88,8 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   btnNuevo = Boton(right, "btnNuevo", QStringLiteral("Nuevo"), QStyle::SP_FileDialogNewFolder);
   btnGuardar = Boton(right, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton);
   btnSuprimir = Boton(right, "btnSuprimir", QStringLiteral("Suprimir"), QStyle::SP_TrashIcon);
-  auto* buttons = new QHBoxLayout;
-  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) buttons->addWidget(b);
-  buttons->addStretch(1);
+  auto* buttons = new ui::TopBar(right);
+  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) buttons->addCommand(b);
   // Created in the order Tab walks them.
   QHBoxLayout* clave = FilaDeClave(right, &edClave, "edClave", &lblClave, "lblClave");
   // The lengths the tables are made with, until the catalogue of the
@@ -105,7 +105,7 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   formulario->addRow(QStringLiteral("Descripción: "), edDescripcion);
   formulario->addRow(QStringLiteral("Desc. Corta: "), edDescripcionCorta);
   panel = new QVBoxLayout(right);
-  panel->addLayout(buttons);
+  panel->addWidget(buttons);
   panel->addLayout(formulario);
 
   // The panel scrolls rather than push the grid's buttons out of a small tab.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/widgets/DropDown.h"
 
 // The hand-off protocol of the lookup dialogs (pick lists, finders, filters,
 // pickers): a dialog knows its openers by name, not by type. The opener writes
@@ -114,17 +115,8 @@ struct HandOffRequest {
   std::function<void(QDialog&)> prefill = {};
 };
 
-// Where a window of `size` drops down from an anchor (a button, a box), in
-// screen coordinates: its top-left corner one pixel right of the anchor's left
-// edge, just below its bottom edge; moved left when it would leave the
-// available area on the right, above the anchor when it would leave it at the
-// bottom, and never past the area's top-left corner.
-QPoint dropDownPosition(const QRect& anchor, const QSize& size, const QRect& available);
-
-// Drops the dialog below the button (dropDownPosition on the button's screen).
-// The dialog is placed again when it is shown, with its final size and frame,
-// so a list that grew since is still kept inside the screen.
-void placeBelow(QWidget& dialog, const QWidget& button);
+// placeBelow (dropping a dialog below its button, inside the screen) is in
+// platform/widgets/DropDown.h.
 
 // Centres a window on the screen it is on (the primary screen for a new one).
 void centreOnScreen(QWidget& window);

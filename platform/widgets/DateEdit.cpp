@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
-#include "platform/HandOff.h"
+#include "platform/widgets/DropDown.h"
 
 namespace velora::ui {
 

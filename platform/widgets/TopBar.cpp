@@ -190,6 +190,14 @@ void TopBar::relayout() {
   laying_ = false;
 }
 
+QList<QAbstractButton*> TopBar::commands() const {
+  QList<QAbstractButton*> all;
+  for (const Item& item : items_)
+    if (item.command && item.widget)
+      if (auto* button = qobject_cast<QAbstractButton*>(item.widget.data())) all << button;
+  return all;
+}
+
 QList<QAbstractButton*> TopBar::hiddenCommands() const {
   QList<QAbstractButton*> hidden;
   for (const Item& item : items_)

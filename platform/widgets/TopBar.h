@@ -40,7 +40,9 @@ class TopBar : public QWidget {
   QToolButton* overflowButton() const { return overflow_; }
   // The menu of the hidden commands, as it stands (rebuilt when it opens).
   QMenu* overflowMenu();
-  // The commands now hidden for want of room, in the bar's order.
+  // Every command of the bar, and those now hidden for want of room, in the
+  // bar's order.
+  QList<QAbstractButton*> commands() const;
   QList<QAbstractButton*> hiddenCommands() const;
 
   QSize sizeHint() const override;
