@@ -196,6 +196,14 @@ void TfrmEmpresa::btnGuardarClick() {
     pnlMensaje->setText(QStringLiteral("Se actualizarón los datos"));
     return;
   }
+  // A database without the company's row stores nothing: say so plainly.
+  bool error = false;
+  if (frmMainVelora && frmMainVelora->UniConnection.isOpen() &&
+      !empresa::LeeRegistro(ConexionPrincipal(), &error) && !error) {
+    velora::ui::messageBox(QStringLiteral("No se guardó nada: la base de datos no tiene el registro de la empresa"),
+                           kVelora, velora::ui::Icon::Warning, QMessageBox::Ok, QMessageBox::NoButton, this);
+    return;
+  }
   velora::ui::messageBox(QStringLiteral("Error al actualizar la empresa, consulte la bitácora"), kVelora,
                          velora::ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton, this);
 }

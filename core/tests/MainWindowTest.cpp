@@ -162,8 +162,11 @@ TEST_F(MainWindow, TabRowStartsWhereTheStoreSays) {
   };
   for (const auto& c : cases) {
     velora::testing::TempMachineStore local;
-    if (c.content && QByteArray(c.content) == "dir") ASSERT_TRUE(QDir().mkpath(local.path()));
-    else if (c.content) local.write(QString::fromLatin1(c.content));
+    if (c.content && QByteArray(c.content) == "dir") {
+      ASSERT_TRUE(QDir().mkpath(local.path()));
+    } else if (c.content) {
+      local.write(QString::fromLatin1(c.content));
+    }
     TfrmMainVelora m;
     EXPECT_EQ(m.mdiArea->tabPosition(), c.expected) << (c.content ? c.content : "(no store)");
   }

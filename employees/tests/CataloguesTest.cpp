@@ -332,7 +332,9 @@ TEST_F(Catalogues, FailedWritesRollBackShowTheirErrorAndLogTheirLine) {
       // Nothing changed, and the panel keeps what was typed.
       EXPECT_EQ(count(s), 1);
       EXPECT_EQ(stored(s, 1).toString(), "Uno");
-      if (which != "delete") EXPECT_EQ(win->edDescripcion->text(), which == "insert" ? "Nueva" : "Cambiada");
+      if (which != "delete") {
+        EXPECT_EQ(win->edDescripcion->text(), which == "insert" ? "Nueva" : "Cambiada");
+      }
       EXPECT_EQ(win->cxGrid->model().count(), 1);
       // "Guardar" empties the status first; a failed delete leaves it.
       EXPECT_EQ(w.status(), which == "delete" ? "antes" : "");

@@ -352,9 +352,13 @@ TEST_F(EmployeeRecord, EveryColumnIsStoredAndShownAgain) {
     SCOPED_TRACE(f.column);
     covered.insert(f.column);
     const QVariant stored = column(1, f.column);
-    if (f.stored.typeId() == QMetaType::Double) EXPECT_DOUBLE_EQ(stored.toDouble(), f.stored.toDouble());
-    else if (f.stored.typeId() == QMetaType::QDateTime) EXPECT_EQ(stored.toDateTime(), f.stored.toDateTime());
-    else EXPECT_EQ(stored.toString(), f.stored.toString());
+    if (f.stored.typeId() == QMetaType::Double) {
+      EXPECT_DOUBLE_EQ(stored.toDouble(), f.stored.toDouble());
+    } else if (f.stored.typeId() == QMetaType::QDateTime) {
+      EXPECT_EQ(stored.toDateTime(), f.stored.toDateTime());
+    } else {
+      EXPECT_EQ(stored.toString(), f.stored.toString());
+    }
   }
   EXPECT_EQ(covered.size(), size_t(columns.size()));
 
@@ -364,8 +368,11 @@ TEST_F(EmployeeRecord, EveryColumnIsStoredAndShownAgain) {
   for (const Field& f : all) {
     SCOPED_TRACE(f.column);
     const QVariant shown = f.shown(win);
-    if (f.stored.typeId() == QMetaType::Double) EXPECT_DOUBLE_EQ(shown.toDouble(), f.stored.toDouble());
-    else EXPECT_EQ(shown.toString(), f.stored.toString());
+    if (f.stored.typeId() == QMetaType::Double) {
+      EXPECT_DOUBLE_EQ(shown.toDouble(), f.stored.toDouble());
+    } else {
+      EXPECT_EQ(shown.toString(), f.stored.toString());
+    }
   }
   EXPECT_EQ(win.lblClaveYNombre->text(), "  1 | Luis Ángel Ríos Peña");
   EXPECT_EQ(win.Departamento.lblDescripcion->text(), " Departamento Cinco");

@@ -148,8 +148,11 @@ TEST(TopBar, ANarrowWindowOffersTheCommandsThatDoNotFitInTheOverflowMenu) {
   // The commands are cut from the end; the visible ones fit the bar.
   EXPECT_TRUE(b.buttons[0]->isVisible());
   EXPECT_EQ(b.menuTexts(), (QStringList{"Enrol desde Lector de Huella USB", "Filtrar por Empleado", "Refrescar", "Sel"}));
-  for (QToolButton* button : b.buttons)
-    if (button->isVisible()) EXPECT_LE(button->geometry().right(), b.bar->overflowButton()->x());
+  for (QToolButton* button : b.buttons) {
+    if (button->isVisible()) {
+      EXPECT_LE(button->geometry().right(), b.bar->overflowButton()->x());
+    }
+  }
 
   // Each one works from the menu as from the bar.
   QSignalSpy filtrar(b.buttons[4], &QToolButton::clicked);

@@ -65,6 +65,13 @@ class DropDownOnShow : public QObject {
 
 }  // namespace
 
+QSize fitToScreen(const QSize& wanted, const QWidget& window) {
+  QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return wanted;
+  const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+  return wanted.boundedTo(room.expandedTo(QSize(320, 240)));
+}
+
 void placeBelow(QWidget& dialog, const QWidget& button) {
   dropDown(dialog, button);
   new DropDownOnShow(dialog, button);

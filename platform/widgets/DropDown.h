@@ -19,4 +19,8 @@ QPoint dropDownPosition(const QRect& anchor, const QSize& size, const QRect& ava
 // so a list that grew since is still kept inside the screen.
 void placeBelow(QWidget& dialog, const QWidget& button);
 
+// A window's designed size, made smaller where the screen's available area
+// (less room for the window's frame and title) cannot hold it.
+QSize fitToScreen(const QSize& wanted, const QWidget& window);
+
 }  // namespace velora::ui

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionEvent>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
@@ -103,7 +104,17 @@ void TopBar::resizeEvent(QResizeEvent* event) {
   relayout();
 }
 
+void TopBar::actionAdded(QAction* action) {
+  if (action->isSeparator()) return addSeparator();
+  auto* button = new QToolButton(this);
+  button->setDefaultAction(action);
+  button->setAutoRaise(true);
+  button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+  addCommand(button);
+}
+
 bool TopBar::event(QEvent* event) {
+  if (event->type() == QEvent::ActionAdded) actionAdded(static_cast<QActionEvent*>(event)->action());
   if (event->type() == QEvent::LayoutRequest) {
     relayout();
     updateGeometry();

@@ -23,7 +23,9 @@ namespace velora::ui {
 //   barra->addCommand(btnFiltrar);
 //
 // A command the window itself hides (setVisible(false)) takes no room and is
-// not offered in the menu.
+// not offered in the menu. Actions added to the bar (QWidget::addAction, as
+// to a tool bar) become commands too: a button shows each, a separator
+// action a separator.
 class TopBar : public QWidget {
   Q_OBJECT
  public:
@@ -63,6 +65,7 @@ class TopBar : public QWidget {
   void add(QWidget* widget, bool command, bool separator, int stretch);
   void relayout();
   void rebuildMenu();
+  void actionAdded(QAction* action);
   // Wanted on the bar: not hidden by the window (only by the bar, if at all).
   bool wanted(const Item& item) const;
   int itemWidth(const Item& item) const;
