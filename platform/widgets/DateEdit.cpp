@@ -30,7 +30,9 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
   // Only what a date can be made of, in any of its typed forms.
   setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("^\\s*\\d{0,2}([/.\\-]\\d{0,2}([/.\\-]\\d{0,4})?)?\\s*$|^\\d{0,8}$")), this));
-  QAction* abre = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+  // The calendar icon of the programs' icon theme, when they carry one.
+  QAction* abre = addAction(QIcon::fromTheme(QStringLiteral("view-calendar"), style()->standardIcon(QStyle::SP_ArrowDown)),
+                            QLineEdit::TrailingPosition);
   abre->setObjectName(QStringLiteral("actCalendario"));
   abre->setToolTip(QStringLiteral("Calendario"));
   connect(abre, &QAction::triggered, this, &DateEdit::showCalendar);
