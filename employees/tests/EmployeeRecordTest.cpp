@@ -478,12 +478,23 @@ TEST_F(EmployeeRecord, ASaveKeepsTheCreationAndMovesTheWorkDates) {
 TEST_F(EmployeeRecord, AFailedWriteKeepsTheInputAndSaysSo) {
   InsertEmployee(w.db(), 1, "Ana");
   TfrmExpedientes win;
+  // The boxes take no more than their columns hold...
+  EXPECT_EQ(win.edApellidoPaterno->maxLength(), 60);
+  EXPECT_EQ(win.edEMail->maxLength(), 100);
+  // ... so a text too long only gets through a box that lost its limit; the
+  // message then names the field.
   const struct {
     const char* what;
     std::function<void()> spoil;
+    QString message;
   } failures[] = {
-      {"trigger", [this] { w.env.failNextWrite("Empleados"); }},
-      {"over-long name", [&win] { win.edApellidoPaterno->setText(QString(61, 'x')); }},
+      {"trigger", [this] { w.env.failNextWrite("Empleados"); }, "Error al actualizar los datos"},
+      {"over-long name",
+       [&win] {
+         win.edApellidoPaterno->setMaxLength(100);
+         win.edApellidoPaterno->setText(QString(61, 'x'));
+       },
+       "Error al actualizar los datos: el campo \"A. Paterno\" admite hasta 60 caracteres y tiene 61"},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.what);
@@ -498,7 +509,7 @@ TEST_F(EmployeeRecord, AFailedWriteKeepsTheInputAndSaysSo) {
       }
       f.spoil();
       click(win.btnGuardar);
-      expectMessage("Error al actualizar los datos", "Velora", Icon::Error);
+      expectMessage(f.message, "Velora", Icon::Error);
       EXPECT_EQ(win.bNuevo, nuevo);
       EXPECT_EQ(win.edNombre->text(), nuevo ? "Beto" : "Ana");
     }
