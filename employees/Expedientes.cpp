@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
 #include "employees/Antiguedad.h"
