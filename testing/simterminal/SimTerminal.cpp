@@ -1,5 +1,7 @@
 #include "SimTerminal.h"
 
+#include "SimHandlers.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -113,6 +115,10 @@ Terminal::Terminal(Options options) : options_(std::move(options)) {
     state_.options["COMKey"] = std::to_string(p.key);
     state_.options["IPAddress"] = options_.address;
     state_.options["DeviceID"] = "1";
+    state_.records.userRecordSize = p.userRecordSize;
+    state_.records.tft = p.platform.find("TFT") != std::string::npos;
+    state_.records.newerFirmware = p.newerFirmware;
+    state_.records.wideKeys = p.firmware.compare(0, 8, "Ver 6.60") >= 0;
     installCommands();
 
     if (!options_.udp && !options_.tcp)
@@ -389,9 +395,12 @@ Reply Terminal::protocolRequest(const Request& request, Session& session, bool& 
         return {};
     case kStartChunked: {
         auto it = d.size() >= 4 ? state_.chunked.find(le32(d.data())) : state_.chunked.end();
-        if (it == state_.chunked.end() || it->second->empty())
+        SharedBytes data = it != state_.chunked.end() ? it->second
+                           : d.size() >= 4              ? chunkedRecords(state_, le32(d.data()))
+                                                        : nullptr;
+        if (!data || data->empty())
             return Reply{kFailed, {}};
-        return Reply{kOk, {}, it->second};
+        return Reply{kOk, {}, data};
     }
     case kPrepareUpload: {
         if (d.size() < 4 || le32(d.data()) > kMaxStaged)
