@@ -94,14 +94,10 @@ bool DecodeTextOpLogRecord(const uint8_t* p, std::size_t length, OpLogFields& ou
 }
 
 bool DecodeOpWindowRecord(const uint8_t* p, std::size_t length, OpLogFields& out) {
-    if (length < kOpWindowSize)
-        return false;
+    // The 16-byte record, then the text.
     OpLogFields o;
-    o.admin = GetLe16(p);
-    o.operation = p[2];
-    o.stamp = GetLe32(p + 4);
-    for (int k = 0; k < 4; ++k)
-        o.params[k] = GetLe16(p + 8 + 2 * k);
+    if (length < kOpWindowSize || !DecodeOpLogRecord(p, length, false, o))
+        return false;
     GetFieldText(p + 16, 24, o.text, sizeof o.text);
     out = o;
     return true;

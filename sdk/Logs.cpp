@@ -190,20 +190,43 @@ const uint8_t* atCursor(DeviceConnection& c, View v, std::size_t& left) {
 
 enum class AttForm { Numeric, Text };
 
+// The record at the cursor of view `v`, downloaded first with `download`
+// when the view is empty; `left` gets the bytes to the view's end. Null at
+// the end (result 0) or when the download fails (result -2).
+template <class Download>
+const uint8_t* recordToHandOut(LazyFrame& call, View v, Download&& download, std::size_t& left, int& result) {
+    result = kResultNone;
+    if (viewOf(call.connection(), v).length == 0) {
+        const int r = download(call.frame());
+        if (r != kResultOk) {
+            result = r < 0 ? kResultFailed : r;
+            return nullptr;
+        }
+    }
+    return atCursor(call.connection(), v, left);
+}
+
+// A user number as the user's PIN2, the user table read first when absent.
+// False when that read fails.
+bool asPin2(LazyFrame& call, uint32_t& number) {
+    DeviceConnection& c = call.connection();
+    if (Pin2LookupNeedsTable(c) && EnsureUserTable(call.frame()) != kResultOk)
+        return false;
+    number = CachedPin2ByNumber(c, number);
+    return true;
+}
+
 // The next attendance record into `out`. The PIN of compact records goes
 // through the user table on long-user-number terminals. 1, 0 at the end,
 // -2 when a download or the user table fails.
 int nextAttendance(LazyFrame& call, AttForm form, AttLogFields& out) {
     DeviceConnection& c = call.connection();
-    if (c.attendanceViewLength == 0) {
-        const int r = readAttendance(call.frame(), 1);
-        if (r != kResultOk)
-            return r < 0 ? kResultFailed : r;
-    }
     std::size_t left = 0;
-    const uint8_t* p = atCursor(c, View::Attendance, left);
+    int result = kResultNone;
+    const uint8_t* p = recordToHandOut(call, View::Attendance, [](const CallFrame& f) { return readAttendance(f, 1); },
+                                       left, result);
     if (!p)
-        return kResultNone;
+        return result;
     AttLogFields a;
     std::size_t size = 0;
     uint32_t lastFull = c.lastFullStamp;
@@ -222,11 +245,8 @@ int nextAttendance(LazyFrame& call, AttForm form, AttLogFields& out) {
         size = DecodeAttLogRecord(p, left, lastFull, a);
         if (size == 0)
             return kResultNone;
-        if (LongUserNumbers(c)) {
-            if (Pin2LookupNeedsTable(c) && EnsureUserTable(call.frame()) != kResultOk)
-                return kResultFailed;
-            a.pin = CachedPin2ByNumber(c, a.pin);
-        }
+        if (LongUserNumbers(c) && !asPin2(call, a.pin))
+            return kResultFailed;
     }
     c.lastFullStamp = lastFull;
     c.attendanceCursor += static_cast<int32_t>(size);
@@ -250,15 +270,12 @@ int nextOperation(LazyFrame& call, bool text, OpLogFields& out) {
     DeviceConnection& c = call.connection();
     if (FirmwareBelow504(c))
         return kResultNone;
-    if (c.opLogViewLength == 0) {
-        const int r = readOpLog(call.frame(), 1);
-        if (r != kResultOk)
-            return r < 0 ? kResultFailed : r;
-    }
     std::size_t left = 0;
-    const uint8_t* p = atCursor(c, View::OpLog, left);
+    int result = kResultNone;
+    const uint8_t* p =
+        recordToHandOut(call, View::OpLog, [](const CallFrame& f) { return readOpLog(f, 1); }, left, result);
     if (!p)
-        return kResultNone;
+        return result;
     OpLogFields o;
     const bool extended = c.extendedOpLog != 0;
     std::size_t size = text ? kTextOpLogSize : OpLogSize(extended);
@@ -267,12 +284,9 @@ int nextOperation(LazyFrame& call, bool text, OpLogFields& out) {
     if (!text && !extended && o.admin == kEndOfLog)
         return kResultNone;
     if (!text && LongUserNumbers(c)) {
-        if (Pin2LookupNeedsTable(c) && EnsureUserTable(call.frame()) != kResultOk)
-            return kResultFailed;
-        o.admin = CachedPin2ByNumber(c, o.admin);
         const bool namesUser = (o.operation >= 6 && o.operation <= 12) || o.operation == 30;
-        if (namesUser && o.params[0] != 0)
-            o.params[0] = CachedPin2ByNumber(c, o.params[0]);
+        if (!asPin2(call, o.admin) || (namesUser && o.params[0] != 0 && !asPin2(call, o.params[0])))
+            return kResultFailed;
     }
     c.opLogCursor += static_cast<int32_t>(size);
     out = o;

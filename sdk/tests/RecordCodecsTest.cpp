@@ -211,33 +211,30 @@ TEST(LogCodecs, ExtendedAndTextIdRecords) {
     EXPECT_EQ(9u, a.workCode);
     EXPECT_FALSE(DecodeExtendedAttRecord(ext.data(), 15, a));
 
-    Bytes text(40, 0);
-    text[0] = 3;
-    std::memcpy(text.data() + 2, "ABCDEFGHIJKLMNOPQRSTUVWX", 24);
-    text[26] = 1;
-    text[27] = 0x44;
-    text[31] = 4;
-    text[32] = 7;
-    ASSERT_TRUE(DecodeTextAttRecord(text.data(), text.size(), false, a));
-    EXPECT_STREQ("ABCDEFGHIJKLMNOPQRSTUVWX", a.id);
-    EXPECT_EQ(1, a.verify);
-    EXPECT_EQ(0x44u, a.stamp);
-    EXPECT_EQ(4, a.state);
-    EXPECT_EQ(7u, a.workCode);
-    EXPECT_FALSE(DecodeTextAttRecord(text.data(), 39, false, a));
-
-    Bytes va(22, 0);
-    std::memcpy(va.data() + 2, "0123456789", 10);
-    va[12] = 2;
-    va[13] = 0x55;
-    va[17] = 3;
-    va[18] = 8;
-    ASSERT_TRUE(DecodeTextAttRecord(va.data(), va.size(), true, a));
-    EXPECT_STREQ("0123456789", a.id);
-    EXPECT_EQ(2, a.verify);
-    EXPECT_EQ(0x55u, a.stamp);
-    EXPECT_EQ(3, a.state);
-    EXPECT_EQ(8u, a.workCode);
+    struct TextCase {
+        bool va3750;
+        std::size_t size, idWidth;
+        const char* id;
+    } textCases[] = {{false, 40, 24, "ABCDEFGHIJKLMNOPQRSTUVWX"}, {true, 22, 10, "0123456789"}};
+    for (const TextCase& c : textCases) {
+        SCOPED_TRACE(c.size);
+        Bytes r(c.size, 0);
+        r[0] = 3;
+        std::memcpy(r.data() + 2, c.id, c.idWidth);
+        const std::size_t after = 2 + c.idWidth; // verify, stamp, state, work code
+        r[after] = 1;
+        r[after + 1] = 0x44;
+        r[after + 5] = 4;
+        r[after + 6] = 7;
+        ASSERT_TRUE(DecodeTextAttRecord(r.data(), r.size(), c.va3750, a));
+        EXPECT_EQ(3u, a.pin);
+        EXPECT_STREQ(c.id, a.id) << "a full ID field still ends";
+        EXPECT_EQ(1, a.verify);
+        EXPECT_EQ(0x44u, a.stamp);
+        EXPECT_EQ(4, a.state);
+        EXPECT_EQ(7u, a.workCode);
+        EXPECT_FALSE(DecodeTextAttRecord(r.data(), c.size - 1, c.va3750, a));
+    }
 }
 
 TEST(LogCodecs, OperationAndEventRecords) {

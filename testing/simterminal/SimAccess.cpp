@@ -8,10 +8,6 @@ namespace velora::simterminal {
 
 namespace {
 
-Reply failed() { return Reply{kFailed, {}}; }
-
-uint32_t wordAt(const Bytes& d, std::size_t at) { return d.size() >= at + 4 ? le32(d.data() + at) : 0; }
-
 Reply recordOf(const std::map<uint8_t, Bytes>& records, uint8_t key) {
     const auto it = records.find(key);
     return it == records.end() ? failed() : Reply{kOk, it->second};

@@ -22,6 +22,10 @@ Reply zoneListOf(const RecordState& r, const ZoneListState& z);
 // Request of 24 and 26: number, mode, three zones; the number alone clears.
 ZoneListState zoneListFrom(const Bytes& request);
 Bytes replyText(const std::string& text); // with its end byte
+inline Reply failed() { return Reply{kFailed, {}}; }
+// Little-endian words of a request; 0 where it is too short.
+inline uint32_t wordAt(const Bytes& d, std::size_t at) { return d.size() >= at + 4 ? le32(d.data() + at) : 0; }
+inline uint16_t halfAt(const Bytes& d, std::size_t at) { return d.size() >= at + 2 ? le16(d.data() + at) : 0; }
 Bytes replyWord(uint32_t v);
 std::string requestText(const Bytes& data, std::size_t at = 0, std::size_t width = std::string::npos);
 

@@ -10,10 +10,6 @@ namespace velora::simterminal {
 
 namespace {
 
-Reply failed() { return Reply{kFailed, {}}; }
-
-uint32_t wordAt(const Bytes& d, std::size_t at) { return d.size() >= at + 4 ? le32(d.data() + at) : 0; }
-
 Reply served(const SharedBytes& data) {
     if (!data || data->empty())
         return failed();

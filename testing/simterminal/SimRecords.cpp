@@ -54,6 +54,7 @@ Bytes encodeUser(const SimUser& u, int recordSize) {
 }
 
 std::vector<SimUser> makeUsers(int n, uint32_t pin2Base) {
+    n = std::clamp(n, 0, 65534);
     std::vector<SimUser> users;
     users.reserve(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
@@ -106,28 +107,25 @@ Bytes encodeAttendance(const std::vector<AttRecord>& records, AttForm form, int 
             appendLe32(out, a.workCode);
             break;
         case AttForm::TextId:
+        case AttForm::TextIdVa: { // VA3750 terminals: a 10-byte ID and no reserved bytes
+            const bool va = form == AttForm::TextIdVa;
             appendLe16(out, static_cast<uint16_t>(a.pin));
-            appendText(out, a.id, 24);
+            appendText(out, a.id, va ? 10 : 24);
             out.push_back(a.verify);
             appendLe32(out, a.stamp);
             out.push_back(a.state);
             appendLe32(out, a.workCode);
-            appendZeros(out, 4);
+            if (!va)
+                appendZeros(out, 4);
             break;
-        case AttForm::TextIdVa:
-            appendLe16(out, static_cast<uint16_t>(a.pin));
-            appendText(out, a.id, 10);
-            out.push_back(a.verify);
-            appendLe32(out, a.stamp);
-            out.push_back(a.state);
-            appendLe32(out, a.workCode);
-            break;
+        }
         }
     }
     return out;
 }
 
 std::vector<AttRecord> makeAttendance(int count, int users, uint32_t start, int step) {
+    count = std::max(count, 0);
     std::vector<AttRecord> records(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         AttRecord& a = records[static_cast<std::size_t>(i)];

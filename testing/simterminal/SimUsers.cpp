@@ -11,11 +11,7 @@ namespace velora::simterminal {
 
 namespace {
 
-Reply failed() { return Reply{kFailed, {}}; }
 Reply noUser() { return Reply{4991, {}}; }
-
-uint32_t wordAt(const Bytes& d, std::size_t at) { return d.size() >= at + 4 ? le32(d.data() + at) : 0; }
-uint16_t halfAt(const Bytes& d, std::size_t at) { return d.size() >= at + 2 ? le16(d.data() + at) : 0; }
 
 Bytes* findUser(RecordState& r, uint32_t number) {
     for (Bytes& u : r.users)
