@@ -352,17 +352,18 @@ Reply Terminal::dispatch(const Request& request, Session& session) {
     Reply r = protocolRequest(request, session, handled);
     if (handled)
         return r;
-    auto h = handlers_.find(request.code);
-    if (h != handlers_.end()) {
-        Context context{request, state_, session};
-        return h->second(context);
-    }
-    // Data a test serves for this command (by its kind byte, or for any).
+    // Data a test serves for this command (by its kind byte, or for any)
+    // comes before the command's own handler.
     const int kind = request.data.empty() ? -1 : request.data[0];
     for (int k : {kind, -1}) {
         auto served = state_.data.find({request.code, k});
         if (served != state_.data.end())
             return Reply{kOk, {}, served->second};
+    }
+    auto h = handlers_.find(request.code);
+    if (h != handlers_.end()) {
+        Context context{request, state_, session};
+        return h->second(context);
     }
     auto canned = state_.canned.find(request.code);
     if (canned != state_.canned.end())

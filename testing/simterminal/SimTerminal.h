@@ -101,7 +101,7 @@ struct TerminalState {
     uint32_t deviceStatus = 0;
     std::vector<uint32_t> statusWords = std::vector<uint32_t>(26, 0); // reply words of command 50
     std::vector<Applied> applied;
-    // Data served by commands without a handler of their own: (command,
+    // Data a test serves, before any handler of the command: (command,
     // first request byte) or (command, -1) for any request; chunked kinds.
     std::map<std::pair<uint16_t, int>, SharedBytes> data;
     std::map<uint32_t, SharedBytes> chunked;

@@ -229,7 +229,7 @@ void installUserCommands(std::map<uint16_t, Handler>& h) {
                                           : r.textWorkCodes.erase(requestText(d, 0, 9)) != 0;
         return erased ? Reply{} : failed();
     };
-    // Clears by data kind; other kinds are served as a test prepared them.
+    // Clears by data kind (others as a test serves them).
     h[14] = [](Context& c) -> Reply {
         RecordState& r = c.state.records;
         const int kind = c.request.data.empty() ? -1 : c.request.data[0];
@@ -238,13 +238,7 @@ void installUserCommands(std::map<uint16_t, Handler>& h) {
         case 7: r.userData.clear(); break;
         case 9: r.workCodes.clear(); break;
         case 17: r.textWorkCodes.clear(); break;
-        default:
-            for (int k : {kind, -1}) {
-                const auto served = c.state.data.find({14, k});
-                if (served != c.state.data.end())
-                    return Reply{kOk, {}, served->second};
-            }
-            return Reply{kUnknownCommand, {}};
+        default: return Reply{kUnknownCommand, {}};
         }
         r.clears.push_back(static_cast<uint8_t>(kind));
         return {};
