@@ -159,7 +159,12 @@ int diskTerminalRead(void* handle) {
     return 1;
 }
 
-const Backend kCablane{"USBDisk", diskOpen, diskClose, diskSend, diskRead, diskTerminalRead};
+const Backend kCablane{.name = "USBDisk",
+                       .open = diskOpen,
+                       .close = diskClose,
+                       .send = diskSend,
+                       .read = diskRead,
+                       .terminalRead = diskTerminalRead};
 
 } // namespace
 

@@ -476,8 +476,14 @@ int serReadFromModem(void* handle, uint8_t* buffer, int capacity, int timeoutMs)
     return n;
 }
 
-const Backend kSerlane{"RS232",        serOpen,          serClose, serSend, serRead, serTerminalRead,
-                       serSendToModem, serReadFromModem};
+const Backend kSerlane{.name = "RS232",
+                       .open = serOpen,
+                       .close = serClose,
+                       .send = serSend,
+                       .read = serRead,
+                       .terminalRead = serTerminalRead,
+                       .sendToModem = serSendToModem,
+                       .readFromModem = serReadFromModem};
 
 } // namespace
 
