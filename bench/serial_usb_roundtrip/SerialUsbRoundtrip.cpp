@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <thread>
 
 #include "Corlane.h"
@@ -41,15 +40,17 @@ int exchanges() {
 
 double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-sim::Options echoTerminal() {
-    sim::Options o;
-    o.udp = o.tcp = false;
-    return o;
-}
-
-void installEcho(sim::Terminal& t) {
-    t.setHandler(kEchoCommand, [](sim::Context& c) { return sim::Reply{sim::kOk, c.request.data}; });
-}
+// A terminal off the network whose echo command answers the request's data.
+struct EchoTerminal : sim::Terminal {
+    EchoTerminal() : sim::Terminal(offline()) {
+        setHandler(kEchoCommand, [](sim::Context& c) { return sim::Reply{sim::kOk, c.request.data}; });
+    }
+    static sim::Options offline() {
+        sim::Options o;
+        o.udp = o.tcp = false;
+        return o;
+    }
+};
 
 // n exchanges through Corlane; seconds taken.
 double corlaneLoop(void* link, int n, benchmark::State& state) {
@@ -148,10 +149,20 @@ double bareFileLoop(const std::string& path, int n) {
     return s;
 }
 
-void report(benchmark::State& state, int n, double measured, double floor) {
+// Measures n exchanges over an open link, closes it, and reports them
+// beside the floor.
+void measure(benchmark::State& state, void* link, int n, double floorSeconds) {
+    if (!link) {
+        state.SkipWithError("cannot open the link");
+        return;
+    }
+    double measured = 0;
+    for (auto _ : state)
+        measured = corlaneLoop(link, n, state);
+    CorlaneClose(link);
     state.counters["msgs_per_s"] = n / measured;
-    state.counters["floor_msgs_per_s"] = n / floor;
-    state.counters["ratio_floor"] = measured / floor;
+    state.counters["floor_msgs_per_s"] = n / floorSeconds;
+    state.counters["ratio_floor"] = measured / floorSeconds;
 }
 
 void BM_Serial(benchmark::State& state) {
@@ -159,34 +170,18 @@ void BM_Serial(benchmark::State& state) {
     kit::AgentEnvironment env;
     kit::Pty pty;
     const std::string port = pty.linkAs(env.folder("COM7"));
-    sim::Terminal terminal(echoTerminal());
-    installEcho(terminal);
+    EchoTerminal terminal;
     sim::SerialLine line(terminal, pty.master());
-    void* link = CorlaneOpen("Serlane.dll", port.c_str(), 1, 115200, 0, 0, 0, 0);
-    if (!link)
-        throw std::runtime_error("cannot open the serial link");
-    double measured = 0;
-    for (auto _ : state)
-        measured = corlaneLoop(link, n, state);
-    CorlaneClose(link);
-    report(state, n, measured, bareSerialLoop(n));
+    measure(state, CorlaneOpen("Serlane.dll", port.c_str(), 1, 115200, 0, 0, 0, 0), n, bareSerialLoop(n));
 }
 
 void BM_UsbDisk(benchmark::State& state) {
     const int n = exchanges();
     kit::TempDir dir("/dev/shm");
-    sim::Terminal terminal(echoTerminal());
-    installEcho(terminal);
+    EchoTerminal terminal;
     sim::UsbDisk disk(terminal, dir.path(), sim::DiskOptions{0, 1}); // answers at once
     ::setenv("CABLANE_ROOTS", dir.path().c_str(), 1);
-    void* link = CorlaneOpen("Cablane.dll", "", 1, 0, 0, 0, 0, 0);
-    if (!link)
-        throw std::runtime_error("cannot open the USB-disk link");
-    double measured = 0;
-    for (auto _ : state)
-        measured = corlaneLoop(link, n, state);
-    CorlaneClose(link);
-    report(state, n, measured, bareFileLoop(dir / "floor", n));
+    measure(state, CorlaneOpen("Cablane.dll", "", 1, 0, 0, 0, 0, 0), n, bareFileLoop(dir / "floor", n));
 }
 
 } // namespace

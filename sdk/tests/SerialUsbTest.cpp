@@ -43,18 +43,6 @@ sim::Options offline(const std::string& serial) {
     return o;
 }
 
-Bytes blob(std::size_t n) {
-    Bytes b(n);
-    uint32_t x = 2463534242u;
-    for (auto& byte : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        byte = static_cast<uint8_t>(x);
-    }
-    return b;
-}
-
 std::string serialNumber(void* h) {
     char text[Q_OPTION_TEXT_SIZE + 1] = {};
     return Q_GetSerialNumber(h, text) == 1 ? std::string(text) : "#failed";
@@ -92,7 +80,7 @@ TEST_F(OnAPty, LargeReadSurvivesEchoAndSplitReplies) {
     options.echo = true; // an RS-485 adapter hears its own requests
     sim::SerialLine line(terminal, pty.master(), options);
     line.addFault({sim::LineFault::Split, 0, 3, 40});
-    const Bytes table = blob(20 * 1024);
+    const Bytes table = pattern(20 * 1024);
     terminal.serveData(kTableCommand, -1, table);
     void* link = CorlaneOpen("Serlane.dll", port.c_str(), 1, 115200, 0, 0, 0, 0);
     ASSERT_TRUE(link) << CorlaneLastError();
@@ -113,7 +101,7 @@ TEST_F(OnAPty, TwoLinksOnTwoThreadsStayIntact) {
     std::atomic<int> failed{0};
     auto talk = [&](void* link, uint8_t tag) {
         for (int i = 0; i < kExchanges; ++i) {
-            Bytes data = blob(100 + (i * 37 + tag * 11) % 1000);
+            Bytes data = pattern(100 + (i * 37 + tag * 11) % 1000, tag * 1000u + static_cast<uint32_t>(i));
             data[0] = tag;
             data[1] = static_cast<uint8_t>(i);
             Bytes buffer = data;
@@ -164,7 +152,7 @@ struct InAFolder : ::testing::Test {
 TEST_F(InAFolder, ConnectReadsTheSerialNumberAndALargeTable) {
     sim::Terminal terminal(offline("USB-000042"));
     sim::UsbDisk usb(terminal, disk);
-    const Bytes table = blob(20 * 1024);
+    const Bytes table = pattern(20 * 1024);
     terminal.serveData(kTableCommand, -1, table);
     void* h = Q_Connect_USB(1, 0, 0, 0);
     ASSERT_TRUE(h) << Q_LastError();

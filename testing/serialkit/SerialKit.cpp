@@ -240,6 +240,16 @@ bool waitUntil(const std::function<bool()>& condition, int ms) {
     }
 }
 
+Bytes pattern(std::size_t n, uint32_t seed) {
+    Bytes b(n);
+    uint32_t x = seed * 2654435761u + 0x9E3779B9u;
+    for (auto& byte : b) {
+        x = x * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(x >> 24);
+    }
+    return b;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

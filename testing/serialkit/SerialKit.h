@@ -118,6 +118,10 @@ private:
 // Polls until the condition holds or ms pass.
 bool waitUntil(const std::function<bool()>& condition, int ms = 5000);
 
+// Deterministic test bytes that differ from position to position and from
+// seed to seed.
+Bytes pattern(std::size_t n, uint32_t seed = 1);
+
 std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const Bytes& bytes);
 int countOf(const std::string& text, const std::string& part);

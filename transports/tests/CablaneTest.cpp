@@ -21,13 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-Bytes blob(std::size_t n, uint8_t seed) {
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = static_cast<uint8_t>(seed + i * 5 + 1);
-    return b;
-}
-
 // The terminal's side: writes a unit at the start of the file.
 void putUnit(const std::string& path, const Bytes& unit) {
     const int fd = ::open(path.c_str(), O_WRONLY);
@@ -88,7 +81,7 @@ TEST(Cablane, UnitsOfTheFrameSize) {
     } cases[] = {{503, 1, 512}, {504, 1, 1024}, {1015, 1, 1024}, {1016, 1, 1536}, {1527, 1, 1536}, {1528, 0, 0}};
     for (const auto& c : cases) {
         ::truncate(file.c_str(), 0);
-        const Bytes payload = blob(c.payload, static_cast<uint8_t>(c.payload));
+        const Bytes payload = pattern(c.payload, static_cast<uint8_t>(c.payload));
         EXPECT_EQ(c.result, link.send(payload)) << c.payload;
         const Bytes written = fileStart(file, 4096);
         ASSERT_EQ(c.unit, written.size()) << c.payload;
@@ -156,9 +149,9 @@ TEST_P(CablaneOn, AnswerRule) {
 
     // A short answer after a long request: the request's tail stays in the
     // file behind the answer and does not matter.
-    const Bytes shortAnswer = blob(300, 7);
+    const Bytes shortAnswer = pattern(300, 7);
     Bytes big(1527);
-    ASSERT_EQ(1, link.send(blob(1400, 3)));
+    ASSERT_EQ(1, link.send(pattern(1400, 3)));
     putUnit(file, sim::usbUnit(1, shortAnswer));
     EXPECT_EQ(300, EMBUDP_READ(link.h, big.data(), 1527, 2000));
     EXPECT_EQ(shortAnswer, Bytes(big.begin(), big.begin() + 300));

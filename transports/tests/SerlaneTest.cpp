@@ -34,13 +34,6 @@ int64_t msSince(Clock::time_point t) {
 
 Bytes frameOf(uint8_t address, const Bytes& payload) { return sim::serialFrame(address, payload); }
 
-Bytes blob(std::size_t n, uint8_t seed) {
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = static_cast<uint8_t>(seed + i * 7);
-    return b;
-}
-
 struct Link {
     void* h = nullptr;
     Link(const std::string& port, int address, int baud) : h(EMBUDP_INITEX(port.c_str(), address, baud, nullptr)) {}
@@ -140,7 +133,7 @@ TEST_F(SerialLine, LastCloseEndsTheAgent) {
 TEST_F(SerialLine, FramesGoInTheAgentsChunks) {
     Link link(port, 1, 115200);
     ASSERT_TRUE(link.h);
-    const Bytes small = blob(95 - 8, 1), large = blob(600 - 8, 2);
+    const Bytes small = pattern(95 - 8, 1), large = pattern(600 - 8, 2);
     EXPECT_EQ(95, link.send(small));
     EXPECT_EQ(frameOf(1, small), pty.receive(2000));
     EXPECT_EQ(600, link.send(large));
@@ -154,7 +147,7 @@ TEST_F(SerialLine, FramesGoInTheAgentsChunks) {
     EXPECT_EQ(1, sends("14"));        // 20
     EXPECT_EQ(1, sends("200"));       // 512
     EXPECT_EQ(1, sends("58"));        // 88
-    EXPECT_EQ(0, link.send(blob(1125, 3))) << "past the line's largest message";
+    EXPECT_EQ(0, link.send(pattern(1125, 3))) << "past the line's largest message";
 }
 
 TEST_F(SerialLine, ReadKeepsFramesOfItsAddressOnly) {
@@ -182,7 +175,7 @@ TEST_F(SerialLine, ReadKeepsFramesOfItsAddressOnly) {
 
     // Longer than the buffer: nothing written, the message dropped.
     ASSERT_EQ(9, link.send({'q'}));
-    pty.send(frameOf(5, blob(40, 9)));
+    pty.send(frameOf(5, pattern(40, 9)));
     Bytes small(16, 0xEE);
     EXPECT_EQ(-1, link.read(small, 1000));
     EXPECT_EQ(Bytes(16, 0xEE), small);
@@ -203,7 +196,7 @@ TEST_F(SerialLine, ReadKeepsFramesOfItsAddressOnly) {
 TEST_F(SerialLine, ReplyInPiecesIsAssembled) {
     Link link(port, 1, 115200);
     ASSERT_TRUE(link.h);
-    const Bytes payload = blob(1000, 4);
+    const Bytes payload = pattern(1000, 4);
     const Bytes frame = frameOf(1, payload);
     ASSERT_EQ(9, link.send({'q'}));
     pty.receive(1000);
@@ -307,14 +300,14 @@ TEST_F(SerialLine, OtherProgramsOfTheseNamesAreLeftAlone) {
 TEST_F(SerialLine, ModemCallsMoveRawBytes) {
     Link link(port, 1, 115200);
     ASSERT_TRUE(link.h);
-    const Bytes text = blob(150, 5);
+    const Bytes text = pattern(150, 5);
     EXPECT_EQ(100, EMBUDP_SENDTOMODEM(link.h, text.data(), 150));
     EXPECT_EQ(Bytes(text.begin(), text.begin() + 100), pty.receive(2000));
 
-    pty.send(blob(300, 6));
+    pty.send(pattern(300, 6));
     Bytes buf(64, 0);
     EXPECT_EQ(64, EMBUDP_READFROMMODEM(link.h, buf.data(), 64, 1000));
-    EXPECT_EQ(blob(64, 6), buf);
+    EXPECT_EQ(pattern(64, 6), buf);
     EXPECT_EQ(0, EMBUDP_READFROMMODEM(link.h, buf.data(), 64, 300)) << "the rest was dropped";
     EXPECT_EQ(0, EMBUDP_READFROMMODEM(link.h, buf.data(), 0, 300));
 
