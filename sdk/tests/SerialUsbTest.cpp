@@ -97,25 +97,35 @@ TEST_F(OnAPty, TwoLinksOnTwoThreadsStayIntact) {
     void* a = CorlaneOpen("Serlane.dll", port.c_str(), 1, 115200, 0, 0, 0, 0);
     void* b = CorlaneOpen("Serlane.dll", port.c_str(), 2, 115200, 0, 0, 0, 0);
     ASSERT_TRUE(a && b) << env.log();
+    // Each link drops what the other's frames hide and the two share the
+    // reader flags, so an exchange may go unanswered and is asked again; an
+    // answer, though, must always be the whole request back.
     constexpr int kExchanges = 60;
-    std::atomic<int> failed{0};
+    std::atomic<int> wrong{0}, unanswered{0};
     auto talk = [&](void* link, uint8_t tag) {
         for (int i = 0; i < kExchanges; ++i) {
             Bytes data = pattern(100 + (i * 37 + tag * 11) % 1000, tag * 1000u + static_cast<uint32_t>(i));
             data[0] = tag;
             data[1] = static_cast<uint8_t>(i);
-            Bytes buffer = data;
-            uint32_t command = kEchoCommand;
-            const int n = CorlaneExchange(link, &command, buffer.data(), static_cast<int>(buffer.size()),
-                                          static_cast<int>(data.size()), 4000);
-            if (n != static_cast<int>(data.size()) || buffer != data)
-                ++failed;
+            bool answered = false;
+            for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+                Bytes buffer = data;
+                uint32_t command = kEchoCommand;
+                const int n = CorlaneExchange(link, &command, buffer.data(), static_cast<int>(buffer.size()),
+                                              static_cast<int>(data.size()), 4000);
+                answered = command == sim::kOk;
+                if (answered && (n != static_cast<int>(data.size()) || buffer != data))
+                    ++wrong;
+            }
+            if (!answered)
+                ++unanswered;
         }
     };
     std::thread ta(talk, a, 1), tb(talk, b, 2);
     ta.join();
     tb.join();
-    EXPECT_EQ(0, failed.load());
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(0, unanswered.load());
     CorlaneClose(a);
     CorlaneClose(b);
 }
