@@ -95,23 +95,32 @@ bool Reply::copyText(std::size_t at, char* out, std::size_t room) const {
 
 CallFrame::CallFrame(DeviceConnection& c) : c_(c) { protocol().setOperate(c.link.load(), 0); }
 
-Reply CallFrame::exchange(uint32_t command, const Request& request, int capacity, Timeout timeout) const {
+Reply CallFrame::holding(const Request& request, int& capacity) {
     Reply reply;
     capacity = std::max(capacity, 0);
     reply.bytes_.assign(std::max<std::size_t>(static_cast<std::size_t>(capacity), request.size()), 0);
     if (request.size())
         std::memcpy(reply.bytes_.data(), request.data(), request.size());
-    uint32_t word = command;
-    const int r = protocol().exchange(c_.link.load(), &word, reply.bytes_.data(), capacity,
-                                      static_cast<int>(request.size()), timeout.resolve(c_));
-    reply.code = r >= 0 ? (word & 0xFFFF) : 0;
+    return reply;
+}
+
+void CallFrame::settle(Reply& reply, int result, uint32_t word, int capacity, int linkStatus) {
+    reply.code = result >= 0 ? (word & 0xFFFF) : 0;
     if (reply.ok()) {
-        reply.received_ = std::min(static_cast<std::size_t>(r), static_cast<std::size_t>(capacity));
+        reply.received_ = std::min(static_cast<std::size_t>(result), static_cast<std::size_t>(capacity));
     } else {
-        reply.linkStatus = r;
+        reply.linkStatus = linkStatus;
         // The request bytes are not a reply.
         std::fill(reply.bytes_.begin(), reply.bytes_.end(), 0);
     }
+}
+
+Reply CallFrame::exchange(uint32_t command, const Request& request, int capacity, Timeout timeout) const {
+    Reply reply = holding(request, capacity);
+    uint32_t word = command;
+    const int r = protocol().exchange(c_.link.load(), &word, reply.bytes_.data(), capacity,
+                                      static_cast<int>(request.size()), timeout.resolve(c_));
+    settle(reply, r, word, capacity, r);
     return reply;
 }
 
@@ -139,20 +148,12 @@ Reply CallFrame::readChunked(int kind, void* buffer, int capacity) const {
 }
 
 Reply CallFrame::readDataRaw(uint32_t command, const Request& request, int capacity, Timeout timeout) const {
-    Reply reply;
-    capacity = std::max(capacity, 0);
-    reply.bytes_.assign(std::max<std::size_t>(static_cast<std::size_t>(capacity), request.size()), 0);
-    if (request.size())
-        std::memcpy(reply.bytes_.data(), request.data(), request.size());
+    Reply reply = holding(request, capacity);
     uint32_t word = command;
     const int r = protocol().readDataRaw(c_.link.load(), &word, reply.bytes_.data(), capacity,
                                          static_cast<int>(request.size()), c_.packetSize, timeout.resolve(c_));
-    reply.code = r >= 0 ? (word & 0xFFFF) : 0;
-    reply.linkStatus = reply.ok() ? 0 : protocol().connectStatus(c_.link.load());
-    if (reply.ok())
-        reply.received_ = std::min(static_cast<std::size_t>(r), static_cast<std::size_t>(capacity));
-    else
-        std::fill(reply.bytes_.begin(), reply.bytes_.end(), 0);
+    const bool ok = r >= 0 && (word & 0xFFFF) == kReplyOk;
+    settle(reply, r, word, capacity, ok ? 0 : protocol().connectStatus(c_.link.load()));
     return reply;
 }
 

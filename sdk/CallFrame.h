@@ -134,6 +134,12 @@ public:
                    Timeout timeout = Timeout::data()) const;
 
 private:
+    // A reply buffer holding the request, as the protocol library takes it.
+    static Reply holding(const Request& request, int& capacity);
+    // What came: the bytes received on 2000; otherwise the link status and
+    // no bytes.
+    static void settle(Reply& reply, int result, uint32_t word, int capacity, int linkStatus);
+
     DeviceConnection& c_;
 };
 

@@ -68,6 +68,25 @@ void writeSingular(const MinutiaTemplate& t, int i, uint8_t* p) {
     PutLe32(p, x << 21 | y << 12 | type << 9 | angle);
 }
 
+// Minutiae (5 bytes each) and singular points of the row and compact
+// layouts from `at`; where they end, or 0 when they do not fit.
+std::size_t readPoints(const uint8_t* t, std::size_t length, std::size_t at, int count, int singular, int quality,
+                       MinutiaTemplate& out) {
+    const std::size_t end = at + static_cast<std::size_t>(count) * kMinutiaSize +
+                            static_cast<std::size_t>(singular) * kSingularSize;
+    if (length < end)
+        return 0;
+    out.quality = quality;
+    out.count = count;
+    out.singularCount = singular;
+    const uint8_t* p = t + at;
+    for (int i = 0; i < count; ++i, p += kMinutiaSize)
+        readMinutia(p, out, i);
+    for (int i = 0; i < singular; ++i, p += kSingularSize)
+        readSingular(p, out, i, false);
+    return end;
+}
+
 // Grid rows in the order they are stored: from the middle outwards.
 template <class Visit> void forRowsFromMiddle(int side, Visit&& visit) {
     const int half = side / 2;
@@ -188,19 +207,9 @@ std::size_t ReadRowLayout(const uint8_t* t, std::size_t length, MinutiaTemplate&
     if (length < kRowHeader || !isRow(GetLe16(t)))
         return 0;
     const int side = t[2] >> 2, rows = GetLe16(t + 3) & 0x3F;
-    const int count = t[5] >> 2, singular = t[5] & 3;
-    const std::size_t body = kRowHeader + static_cast<std::size_t>(count) * kMinutiaSize +
-                             static_cast<std::size_t>(singular) * kSingularSize;
-    if (length < body)
+    const std::size_t body = readPoints(t, length, kRowHeader, t[5] >> 2, t[5] & 3, t[6], out);
+    if (body == 0)
         return 0;
-    out.quality = t[6];
-    out.count = count;
-    out.singularCount = singular;
-    const uint8_t* p = t + kRowHeader;
-    for (int i = 0; i < count; ++i, p += kMinutiaSize)
-        readMinutia(p, out, i);
-    for (int i = 0; i < singular; ++i, p += kSingularSize)
-        readSingular(p, out, i, false);
     out.gridWidth = out.gridHeight = side;
     return readStoredRows(t, length, body, side, std::min(rows, side), out);
 }
@@ -213,19 +222,8 @@ std::size_t ReadCompactLayout(const uint8_t* t, std::size_t length, MinutiaTempl
     const bool field = (t[3] & 0x80) != 0;
     if (count > kCompactMinutiaeLimit)
         return 0;
-    const std::size_t body = kCompactHeader + static_cast<std::size_t>(count) * kMinutiaSize +
-                             static_cast<std::size_t>(singular) * kSingularSize;
-    if (length < body)
-        return 0;
-    out.quality = t[4];
-    out.count = count;
-    out.singularCount = singular;
-    const uint8_t* p = t + kCompactHeader;
-    for (int i = 0; i < count; ++i, p += kMinutiaSize)
-        readMinutia(p, out, i);
-    for (int i = 0; i < singular; ++i, p += kSingularSize)
-        readSingular(p, out, i, false);
-    if (!field)
+    const std::size_t body = readPoints(t, length, kCompactHeader, count, singular, t[4], out);
+    if (body == 0 || !field)
         return body;
     return body + DecodeDirectionField(t + body, length - body, out);
 }

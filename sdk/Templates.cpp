@@ -130,6 +130,15 @@ int compactCopy(const uint8_t* t, std::size_t limit, uint8_t* scratch, std::size
     return n == 0 || n < kShortestTemplate ? kResultRejected : kResultOk;
 }
 
+// The compact copy of a template (1011 bytes at the most) and the user of
+// a PIN2, the template first (a template refused sends nothing).
+int compactForPin2(const CallFrame& f, const uint8_t* t, uint8_t* copy, std::size_t& n, int pin2, uint32_t& number) {
+    if (!t)
+        return kResultBadArgument;
+    const int r = compactCopy(t, kSetLimit, copy, n);
+    return r == kResultOk ? LookupNumberByPin2(f, static_cast<uint32_t>(pin2), number) : r;
+}
+
 // A template of algorithm 10: not one of the layouts of algorithm 9
 // (-100; no container, plain or scrambled, of up to 16384 bytes starts like
 // one), its own length in bytes 8-9 within [least, 32768] (-3).
@@ -265,6 +274,30 @@ int ensureTemplates(const CallFrame& f) {
         return kResultOk;
     const int r = readTemplates(f);
     return r == kResultOk && f.connection().templateViewLength <= 0 ? kResultNone : r;
+}
+
+// The record of a user (its number found with result `found`: the lookup
+// goes first, as it may read the user table, which drops the templates
+// held) and finger among the templates held, read first when none are;
+// through the index when asked and built. 1; 0 none; the lookup's or the
+// read's failure.
+int heldRecord(const CallFrame& f, int found, const uint32_t& number, int finger, TemplateRecord& record,
+               bool indexed = false) {
+    const int r = found == kResultOk ? ensureTemplates(f) : found;
+    if (r != kResultOk)
+        return r;
+    const DeviceConnection& c = f.connection();
+    std::size_t viewLength = 0;
+    const uint8_t* view = templateView(c, viewLength);
+    if (!indexed || c.templateIndexState != 1 || c.va3750 || !c.templateIndex.data())
+        return FindTemplateRecord(view, viewLength, c.va3750 != 0, number, finger, record) ? kResultOk : kResultNone;
+    if (finger < 0 || finger >= static_cast<int>(kTemplateIndexFingers) || number >= kTemplateIndexUsers)
+        return kResultNone;
+    const auto* index = reinterpret_cast<const int32_t*>(c.templateIndex.data());
+    const int32_t position = index[number * kTemplateIndexFingers + static_cast<uint32_t>(finger)];
+    const bool held = position > 5 &&
+                      TemplateRecordAt(view, viewLength, static_cast<std::size_t>(position) - 6, false, record);
+    return held ? kResultOk : kResultNone;
 }
 
 // A record found in the view: handed out (length, flag, bytes), or, for an
@@ -421,17 +454,10 @@ int Q_QueryUserTemp(void* handle, int pin2, int finger, unsigned char* buffer, i
         if (!buffer || !length)
             return kResultBadArgument;
         uint32_t number = 0;
-        int r = LookupNumberByPin2(f, static_cast<uint32_t>(pin2), number);
-        if (r == kResultOk)
-            r = ensureTemplates(f);
+        TemplateRecord record;
+        const int r = heldRecord(f, LookupNumberByPin2(f, static_cast<uint32_t>(pin2), number), number, finger, record);
         if (r != kResultOk)
             return r;
-        const DeviceConnection& c = f.connection();
-        std::size_t viewLength = 0;
-        const uint8_t* view = templateView(c, viewLength);
-        TemplateRecord record;
-        if (!FindTemplateRecord(view, viewLength, c.va3750 != 0, number, finger, record))
-            return kResultNone;
         record.length = TemplateLength(record.data, record.length);
         return handOut(record, buffer, length, nullptr);
     });
@@ -442,18 +468,9 @@ int VKR_Q_QueryUserTemp(void* handle, const char* id, int finger, unsigned char*
         if (!id || !buffer || !length)
             return kResultBadArgument;
         uint32_t number = 0;
-        int r = LookupNumberById(f, id, number);
-        if (r == kResultOk)
-            r = ensureTemplates(f);
-        if (r != kResultOk)
-            return r;
-        const DeviceConnection& c = f.connection();
-        std::size_t viewLength = 0;
-        const uint8_t* view = templateView(c, viewLength);
         TemplateRecord record;
-        if (!FindTemplateRecord(view, viewLength, c.va3750 != 0, number, finger, record))
-            return kResultNone;
-        return handOut(record, buffer, length, nullptr);
+        const int r = heldRecord(f, LookupNumberById(f, id, number), number, finger, record);
+        return r == kResultOk ? handOut(record, buffer, length, nullptr) : r;
     });
 }
 
@@ -463,27 +480,9 @@ int Q_QueryUserTempEx(void* handle, const char* user, int finger, int* flag, uns
         if (!user || !buffer || !length || !readUserText(f.connection(), u))
             return kResultBadArgument;
         uint32_t number = 0;
-        int r = numberOfUserText(f, u, number, false);
-        if (r == kResultOk)
-            r = ensureTemplates(f);
-        if (r != kResultOk)
-            return r;
-        const DeviceConnection& c = f.connection();
-        std::size_t viewLength = 0;
-        const uint8_t* view = templateView(c, viewLength);
         TemplateRecord record;
-        if (c.templateIndexState == 1 && !c.va3750 && c.templateIndex.data()) {
-            if (finger < 0 || finger >= static_cast<int>(kTemplateIndexFingers) || number >= kTemplateIndexUsers)
-                return kResultNone;
-            const auto* index = reinterpret_cast<const int32_t*>(c.templateIndex.data());
-            const int32_t position = index[number * kTemplateIndexFingers + static_cast<uint32_t>(finger)];
-            if (position <= 5 || !TemplateRecordAt(view, viewLength, static_cast<std::size_t>(position) - 6, false,
-                                                   record))
-                return kResultNone;
-        } else if (!FindTemplateRecord(view, viewLength, c.va3750 != 0, number, finger, record)) {
-            return kResultNone;
-        }
-        return handOut(record, buffer, length, flag);
+        const int r = heldRecord(f, numberOfUserText(f, u, number, false), number, finger, record, true);
+        return r == kResultOk ? handOut(record, buffer, length, flag) : r;
     });
 }
 
@@ -492,14 +491,10 @@ int Q_QueryUserTempEx(void* handle, const char* user, int finger, int* flag, uns
 int Q_SetUserTmp(void* handle, int pin2, int finger, const unsigned char* templ) {
     return WithDevice(handle, [=](const CallFrame& f) {
         DeviceConnection& c = f.connection();
-        if (!templ)
-            return kResultBadArgument;
         uint8_t copy[kCompactLayoutMax];
         std::size_t n = 0;
-        int r = compactCopy(templ, kSetLimit, copy, n);
         uint32_t number = 0;
-        if (r == kResultOk)
-            r = LookupNumberByPin2(f, static_cast<uint32_t>(pin2), number);
+        const int r = compactForPin2(f, templ, copy, n, pin2, number);
         if (r != kResultOk)
             return r;
         if (c.batch)
@@ -576,14 +571,10 @@ int Q_SetUserTmpEx(void* handle, const char* user, int finger, int flag, const u
 
 int Q_AppendUserTmp(void* handle, int pin2, const unsigned char* templ) {
     return WithDevice(handle, [=](const CallFrame& f) {
-        if (!templ)
-            return kResultBadArgument;
         uint8_t copy[kCompactLayoutMax];
         std::size_t n = 0;
-        int r = compactCopy(templ, kSetLimit, copy, n);
         uint32_t number = 0;
-        if (r == kResultOk)
-            r = LookupNumberByPin2(f, static_cast<uint32_t>(pin2), number);
+        const int r = compactForPin2(f, templ, copy, n, pin2, number);
         if (r != kResultOk)
             return r;
         const Reply reply = f.exchange(kCommandAppendTemplate, TemplateAppend(number, copy, n), 0);

@@ -418,18 +418,23 @@ void EncodeTextTemplateDelete(const char* id, uint8_t* out) {
     EncodeStagedTextTemplate(kStageDelete, id, 255, 0xFFFFFFFFu, out);
 }
 
+int StageUserDelete(DeviceConnection& c, const uint8_t* record, std::size_t recordSize, const uint8_t* templates,
+                    std::size_t templatesSize) {
+    StagedUserChange change;
+    change.kind = kStageDelete;
+    change.record = record;
+    change.recordSize = recordSize;
+    change.templateRecord = templates;
+    change.templateSize = templatesSize;
+    return StageUserChange(c, change);
+}
+
 int StageTextUserDelete(DeviceConnection& c, const char* id, uint32_t number) {
     uint8_t field[4];
     PutLe32(field, number);
     uint8_t templates[kTextTemplateDeleteSize];
     EncodeTextTemplateDelete(id, templates);
-    StagedUserChange change;
-    change.kind = kStageDelete;
-    change.record = field;
-    change.recordSize = sizeof field;
-    change.templateRecord = templates;
-    change.templateSize = sizeof templates;
-    return StageUserChange(c, change);
+    return StageUserDelete(c, field, sizeof field, templates, sizeof templates);
 }
 
 int DeletionResult(const Reply& reply) {

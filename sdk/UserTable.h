@@ -121,8 +121,10 @@ void EncodeStagedTextTemplate(uint8_t kind, const char* id, uint8_t finger, uint
 // Deletion of every finger of a user (finger 255).
 void EncodeTemplateDelete(uint32_t number, uint8_t* out);
 void EncodeTextTemplateDelete(const char* id, uint8_t* out);
-// A text-ID user's deletion in batch mode: the 4-byte number, and the
-// deletion of every finger of the ID.
+// A user's deletion in batch mode: `record` (the user's record, or the
+// 4-byte number of a text-ID user) and the deletion of every finger.
+int StageUserDelete(DeviceConnection& c, const uint8_t* record, std::size_t recordSize, const uint8_t* templates,
+                    std::size_t templatesSize);
 int StageTextUserDelete(DeviceConnection& c, const char* id, uint32_t number);
 
 // Result of a deletion: 2000 → 1; 4991 → 0; 2001 with link status 2 → 0;

@@ -469,13 +469,7 @@ int Q_DelUser(void* handle, int pin2) {
             PutLe16(record, number);
             uint8_t templates[kTemplateDeleteSize];
             EncodeTemplateDelete(number, templates);
-            StagedUserChange change;
-            change.kind = kStageDelete;
-            change.record = record;
-            change.recordSize = sizeof record;
-            change.templateRecord = templates;
-            change.templateSize = sizeof templates;
-            return StageUserChange(c, change);
+            return StageUserDelete(c, record, sizeof record, templates, sizeof templates);
         }
         return DeletionResult(
             f.exchange(kCommandDeleteUser, Request().u16(number), 0, Timeout::command(16000)));
