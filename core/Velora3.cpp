@@ -6,6 +6,7 @@
 #include "core/MainVelora.h"
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
+#include "payroll/Registro.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   // the main window exists (see core/Launcher.h).
   RegistraVentanasEmpleados();
   RegistraVentanasNucleo();
+  RegistraVentanasNomina();
   setPreparaVentanaPrincipal([](TfrmMainVelora& ventana) { ventana.PreparaInicio(); });
   return IniciaVelora();
 }
