@@ -1,9 +1,12 @@
 #pragma once
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "core/MainVelora.h"
 #include "payroll/Importar.h"
 #include "platform/sheet/Sheet.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -14,7 +17,10 @@ namespace velora::testing {
 // connection, as the program has it).
 class ImportTest : public ::testing::Test {
  protected:
-  void SetUp() override { w = new TfrmImportar; }
+  void SetUp() override {
+    ASSERT_TRUE(world.main->ConnectDB());  // as after the login
+    w = new TfrmImportar;
+  }
   void TearDown() override { delete w.data(); }
 
   // The texts of column A from row `from` to `to` (sheet numbering); "-"

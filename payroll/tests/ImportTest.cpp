@@ -83,6 +83,8 @@ TEST_F(ImportTest, TheRowLoopStopsAtTheFirstRowWithoutKeyOrNameCell) {
   // description does.
   w->sgDepartamentos->pasteText(1, 0, "1\tVentas\tVTS\n\tCompras\tCMP\n3\tAlmacén\t\n\tSin clave\n");
   w->sgDepartamentos->removeCell(4, 0);
+  // Another window may connect again meanwhile: the window's query follows.
+  ASSERT_TRUE(world.main->ConnectDB());
   w->btnImportaDepartamentos->click();
   EXPECT_EQ(w->lblStatus->text(), "3/3");
   EXPECT_EQ(rows("Select ClaveDepartamento, DescripcionDepartamento From Departamentos Order By 1"),
@@ -185,12 +187,12 @@ TEST_F(ImportTest, AFailedWriteShowsItsStatementAndTheNextRowLands) {
   w->btnImportaDepartamentos->click();
   ASSERT_EQ(world.script.messages.size(), 1u);
   const ui::MessageRequest& box = world.script.messages[0];
-  EXPECT_TRUE(box.text.startsWith("Error al actualizar los datos \n\n")) << box.text;
-  EXPECT_TRUE(box.text.contains("Escritura forzada a fallar por la prueba")) << box.text;
+  EXPECT_TRUE(box.text.startsWith("Error al actualizar los datos \n\n")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("Escritura forzada a fallar por la prueba")) << box.text.toStdString();
   EXPECT_TRUE(box.text.endsWith("\n\nInsert Into Departamentos (ClaveDepartamento, DescripcionDepartamento, "
                                 "DescripcionDepartamentoCorta) Values (:ClaveDepartamento, :DescripcionDepartamento, "
                                 ":DescripcionDepartamentoCorta)"))
-      << box.text;
+      << box.text.toStdString();
   EXPECT_EQ(box.icon, ui::Icon::Error);
   EXPECT_EQ(disabled.size(), 12) << disabled.join(",").toStdString();
   // The failed row keeps its empty key; the next one got the first key.

@@ -12,8 +12,11 @@
 namespace velora::testing {
 namespace {
 
-// The fixture's first sheet as a spreadsheet program copies it. Its empty
-// cells C2 and F3 come out of a workbook absent, out of a paste present.
+// The fixture's first sheet as a spreadsheet program copies it: texts, whole
+// and decimal numbers, dates, a date and a number from formulas, "Peña".
+// Its empty cells C2 and F3 come out of a workbook absent, out of a paste
+// present. (LibreOffice keeps no result of a text formula in an .xls: the
+// records' own reader is tested with hand-made ones.)
 const char* const kTsv =
     "ClaveEmpleado\tRFC\tCURP\tNombre\tApellidoPaterno\tApellidoMaterno\tClaveDepartamento\tClavePuesto\tClavePlan\t"
     "Calle\tColonia\tMunicipio\tTelefonoCasa\tEMail\tFechaDeContratacion\tFechaDeNacimiento\tSexo\tSalario\t"

@@ -46,6 +46,7 @@ TEST(SheetWidget, PasteMakesCellsPresentAndDeleteMakesThemAbsent) {
                                           "1", "Ventas", "", "-",        // C2 present and empty
                                           "", "Compras", "CMP", "-",     // A3 present and empty
                                           "-", "-", "-", "-"}));         // no row for the last line break
+  s.clearSelection();
   s.setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
   s.setCurrentCell(1, 1, QItemSelectionModel::NoUpdate);
   QTest::keyClick(&s, Qt::Key_Delete);
@@ -68,6 +69,7 @@ TEST(SheetWidget, TypingMakesACellPresentEvenWhenEmptied) {
   ASSERT_NE(editor, nullptr);
   editor->clear();
   QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the editor commits through the event loop
   EXPECT_TRUE(s.hasCell(3, 1));
   EXPECT_EQ(s.cellText(3, 1), "");
 }
