@@ -269,7 +269,7 @@ bool TfrmImportar::ActualizaDato(const QString& ASentencia, const Parametros& AP
   QString error;
   if (UniQuery->Escribe(ASentencia, AParametros, &error)) return true;
   velora::ui::messageBox(
-      QStringLiteral("Error al actualizar los datos \n\n") + error + QStringLiteral("\n\n") + ASentencia,
+      QStringLiteral("Error al actualizar los datos \r\r") + error + QStringLiteral("\r\r") + ASentencia,
       QStringLiteral("Velora"), velora::ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton, this);
   return false;
 }

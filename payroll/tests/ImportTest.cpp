@@ -187,9 +187,9 @@ TEST_F(ImportTest, AFailedWriteShowsItsStatementAndTheNextRowLands) {
   w->btnImportaDepartamentos->click();
   ASSERT_EQ(world.script.messages.size(), 1u);
   const ui::MessageRequest& box = world.script.messages[0];
-  EXPECT_TRUE(box.text.startsWith("Error al actualizar los datos \n\n")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.startsWith("Error al actualizar los datos \r\r")) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains("Escritura forzada a fallar por la prueba")) << box.text.toStdString();
-  EXPECT_TRUE(box.text.endsWith("\n\nInsert Into Departamentos (ClaveDepartamento, DescripcionDepartamento, "
+  EXPECT_TRUE(box.text.endsWith("\r\rInsert Into Departamentos (ClaveDepartamento, DescripcionDepartamento, "
                                 "DescripcionDepartamentoCorta) Values (:ClaveDepartamento, :DescripcionDepartamento, "
                                 ":DescripcionDepartamentoCorta)"))
       << box.text.toStdString();
@@ -360,7 +360,7 @@ TEST_F(ImportTest, AFailedEmployeeWriteKeepsColumnAEmpty) {
   w->sgEmpleados->pasteText(1, 0, "\tRFC1\t\tUno\n\tRFC2\t\tDos\n");
   w->btnImportaEmpleados->click();
   ASSERT_EQ(world.script.messages.size(), 1u);
-  EXPECT_TRUE(world.script.messages[0].text.endsWith("\n\n" + velora::payroll::InsertaEmpleadoNuevo()));
+  EXPECT_TRUE(world.script.messages[0].text.endsWith("\r\r" + velora::payroll::InsertaEmpleadoNuevo()));
   EXPECT_EQ(columnA(w->sgEmpleados, 2, 3), QStringList({"", "1"}));
   EXPECT_EQ(rows("Select ClaveEmpleado, RFC From Empleados"), QStringList{"1|RFC2"});
 }

@@ -341,24 +341,18 @@ std::optional<std::vector<Cell>> readXlsx(QIODevice& device, Bounds bounds) {
   }
   if (sheet.isEmpty()) return std::vector<Cell>{};
 
-  if (!strings.isEmpty()) {
-    const Part p = package.read(strings, &xml);
-    if (p == Part::Unreadable) return std::nullopt;
-    if (p == Part::Read) {
-      auto read = sharedStrings(xml);
-      if (!read) return std::nullopt;
-      k.strings = std::move(*read);
-    }
-  }
-  if (!styles.isEmpty()) {
-    const Part p = package.read(styles, &xml);
-    if (p == Part::Unreadable) return std::nullopt;
-    if (p == Part::Read) {
-      auto read = dateStyles(xml);
-      if (!read) return std::nullopt;
-      k.dateStyle = std::move(*read);
-    }
-  }
+  // Shared strings and styles may be missing; present, they must be read.
+  const auto readOptional = [&](const QString& part, auto parse, auto* into) {
+    if (part.isEmpty()) return true;
+    const Part p = package.read(part, &xml);
+    if (p == Part::Missing) return true;
+    if (p == Part::Unreadable) return false;
+    auto read = parse(xml);
+    if (read) *into = std::move(*read);
+    return read.has_value();
+  };
+  if (!readOptional(strings, sharedStrings, &k.strings) || !readOptional(styles, dateStyles, &k.dateStyle))
+    return std::nullopt;
   if (package.read(sheet, &xml) != Part::Read) return std::nullopt;
   return worksheet(xml, k, bounds);
 }
