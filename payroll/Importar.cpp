@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "core/MainVelora.h"
-#include "core/Textos.h"
+#include "platform/Textos.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/sheet/Sheet.h"

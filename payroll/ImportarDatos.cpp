@@ -3,8 +3,8 @@
 #include <QSqlError>
 #include <stdexcept>
 
-#include "core/Bitacora.h"
-#include "core/Transaccion.h"
+#include "platform/Bitacora.h"
+#include "platform/Transaccion.h"
 
 namespace velora::payroll {
 namespace {
