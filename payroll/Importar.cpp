@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/sheet/Sheet.h"
+#include "platform/widgets/TopBar.h"
 
 QPointer<TfrmImportar> frmImportar;
 
@@ -179,14 +179,12 @@ QWidget* TfrmImportar::creaPestana(const QString& nombre, QToolButton*& importa,
   auto* formato = new QLabel(QStringLiteral("El formato de fecha es: dd/MM/aaaa"), pestana);
   formato->setObjectName(QStringLiteral("lblFormato") + nombre);
 
-  // A tool bar: what a narrow window cannot show stays reachable through its
-  // extension button.
-  auto* barra = new QToolBar(pestana);
+  // The shared top bar: what a narrow window cannot show of the commands
+  // stays reachable through its overflow menu; the legends give way first.
+  auto* barra = new velora::ui::TopBar(pestana);
   barra->setObjectName(QStringLiteral("barra") + nombre);
-  barra->setMovable(false);
-  barra->setFloatable(false);
-  barra->addWidget(importa);
-  barra->addWidget(generar);
+  barra->addCommand(importa);
+  barra->addCommand(generar);
   barra->addSeparator();
   barra->addWidget(grupo);
   barra->addSeparator();
