@@ -477,6 +477,22 @@ TEST_F(Usuarios, AFailedGrantIsReportedAndLeavesNoRights) {
   EXPECT_TRUE(logFree("clave"));
 }
 
+TEST_F(Usuarios, ServerStatementsRefuseALoginThatIsNoPlainIdentifierWhoeverCalls) {
+  const ParametrosConexion conexion = ParametrosDelLogin();
+  for (const QString& login : {QString("a b"), QString("x\";DROP USER SYSDBA;--"), QString("SYSDBA"), QString("public"),
+                               QString(""), QString(32, 'a')}) {
+    SCOPED_TRACE(login.toStdString());
+    EXPECT_FALSE(usuarios::CreaUsuarioServidor(conexion, login, "clave"));
+    EXPECT_FALSE(usuarios::CambiaPasswordServidor(conexion, login, "clave"));
+    EXPECT_FALSE(usuarios::OtorgaDerechos(conexion, login));
+    EXPECT_FALSE(usuarios::RevocaDerechos(conexion, login));
+    EXPECT_FALSE(usuarios::BorraUsuarioServidor(conexion, login));
+  }
+  // SYSDBA is still there and keeps his password.
+  EXPECT_TRUE(w.main->ConnectDB());
+  EXPECT_TRUE(w.logLines().last().endsWith("|Error: |Login no válido para el servidor"));
+}
+
 TEST_F(Usuarios, AFailedExistenceCheckWritesNothing) {
   velora::testing::DropTable(w.db(), "UsuariosSistema");
   TfrmUsuariosSistema win;
