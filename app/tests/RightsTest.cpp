@@ -14,7 +14,6 @@
 #include "core/Derechos.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
-#include "core/Password.h"
 #include "core/UsuariosSistema.h"
 #include "employees/Expedientes.h"
 #include "employees/Puestos.h"
@@ -55,16 +54,9 @@ class ClerkRights : public ::testing::Test {
     win.btnGuardarClick();
     ASSERT_EQ(win.pnlMensaje->text(), QString("Se actualizarón los datos")) << w.script.texts().join("\n").toStdString();
   }
-  // Logs in at the login dialog (the server checks the password and the
-  // login reads his options) and connects the main window as him.
+  // Logs in at the login dialog and connects the main window as that user.
   bool logIn(const QString& login, const QString& password) {
-    w.env.writeIni(velora::testing::FirebirdIni(w.env));
-    TfrmPassword dialog;
-    dialog.edtUsuario->setText(login);
-    dialog.edtPassword->setText(password);
-    w.script.messages.clear();
-    dialog.btnAceptarClick();
-    return dialog.ConexionValida && w.main->ConnectDB();
+    return w.logIn(login, password) && w.main->ConnectDB();
   }
   // A connection of his own, as that user.
   QSqlDatabase connectAs(const QString& login, const QString& password) {

@@ -221,15 +221,7 @@ class Usuarios : public ::testing::Test {
     return out;
   }
   // Logs in at the login dialog; true when the server took the password.
-  bool logIn(const QString& login, const QString& password) {
-    w.env.writeIni(velora::testing::FirebirdIni(w.env));
-    TfrmPassword dialog;
-    dialog.edtUsuario->setText(login);
-    dialog.edtPassword->setText(password);
-    w.script.messages.clear();
-    dialog.btnAceptarClick();
-    return dialog.ConexionValida;
-  }
+  bool logIn(const QString& login, const QString& password) { return w.logIn(login, password); }
   // The main window logged in as the administrator again.
   void backToSysdba() {
     LoginUsuario = velora::testing::TestEnv::user();
