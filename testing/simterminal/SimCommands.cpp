@@ -189,6 +189,8 @@ void Terminal::installCommands() {
     installLogCommands(h);
     installAccessCommands(h);
     installTemplateCommands(h);
+    installBulkCommands(h);
+    installTableDataCommands(h);
 }
 
 Profile Profile::plain() {

@@ -12,6 +12,8 @@ void installUserCommands(std::map<uint16_t, Handler>& h);
 void installLogCommands(std::map<uint16_t, Handler>& h);
 void installAccessCommands(std::map<uint16_t, Handler>& h);
 void installTemplateCommands(std::map<uint16_t, Handler>& h);
+void installBulkCommands(std::map<uint16_t, Handler>& h);
+void installTableDataCommands(std::map<uint16_t, Handler>& h);
 // Data of a chunked read the records provide (1 attendance log, 2
 // templates, 5 users); null when there is none.
 SharedBytes chunkedRecords(const TerminalState& s, uint32_t kind);
