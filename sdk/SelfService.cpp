@@ -489,7 +489,8 @@ void ReportRun::pair(uint32_t user) {
 }
 
 void ReportRun::ComputeUserAttendance(uint32_t user, uint32_t start, uint32_t end) {
-    const uint32_t slotEnd = end + (kDay - 1);
+    // Slots run to the last second of the end's day, never into the next.
+    const uint32_t slotEnd = dayStart(end) + (kDay - 1);
     trace("d1: %ld\td2: %ld\n", static_cast<long>(start), static_cast<long>(slotEnd));
     readPunches(user, start, end);
     if (punches_.empty())

@@ -95,7 +95,8 @@ public:
     bool ready() const { return ready_; }
 
     // One user's punches within start..end (inclusive) against the slots of
-    // start .. end + 86399; appends its verdicts, day results and totals.
+    // the days from start to the end's day; appends its verdicts, day
+    // results and totals.
     void ComputeUserAttendance(uint32_t user, uint32_t start, uint32_t end);
     // Writes what the work files still hold in memory; false on a failed write.
     bool flush();
