@@ -119,7 +119,8 @@ ReportRun::ReportRun(const ReportPaths& paths, std::FILE* trace) : paths_(paths)
     departments_ = ReadWholeFile(paths.departments);
     shifts_ = ReadWholeFile(paths.shifts);
     const std::vector<uint8_t> rules = ReadWholeFile(paths.rules);
-    std::memcpy(rules_.raw, rules.data(), std::min(rules.size(), kRulesSize));
+    if (!rules.empty())
+        std::memcpy(rules_.raw, rules.data(), std::min(rules.size(), kRulesSize));
     // A missing check-in or check-out is only recorded as missing.
     rules_.raw[100] = rules_.raw[101] = 0;
     pairOn_[0] = rules_.byte(102) != 0;
