@@ -127,6 +127,10 @@ ReportRun::ReportRun(const ReportPaths& paths, std::FILE* trace) : paths_(paths)
     pairOn_[1] = rules_.byte(103) != 0;
     for (std::size_t at = 0; at + kLogRecordSize <= log_.size(); at += kLogRecordSize)
         logByUser_[GetLe16(log_.data() + at)].push_back(static_cast<uint32_t>(at));
+    for (std::size_t at = 0; at + kReportUserSize <= users_.size(); at += kReportUserSize)
+        userAt_.emplace(GetLe16(users_.data() + at), static_cast<uint32_t>(at));
+    for (std::size_t at = 0; at + kShiftSize <= shifts_.size(); at += kShiftSize)
+        shiftAt_.emplace(GetLe16(shifts_.data() + at), static_cast<uint32_t>(at));
 }
 
 ReportRun::~ReportRun() {
@@ -164,10 +168,8 @@ void ReportRun::trace(const char* format, ...) const {
 }
 
 const uint8_t* ReportRun::user(uint32_t number) const {
-    for (std::size_t at = 0; at + kReportUserSize <= users_.size(); at += kReportUserSize)
-        if (GetLe16(users_.data() + at) == number)
-            return users_.data() + at;
-    return nullptr;
+    const auto it = userAt_.find(number);
+    return it == userAt_.end() ? nullptr : users_.data() + it->second;
 }
 
 const uint8_t* ReportRun::department(uint32_t number) const {
@@ -178,10 +180,8 @@ const uint8_t* ReportRun::department(uint32_t number) const {
 }
 
 const uint8_t* ReportRun::shift(uint32_t number) const {
-    for (std::size_t at = 0; at + kShiftSize <= shifts_.size(); at += kShiftSize)
-        if (GetLe16(shifts_.data() + at) == number)
-            return shifts_.data() + at;
-    return nullptr;
+    const auto it = shiftAt_.find(number);
+    return it == shiftAt_.end() ? nullptr : shifts_.data() + it->second;
 }
 
 std::vector<Punch> ReportRun::punchesOf(uint32_t number) const {

@@ -128,6 +128,7 @@ private:
     bool pairOn_[2] = {false, false};
     std::vector<uint8_t> log_, users_, departments_, shifts_;
     std::unordered_map<uint32_t, std::vector<uint32_t>> logByUser_; // record offsets
+    std::unordered_map<uint32_t, uint32_t> userAt_, shiftAt_;       // first record of each number
     std::vector<Punch> punches_;
     std::vector<WorkSlot> slots_;
     UserTotals totals_;

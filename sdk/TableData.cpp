@@ -2,10 +2,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "ByteBuffer.h"
 #include "ReplyText.h"
@@ -63,6 +65,7 @@ template <class Pick> int walkSchema(const char* schema, SchemaTable& out, Pick 
             continue;
         const int number = std::atoi(value);
         if (pick(keyOf(items.get(), 0), number)) {
+            out = SchemaTable();
             out.number = number;
             fieldsOf(items.get(), out);
             return 1;
@@ -116,12 +119,16 @@ const TableField* SchemaTable::find(const char* name) const {
     if (!name)
         return nullptr;
     // The items keyed by field name, looked up through the hashed key index.
-    Table index = makeTable();
-    if (!index)
-        return nullptr;
-    for (const TableField& f : fields)
-        StringTableAdd(index.get(), (f.name + "=").c_str());
-    const int at = StringTableFindKey(index.get(), name);
+    if (!index_) {
+        std::shared_ptr<StringTable> index(StringTableCreate("="), &StringTableFree);
+        if (!index.get())
+            return nullptr;
+        for (const TableField& f : fields)
+            if (StringTableAdd(index.get(), (f.name + "=").c_str()) < 0)
+                return nullptr;
+        index_ = std::move(index);
+    }
+    const int at = StringTableFindKey(index_.get(), name);
     return at < 0 ? nullptr : &fields[static_cast<std::size_t>(at)];
 }
 
@@ -199,29 +206,77 @@ int EncodeTableValue(char type, const char* text, bool condition, ByteBuffer* ou
     }
 }
 
+namespace {
+
+// The TAB-separated items of a line: their keys (before the first "=",
+// empty when the item has none) and values. Split by hand: a row text of
+// many lines must not cost a table's indexes per line.
+struct LineItems {
+    std::vector<std::string_view> keys, values;
+    std::vector<bool> keyed;
+    void split(std::string_view line) {
+        keys.clear();
+        values.clear();
+        keyed.clear();
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            const std::string_view item = line.substr(from, tab == std::string_view::npos ? line.npos : tab - from);
+            const std::size_t eq = item.find('=');
+            keyed.push_back(eq != std::string_view::npos && eq > 0);
+            keys.push_back(eq == std::string_view::npos ? item.substr(0, 0) : item.substr(0, eq));
+            values.push_back(eq == std::string_view::npos ? item.substr(item.size()) : item.substr(eq + 1));
+            if (tab == std::string_view::npos)
+                break;
+            from = tab + 1;
+        }
+    }
+};
+
+// The lines of a text: CR, LF, CR LF and LF CR each end one (as
+// StringTableSplitLines splits them), without copying the text.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        lines.push_back(text.substr(from, i - from));
+        ++i;
+        if (i < text.size() && (text[i] == '\r' || text[i] == '\n') && text[i] != c)
+            ++i;
+        from = i;
+    }
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+bool sameName(std::string_view a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+} // namespace
+
 int BuildRowBlock(const SchemaTable& table, const char* rows, ByteBuffer* out) {
-    Table lines = makeTable(), header = makeTable(), items = makeTable();
-    if (!lines || !header || !items || StringTableSplitLines(lines.get(), rows ? rows : "") < 0)
-        return kTableNoMemory;
     // Lines holding nothing (a trailing line break) are no rows.
-    std::vector<int> used;
-    for (int l = 0; l < StringTableCount(lines.get()); ++l)
-        if (*StringTableItemAt(lines.get(), l))
-            used.push_back(l);
+    std::vector<std::string_view> used = linesOf(rows ? rows : "");
+    used.erase(std::remove_if(used.begin(), used.end(), [](std::string_view l) { return l.empty(); }), used.end());
     if (used.empty())
         return kTableItemCount;
-    if (StringTableSplit(header.get(), StringTableItemAt(lines.get(), used[0]), "\t") < 0)
-        return kTableNoMemory;
-    const int count = StringTableCount(header.get());
-    std::vector<const TableField*> descriptors(static_cast<std::size_t>(count), nullptr);
+    LineItems header, items;
+    header.split(used[0]);
+    const std::size_t count = header.keys.size();
+    std::vector<const TableField*> descriptors(count, nullptr);
     std::vector<uint8_t> numbers;
-    for (int i = 0; i < count; ++i) {
-        if (!hasKey(header.get(), i))
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!header.keyed[i])
             continue;
-        const TableField* f = table.find(keyOf(header.get(), i).c_str());
+        const TableField* f = table.find(std::string(header.keys[i]).c_str());
         if (!f)
             return kTableUnknownField;
-        descriptors[static_cast<std::size_t>(i)] = f;
+        descriptors[i] = f;
         numbers.push_back(static_cast<uint8_t>(f->number));
     }
     if (numbers.size() > 0xFF || table.number > 0xFF)
@@ -229,18 +284,19 @@ int BuildRowBlock(const SchemaTable& table, const char* rows, ByteBuffer* out) {
     if (!appendByte(out, static_cast<uint8_t>(table.number)) || !appendByte(out, static_cast<uint8_t>(numbers.size())) ||
         !append(out, numbers.data(), numbers.size()))
         return kTableBlockTooLarge;
-    for (int l : used) {
-        if (StringTableSplit(items.get(), StringTableItemAt(lines.get(), l), "\t") < 0)
-            return kTableNoMemory;
-        if (StringTableCount(items.get()) != count)
+    std::string value;
+    for (std::string_view line : used) {
+        items.split(line);
+        if (items.keys.size() != count)
             return kTableItemCount;
-        for (int i = 0; i < count; ++i) {
-            if (!hasKey(items.get(), i))
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!items.keyed[i])
                 continue;
-            const TableField* f = descriptors[static_cast<std::size_t>(i)];
-            if (!f || strcasecmp(keyOf(items.get(), i).c_str(), f->name.c_str()) != 0)
+            const TableField* f = descriptors[i];
+            if (!f || !sameName(items.keys[i], f->name))
                 return kTableItemName;
-            if (const int r = EncodeTableValue(f->type, StringTableValueAt(items.get(), i), false, out))
+            value.assign(items.values[i]);
+            if (const int r = EncodeTableValue(f->type, value.c_str(), false, out))
                 return r;
         }
     }

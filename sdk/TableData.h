@@ -9,12 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tarkoem {
 
 struct ByteBuffer;
+struct StringTable;
 
 // Results of the family.
 inline constexpr int kTableNoSchema = -15100;      // schema unread, or no such table
@@ -44,6 +46,10 @@ struct SchemaTable {
     // The field whose item key is `name` (case counts); null when none.
     const TableField* find(const char* name) const;
     const TableField* findNumber(int number) const;
+
+private:
+    // The fields' items keyed by name, built at the first lookup.
+    mutable std::shared_ptr<StringTable> index_;
 };
 
 // The first table whose name equals `name` regardless of case (number not
