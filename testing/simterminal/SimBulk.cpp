@@ -16,14 +16,6 @@ constexpr std::size_t kSector = 0x10000;
 constexpr uint32_t kFirstSector = 0xFF880000u;
 constexpr std::size_t kIdWidth = 24;
 
-bool takeStaged(Context& c, Bytes& data) {
-    if (!c.session.staging)
-        return false;
-    data = std::move(c.session.staged);
-    c.session.staged.clear();
-    c.session.staging = false;
-    return true;
-}
 
 bool backedUp(uint8_t kind) { return kind != 0xFF && kind < 10; }
 

@@ -26,6 +26,9 @@ Reply zoneListOf(const RecordState& r, const ZoneListState& z);
 ZoneListState zoneListFrom(const Bytes& request);
 Bytes replyText(const std::string& text); // with its end byte
 inline Reply failed() { return Reply{kFailed, {}}; }
+// The data of an upload staged before this command, taken from the session;
+// false when none was staged.
+bool takeStaged(Context& c, Bytes& data);
 // Little-endian words of a request; 0 where it is too short.
 inline uint32_t wordAt(const Bytes& d, std::size_t at) { return d.size() >= at + 4 ? le32(d.data() + at) : 0; }
 inline uint16_t halfAt(const Bytes& d, std::size_t at) { return d.size() >= at + 2 ? le16(d.data() + at) : 0; }

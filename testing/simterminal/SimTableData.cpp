@@ -200,11 +200,9 @@ void installTableDataCommands(std::map<uint16_t, Handler>& h) {
     };
     // Rows arrive as a staged upload.
     h[10001] = [](Context& c) -> Reply {
-        if (!c.session.staging)
+        Bytes block;
+        if (!takeStaged(c, block))
             return failed();
-        const Bytes block = std::move(c.session.staged);
-        c.session.staged.clear();
-        c.session.staging = false;
         std::vector<Conditions> lines;
         SimTable* t = rowBlock(c.state, block, lines);
         if (!t)
