@@ -7,8 +7,8 @@
 //    stay small (the run coder is a search over its candidates);
 //  - lookups: Q_ReadTempData of users x 2 fingers from a simulated terminal
 //    (127.0.0.1, TCP), then Q_QueryUserTempEx for every user and finger,
-//    beside a memcpy of the same template bytes; the time per lookup must
-//    not grow from 5,000 to 50,000 users (ratio about 1).
+//    beside a memcpy of the same template bytes; the time per lookup beside
+//    the copy's must not grow from 5,000 to 50,000 users (ratio about 1).
 
 #include <benchmark/benchmark.h>
 
@@ -199,7 +199,11 @@ int main(int argc, char** argv) {
         if (figures.users[i])
             std::printf("Q_QueryUserTempEx, %d users: %.0f ns a lookup, memcpy of the template %.0f ns (ratio %.2f)\n",
                         figures.users[i], figures.lookupNs[i], figures.copyNs[i], figures.lookupNs[i] / figures.copyNs[i]);
+    // The templates of 50,000 users outgrow the caches, the copy's as much
+    // as the lookups': growth beyond the copy's is the lookups' own.
     if (figures.lookupNs[0] > 0 && figures.lookupNs[1] > 0)
-        std::printf("per lookup, 50,000 users versus 5,000: ratio %.2f\n", figures.lookupNs[1] / figures.lookupNs[0]);
+        std::printf("per lookup, 50,000 users versus 5,000: ratio %.2f (the copy's %.2f; beside it %.2f)\n",
+                    figures.lookupNs[1] / figures.lookupNs[0], figures.copyNs[1] / figures.copyNs[0],
+                    (figures.lookupNs[1] / figures.copyNs[1]) / (figures.lookupNs[0] / figures.copyNs[0]));
     return 0;
 }
