@@ -22,7 +22,10 @@ void check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/plexa-fuzz-" + std::to_string(getpid());
+    static const std::string path = [] {
+        std::atexit([] { std::remove(("/tmp/plexa-fuzz-" + std::to_string(getpid())).c_str()); });
+        return "/tmp/plexa-fuzz-" + std::to_string(getpid());
+    }();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     check(f != nullptr);
     if (size)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "SelfService.h"
@@ -31,10 +32,12 @@ void write(const std::string& path, const uint8_t* data, std::size_t n) {
     std::fclose(f);
 }
 
+// A folder of this process, removed when it ends.
 std::string folder() {
     static const std::string dir = [] {
         char name[] = "/tmp/selfservice-fuzz-XXXXXX";
         check(mkdtemp(name) != nullptr);
+        std::atexit([] { std::filesystem::remove_all(folder()); });
         return std::string(name) + "/";
     }();
     return dir;
