@@ -22,11 +22,12 @@ void check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const std::string path = [] {
-        std::atexit([] { std::remove(("/tmp/plexa-fuzz-" + std::to_string(getpid())).c_str()); });
-        return "/tmp/plexa-fuzz-" + std::to_string(getpid());
-    }();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    static char path[64] = {};
+    if (!path[0]) {
+        std::snprintf(path, sizeof path, "/tmp/plexa-fuzz-%d", static_cast<int>(getpid()));
+        std::atexit([] { std::remove(path); });
+    }
+    std::FILE* f = std::fopen(path, "wb");
     check(f != nullptr);
     if (size)
         check(std::fwrite(data, 1, size, f) == size);
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     constexpr int kCapacity = 1 << 16;
     std::vector<uint8_t> block(kCapacity + 16, 0xA5);
     int capacity = kCapacity;
-    const int n = ExpandItFromFile(path.c_str(), block.data(), &capacity);
+    const int n = ExpandItFromFile(path, block.data(), &capacity);
     check(n >= 0 && n <= kCapacity);
     for (int i = kCapacity; i < kCapacity + 16; ++i)
         check(block[static_cast<std::size_t>(i)] == 0xA5);

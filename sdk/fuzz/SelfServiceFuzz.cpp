@@ -32,15 +32,18 @@ void write(const std::string& path, const uint8_t* data, std::size_t n) {
     std::fclose(f);
 }
 
-// A folder of this process, removed when it ends.
+// A folder of this process, removed when it ends (its name in a plain
+// array, which outlives every exit handler).
+char g_folder[] = "/tmp/selfservice-fuzz-XXXXXX";
+
 std::string folder() {
-    static const std::string dir = [] {
-        char name[] = "/tmp/selfservice-fuzz-XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return std::string(name) + "/";
+    static const bool made = [] {
+        check(mkdtemp(g_folder) != nullptr);
+        std::atexit([] { std::filesystem::remove_all(g_folder); });
+        return true;
     }();
-    return dir;
+    (void)made;
+    return std::string(g_folder) + "/";
 }
 
 } // namespace
