@@ -4,6 +4,7 @@
 
 #include "core/Arranque.h"
 #include "core/MainVelora.h"
+#include "attendance/Registro.h"
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
 #include "platform/Application.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   // Feature libraries register their windows with the launcher here, before
   // the main window exists (see core/Launcher.h).
   RegistraVentanasEmpleados();
+  RegistraVentanasAsistencia();
   RegistraVentanasNucleo();
   setPreparaVentanaPrincipal([](TfrmMainVelora& ventana) { ventana.PreparaInicio(); });
   return IniciaVelora();

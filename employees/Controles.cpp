@@ -1,6 +1,8 @@
 #include "employees/Controles.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QStringListModel>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -36,6 +38,33 @@ QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items) {
   c->addItems(items);
   c->setCurrentIndex(0);
   return c;
+}
+
+QComboBox* CajaDeBusqueda(QWidget* parent, const char* name) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setModel(new QStringListModel(box));
+  auto* completer = new QCompleter(box->model(), box);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setFilterMode(Qt::MatchContains);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  box->setCompleter(completer);
+  box->setMinimumWidth(260);
+  return box;
+}
+
+void LlenaCaja(QComboBox* box, const QStringList& items) {
+  static_cast<QStringListModel*>(box->model())->setStringList(items);
+  box->setCurrentIndex(-1);
+  box->clearEditText();
+}
+
+void MuestraEnCaja(QComboBox* box, const QString& texto) {
+  const int i = box->findText(texto);
+  box->setCurrentIndex(i);
+  if (i < 0) box->setEditText(texto);
 }
 
 namespace {

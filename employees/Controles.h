@@ -53,6 +53,15 @@ QDoubleSpinBox* EditSalario(QWidget* parent, const char* name);
 // A text edit added to a form under its caption.
 QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const char* name);
 
+// A search box of the finders: the user picks from its list or types; its
+// list is a model of texts, and typing offers the items that contain what was
+// typed.
+QComboBox* CajaDeBusqueda(QWidget* parent, const char* name);
+// Replaces the box's list and empties its text.
+void LlenaCaja(QComboBox* box, const QStringList& items);
+// Shows a text in the box, as its item when the list has it.
+void MuestraEnCaja(QComboBox* box, const QString& texto);
+
 // Puts a dialog in the middle of the main window (where there is one).
 void CentraEnVentanaPrincipal(QWidget& window);
 

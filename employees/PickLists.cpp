@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSqlQuery>
@@ -126,7 +127,9 @@ bool PickList::OpenData() {
   std::vector<grid::GridColumn> columns;
   for (const QString& campo : filas.campos) columns.push_back({campo, campo});
   cxGrid->setColumns(std::move(columns));
-  cxGrid->fitColumnsToContents();
+  if (def_.shapeColumns) def_.shapeColumns(*cxGrid);
+  if (def_.centreCaptions) cxGrid->tableView()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  if (def_.fitWidths) cxGrid->fitColumnsToContents();
   return true;
 }
 
@@ -136,7 +139,7 @@ bool PickList::choice(PickChoice* out) const {
   const grid::GridModel& model = cxGrid->model();
   out->captions = model.fields();
   out->values = model.row(record).values;
-  out->clave = out->value(QStringLiteral("Clave")).toInt();
+  out->clave = out->value(def_.keyCaption).toInt();
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 #include "platform/HandOff.h"
@@ -46,6 +47,12 @@ struct PickListDefinition {
   QString logTable;   // the table as its log lines name it
   bool centred = false;  // on the screen, unless placed below a button
   std::vector<PickRow> dispatch;  // the opener names it serves
+  QString keyCaption = QStringLiteral("Clave");  // the column the key is read from
+  bool centreCaptions = false;  // the column captions centred
+  bool fitWidths = true;        // the widths fitted to the contents
+  // Shapes the columns made from the statement (formats, fixed widths,
+  // delegates) before the widths are fitted; none: as they come.
+  std::function<void(grid::Grid&)> shapeColumns = {};
 };
 
 // The family's common part: a read-only grid filling the window with move
