@@ -110,7 +110,7 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
   edDescripcion = new QLineEdit(this);
   edDescripcion->setObjectName(QStringLiteral("edDescripcion"));
   edDescripcion->setMaxLength(100);
-  edDescripcion->setMinimumWidth(220);
+  edDescripcion->setMinimumWidth(180);
   btnBuscarCalendario = Boton(this, "btnBuscarCalendario", QStringLiteral("Buscar Calendario"), QStyle::SP_ArrowDown);
   edRegistros = new QSpinBox(this);
   edRegistros->setObjectName(QStringLiteral("edRegistros"));
@@ -120,12 +120,7 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
   btnAplicar->setCursor(Qt::PointingHandCursor);
   btnBuscarHorario = Boton(this, "btnBuscarHorario", QStringLiteral("Buscar Horario"), QStyle::SP_ArrowDown);
 
-  // A tool bar: what does not fit a narrow window stays reachable through
-  // its extension button.
-  barra = new QToolBar(this);
-  barra->setObjectName(QStringLiteral("barra"));
-  barra->setMovable(false);
-  barra->setFloatable(false);
+  barra = velora::employees::BarraSuperior(this);
   for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addWidget(b);
   barra->addSeparator();
   barra->addWidget(new QLabel(QStringLiteral(" Clave: "), this));
@@ -287,6 +282,7 @@ void TfraCalendarios::TraeHorarioSelect(int AClaveHorario) {
   m.setValue(r, cSalidaAntes, normal ? s.SalidaAntes : 0);
   m.setValue(r, cSalidaDespues, normal ? s.SalidaDespues : 0);
   m.setValue(r, cSelectHorario, QStringLiteral("Ok"));
+  cxGrid->fitColumnsToContents();
 }
 
 void TfraCalendarios::TraeCalendario(int AClaveCalendario) {
@@ -317,6 +313,7 @@ void TfraCalendarios::TraeCalendario(int AClaveCalendario) {
                      {}});
   }
   cds().setRows(std::move(filas));
+  cxGrid->fitColumnsToContents();
   if (cds().count() > 0) cxGrid->setFocusedRecord(0);
 }
 
@@ -367,6 +364,8 @@ void TfraCalendarios::btnNuevoClick() {
   }
   btnAplicarClick();
   EstadoPanel0(QStringLiteral("Editando nuevo registro"));
+  // The description is typed next (the table keeps its rows meanwhile).
+  edDescripcion->setFocus();
 }
 
 void TfraCalendarios::btnGuardarClick() {

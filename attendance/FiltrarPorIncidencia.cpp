@@ -138,11 +138,7 @@ TfrmFiltrarPorIncidencia::TfrmFiltrarPorIncidencia(QWidget* parent) : velora::ui
   layout->addLayout(abajo);
   setFixedSize(sizeHint().expandedTo(QSize(640, 360)));
 
-  for (QComboBox* box : {cbClave, cbDescripcion, cbDescripcionCorta}) {
-    box->installEventFilter(this);
-    box->lineEdit()->installEventFilter(this);
-    connect(box, &QComboBox::activated, this, [this, box] { buscaDesde(box); });
-  }
+  velora::employees::BuscaDesdeCajas(this, {cbClave, cbDescripcion, cbDescripcionCorta}, [this](QComboBox* box) { buscaDesde(box); });
   connect(btnAplicarFiltro, &QPushButton::clicked, this, &TfrmFiltrarPorIncidencia::btnAplicarFiltroClick);
 
   bEditing = false;
@@ -253,18 +249,4 @@ void TfrmFiltrarPorIncidencia::TraeIncidencia(int tipo, const QString& texto) {
 void TfrmFiltrarPorIncidencia::btnAplicarFiltroClick() {
   const int clave = cbClave->currentText().trimmed().toInt();
   if (velora::ui::handOff(*this, despacho(), clave)) accept();
-}
-
-bool TfrmFiltrarPorIncidencia::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      for (QComboBox* box : {cbClave, cbDescripcion, cbDescripcionCorta})
-        if (watched == box || watched == box->lineEdit()) {
-          buscaDesde(box);
-          return true;
-        }
-    }
-  }
-  return velora::ui::HandOffDialog::eventFilter(watched, event);
 }

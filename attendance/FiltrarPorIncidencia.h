@@ -54,7 +54,6 @@ class TfrmFiltrarPorIncidencia : public velora::ui::HandOffDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void llenaListas();

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimeEdit>
@@ -34,6 +36,7 @@ QSpinBox* numero(QWidget* parent, const char* name, int minimo, int maximo, int 
   e->setRange(minimo, maximo);
   e->setValue(inicial);
   e->setAlignment(Qt::AlignRight);
+  e->setMaximumWidth(70);
   return e;
 }
 
@@ -44,6 +47,7 @@ QTimeEdit* hora(QWidget* parent, const char* name, bool soloLectura = false) {
   e->setTime(QTime(0, 0));
   e->setReadOnly(soloLectura);
   if (soloLectura) e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  e->setMaximumWidth(80);
   return e;
 }
 
@@ -219,6 +223,12 @@ TfraHorarios::TfraHorarios(QWidget* parent)
   // exit is a time of day, so 24:30 would store half an hour).
   connect(edHorasTurno, &QSpinBox::valueChanged, this,
           [this](int horas) { edMinutosTurno->setMaximum(horas >= 24 ? 0 : 59); });
+
+  // The editor is the larger part, shown whole: only the grid narrows.
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 2);
+  if (auto* scroll = qobject_cast<QScrollArea*>(splitter->widget(1)))
+    scroll->setMinimumWidth(host->minimumSizeHint().width() + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
   cbTipoChange();
   Inicia();

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -90,26 +91,6 @@ QSpinBox* numero(QWidget* parent, const char* name, int minimo, int maximo, int 
   return e;
 }
 
-// The shift of a record of the punch engine as a plan lays it.
-att::PlanShift turnoDe(const THorario& h) {
-  att::PlanShift s;
-  s.Tipo = h.TipoInt;
-  const auto hora = [](const QDateTime& dt) { return dt.isValid() ? dt.time() : QTime(0, 0); };
-  s.Entrada = hora(h.Entrada);
-  s.Salida = hora(h.Salida);
-  s.EntradaComida = hora(h.EntradaComida);
-  s.SalidaComida = hora(h.SalidaComida);
-  s.Tolerancia = h.Tolerancia;
-  s.ClaveHorario = h.ClaveHorario;
-  s.DescripcionHorario = h.DescripcionHorario;
-  s.ClaveCalendario = h.ClaveCalendario;
-  s.DescripcionCalendario = h.DescripcionCalendario;
-  s.EntradaAntes = h.EntradaAntes;
-  s.EntradaDespues = h.EntradaDespues;
-  s.SalidaAntes = h.SalidaAntes;
-  s.SalidaDespues = h.SalidaDespues;
-  return s;
-}
 
 constexpr int kSlots = 20;
 
@@ -150,10 +131,7 @@ TfraPlanAsistencia::TfraPlanAsistencia(QWidget* parent) : QWidget(parent) {
   btnNuevo = Boton(plan, "btnNuevo", QStringLiteral("Nuevo"), QStyle::SP_FileDialogNewFolder);
   btnGuardar = Boton(plan, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton);
   btnSuprimir = Boton(plan, "btnSuprimir", QStringLiteral("Suprimir"), QStyle::SP_TrashIcon);
-  barra = new QToolBar(plan);
-  barra->setObjectName(QStringLiteral("barra"));
-  barra->setMovable(false);
-  barra->setFloatable(false);
+  barra = velora::employees::BarraSuperior(plan);
   barra->addWidget(btnAgregar);
   barra->addWidget(btnRemover);
   barra->addSeparator();
@@ -256,7 +234,9 @@ TfraPlanAsistencia::TfraPlanAsistencia(QWidget* parent) : QWidget(parent) {
   deteccionLayout->addWidget(chkDeteccion);
   deteccionLayout->addWidget(cxGridCalendarios, 1);
   pcPlan->addTab(deteccion, QString::fromUtf8("Detección Automática de Calendarios"));
-  pcPlan->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // The pages take the height of page "Plan"; the slot grid scrolls in it,
+  // and the plan grid below gets the rest of the window.
+  pcPlan->setFixedHeight(pcPlan->tabBar()->sizeHint().height() + plan->sizeHint().height() + 6);
 
   cxGrid = new velora::grid::Grid(this);
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
@@ -363,7 +343,10 @@ void TfraPlanAsistencia::MuestraPlan() {
   filas.reserve(cds.size());
   for (const PlanRow& r : cds) filas.push_back({valoresDe(r), {}, {}});
   cxGrid->model().setRows(std::move(filas));
-  if (!cds.empty()) cxGrid->setFocusedRecord(0);
+  if (!cds.empty()) {
+    cxGrid->fitColumnsToContents();
+    cxGrid->setFocusedRecord(0);
+  }
 }
 
 void TfraPlanAsistencia::LimpiaCalendarios() {
@@ -455,7 +438,7 @@ att::DateRange TfraPlanAsistencia::Rango() const {
 }
 
 void TfraPlanAsistencia::AplicaHorario(const THorario& AHorario, int Dia) {
-  att::AplicaHorario(cds, {SelectStartDate.date(), SelectEndDate.date()}, Dia, turnoDe(AHorario));
+  att::AplicaHorario(cds, {SelectStartDate.date(), SelectEndDate.date()}, Dia, att::TurnoDeTHorario(AHorario));
 }
 
 void TfraPlanAsistencia::SuprimeRango() { att::SuprimeRango(cds, {SelectStartDate.date(), SelectEndDate.date()}); }

@@ -183,22 +183,30 @@ std::optional<FilaHorario> LeeHorario(QSqlDatabase db, int clave) {
   return f;
 }
 
-PlanShift TurnoDeHorario(const FilaHorario& f) {
+PlanShift TurnoDeTHorario(const THorario& h) {
   PlanShift s;
-  s.Tipo = f.Tipo;
+  s.Tipo = h.TipoInt;
   const auto hora = [](const QDateTime& dt) { return dt.isValid() ? dt.time() : QTime(0, 0); };
-  s.Entrada = hora(f.Entrada);
-  s.Salida = hora(f.Salida);
-  s.EntradaComida = hora(f.EntradaComida);
-  s.SalidaComida = hora(f.SalidaComida);
-  s.Tolerancia = f.Tolerancia;
-  s.ClaveHorario = f.ClaveHorario;
-  s.DescripcionHorario = f.DescripcionHorario;
-  s.EntradaAntes = f.EntradaAntes;
-  s.EntradaDespues = f.EntradaDespues;
-  s.SalidaAntes = f.SalidaAntes;
-  s.SalidaDespues = f.SalidaDespues;
+  s.Entrada = hora(h.Entrada);
+  s.Salida = hora(h.Salida);
+  s.EntradaComida = hora(h.EntradaComida);
+  s.SalidaComida = hora(h.SalidaComida);
+  s.Tolerancia = h.Tolerancia;
+  s.ClaveHorario = h.ClaveHorario;
+  s.DescripcionHorario = h.DescripcionHorario;
+  s.ClaveCalendario = h.ClaveCalendario;
+  s.DescripcionCalendario = h.DescripcionCalendario;
+  s.EntradaAntes = h.EntradaAntes;
+  s.EntradaDespues = h.EntradaDespues;
+  s.SalidaAntes = h.SalidaAntes;
+  s.SalidaDespues = h.SalidaDespues;
   return s;
+}
+
+PlanShift TurnoDeHorario(const FilaHorario& f) {
+  THorario h;
+  LlenaTHorario(f, h);
+  return TurnoDeTHorario(h);
 }
 
 void LlenaTHorario(const FilaHorario& f, THorario& h) {

@@ -52,10 +52,11 @@ QVariantList ValoresHorario(const FilaHorario& fila);
 // throws std::runtime_error with its text.
 std::optional<FilaHorario> LeeHorario(QSqlDatabase db, int clave);
 
-// The shift as a plan or a calendar lays it, and as the punch engine's
-// record (ID 1, the type as its text, no calendar).
-PlanShift TurnoDeHorario(const FilaHorario& fila);
+// The shift as the punch engine's record (ID 1, the type as its text, no
+// calendar), and a record of it as a plan or a calendar lays it.
 void LlenaTHorario(const FilaHorario& fila, THorario& horario);
+PlanShift TurnoDeTHorario(const THorario& horario);
+PlanShift TurnoDeHorario(const FilaHorario& fila);
 
 // ---------------------------------------------------------------------------
 // Calendars (CalendarioMaestro, CalendarioDetalle).

@@ -222,14 +222,8 @@ const PickListDefinition& TfrmSeleccionarReglas::Definicion() {
   return d;
 }
 
-#define VELORA_PICK_LIST(Class, object)                          \
-  Class::Class(QWidget* parent) : PickList(Definicion(), parent) { \
-    setObjectName(QStringLiteral(object));                       \
-    Inicia();                                                    \
-  }
 VELORA_PICK_LIST(TfrmSeleccionarPlanes, "frmSeleccionarPlanes")
 VELORA_PICK_LIST(TfrmSeleccionarCalendarios, "frmSeleccionarCalendarios")
 VELORA_PICK_LIST(TfrmSeleccionarHorarios, "frmSeleccionarHorarios")
 VELORA_PICK_LIST(TfrmSeleccionarIncidencias, "frmSeleccionarIncidencias")
 VELORA_PICK_LIST(TfrmSeleccionarReglas, "frmSeleccionarReglas")
-#undef VELORA_PICK_LIST

@@ -7,9 +7,11 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "core/MainVelora.h"
@@ -30,6 +32,14 @@ QToolButton* Boton(QWidget* parent, const char* name, const QString& hint, QStyl
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
   return b;
+}
+
+QToolBar* BarraSuperior(QWidget* parent) {
+  auto* barra = new QToolBar(parent);
+  barra->setObjectName(QStringLiteral("barra"));
+  barra->setMovable(false);
+  barra->setFloatable(false);
+  return barra;
 }
 
 QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items) {
@@ -69,6 +79,40 @@ void MuestraEnCaja(QComboBox* box, const QString& texto) {
 
 namespace {
 const char* const kPosicionGuardada = "posicionGuardada";
+
+// Enter in a search box: it reaches the box (which hands it to its edit) or
+// the edit itself.
+class EnterBusca : public QObject {
+ public:
+  EnterBusca(QComboBox* caja, std::function<void(QComboBox*)> busca)
+      : QObject(caja), caja_(caja), busca_(std::move(busca)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        busca_(caja_);
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QComboBox* caja_;
+  std::function<void(QComboBox*)> busca_;
+};
+}  // namespace
+
+void BuscaDesdeCajas(QObject* contexto, std::initializer_list<QComboBox*> cajas,
+                     const std::function<void(QComboBox*)>& busca) {
+  for (QComboBox* caja : cajas) {
+    auto* filtro = new EnterBusca(caja, busca);
+    caja->installEventFilter(filtro);
+    if (caja->lineEdit()) caja->lineEdit()->installEventFilter(filtro);
+    QObject::connect(caja, &QComboBox::activated, contexto, [caja, busca] { busca(caja); });
+  }
 }
 
 void MuestraPosicion(QComboBox* lista, int posicion) {

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -18,6 +19,7 @@ class QImage;
 class QLabel;
 class QLineEdit;
 class QObject;
+class QToolBar;
 class QToolButton;
 class QWidget;
 
@@ -32,6 +34,10 @@ namespace velora::employees {
 // picture when one is given.
 QToolButton* Boton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon,
                    const QString& text = {});
+
+// A window's top bar of buttons and fields: what does not fit a narrow
+// window stays reachable through its extension button.
+QToolBar* BarraSuperior(QWidget* parent);
 
 // A fixed list of texts, on its first item.
 QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items);
@@ -61,6 +67,10 @@ QComboBox* CajaDeBusqueda(QWidget* parent, const char* name);
 void LlenaCaja(QComboBox* box, const QStringList& items);
 // Shows a text in the box, as its item when the list has it.
 void MuestraEnCaja(QComboBox* box, const QString& texto);
+// Each box searches when the user picks an item from its list or presses
+// Enter in it.
+void BuscaDesdeCajas(QObject* contexto, std::initializer_list<QComboBox*> cajas,
+                     const std::function<void(QComboBox*)>& busca);
 
 // Puts a dialog in the middle of the main window (where there is one).
 void CentraEnVentanaPrincipal(QWidget& window);

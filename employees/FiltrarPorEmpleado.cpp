@@ -130,12 +130,7 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
   layout->addLayout(abajo);
   setFixedSize(sizeHint().expandedTo(QSize(620, 380)));
 
-  for (QComboBox* box : {cbClave, cbNombre, cbClaves}) {
-    // Enter reaches the box (which hands it to its edit) or the edit itself.
-    box->installEventFilter(this);
-    box->lineEdit()->installEventFilter(this);
-    connect(box, &QComboBox::activated, this, [this, box] { buscaDesde(box); });
-  }
+  velora::employees::BuscaDesdeCajas(this, {cbClave, cbNombre, cbClaves}, [this](QComboBox* box) { buscaDesde(box); });
   connect(btnRFC, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnRFCClick);
   connect(btnCURP, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnCURPClick);
   connect(btnRef, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnRefClick);
@@ -263,18 +258,4 @@ void TfrmFiltrarPorEmpleado::TraeEmpleado(int tipo, const QString& texto) {
 void TfrmFiltrarPorEmpleado::btnAplicarFiltroClick() {
   const int clave = velora::employees::EnteroDe(lblClaveEmpleado);
   if (velora::ui::handOff(*this, velora::employees::DespachoBuscadorEmpleado(), clave)) accept();
-}
-
-bool TfrmFiltrarPorEmpleado::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      for (QComboBox* box : {cbClave, cbNombre, cbClaves})
-        if (watched == box || watched == box->lineEdit()) {
-          buscaDesde(box);
-          return true;
-        }
-    }
-  }
-  return velora::ui::HandOffDialog::eventFilter(watched, event);
 }

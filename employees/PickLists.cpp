@@ -306,11 +306,6 @@ const PickListDefinition& TfrmSeleccionarDepartamentos::Definicion() {
   return d;
 }
 
-#define VELORA_PICK_LIST(Class, object)                          \
-  Class::Class(QWidget* parent) : PickList(Definicion(), parent) { \
-    setObjectName(QStringLiteral(object));                       \
-    Inicia();                                                    \
-  }
 VELORA_PICK_LIST(TfrmSeleccionarSucursales, "frmSeleccionarSucursales")
 VELORA_PICK_LIST(TfrmSeleccionarCentrosDeCosto, "frmSeleccionarCentrosDeCosto")
 VELORA_PICK_LIST(TfrmSeleccionarEstados, "frmSeleccionarEstados")
@@ -321,7 +316,6 @@ VELORA_PICK_LIST(TfrmSeleccionarDeportes, "frmSeleccionarDeportes")
 VELORA_PICK_LIST(TfrmSeleccionarPasatiempos, "frmSeleccionarPasatiempos")
 VELORA_PICK_LIST(TfrmSeleccionarPuestos, "frmSeleccionarPuestos")
 VELORA_PICK_LIST(TfrmSeleccionarDepartamentos, "frmSeleccionarDepartamentos")
-#undef VELORA_PICK_LIST
 
 // ---------------------------------------------------------------------------
 // Countries: the continent filter.

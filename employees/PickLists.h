@@ -94,6 +94,14 @@ void RegistraListasDeSeleccion();
 
 }  // namespace velora::employees
 
+// The constructor of a member that adds nothing to the family: its
+// definition, object name and creation.
+#define VELORA_PICK_LIST(Class, object)                                               \
+  Class::Class(QWidget* parent) : velora::employees::PickList(Definicion(), parent) { \
+    setObjectName(QStringLiteral(object));                                            \
+    Inicia();                                                                         \
+  }
+
 class TfrmSeleccionarSucursales : public velora::employees::PickList {
   Q_OBJECT
  public:

@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
   };
   reg("ApplyAndNumber" + n, Apply, years, 20);
   reg("AppendSameRows" + n, Append, years, 20);
-  reg("InsertPlan" + n, Save, years, 3);
-  reg("BarePreparedInserts" + n, BareInserts, years, 3);
+  reg("InsertPlan" + n, Save, years, 10);
+  reg("BarePreparedInserts" + n, BareInserts, years, 10);
   reg("ApplyAndNumber/years:1/scale", Apply, 1, 50);
   reg("ApplyAndNumber/years:10/scale", Apply, 10, 10);
   return velora::bench::runOnConnectedMainWindow(
