@@ -17,7 +17,7 @@
 
 #include "attendance/ScheduleData.h"
 #include "attendance/SchedulePickLists.h"
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/Catalogo.h"
 #include "employees/Controles.h"

@@ -16,7 +16,7 @@
 
 #include "attendance/Openers.h"
 #include "attendance/SchedulePickLists.h"
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/CatalogoDatos.h"
 #include "employees/Controles.h"

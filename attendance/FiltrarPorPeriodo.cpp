@@ -12,7 +12,7 @@
 
 #include "attendance/ScheduleData.h"
 #include "attendance/ScheduleRules.h"
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/CatalogoDatos.h"
 #include "platform/Clock.h"

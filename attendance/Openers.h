@@ -2,10 +2,10 @@
 #include <QString>
 
 #include "attendance/PunchRecords.h"
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 
 // What the schedule, incidence and vacation-rule pickers call on the windows
-// that open them, beside the plan and rule operations of employees/Openers.h
+// that open them, beside the plan and rule operations of platform/Openers.h
 // (PlanOpener, RuleOpener). As there, an opener inherits the interfaces its
 // names are served for, and a window lacking one gets no call (the dialog
 // logs "Opcion sin referencia"). Every operation takes the chosen key and

@@ -7,7 +7,7 @@
 
 #include "attendance/Openers.h"
 #include "attendance/ScheduleRules.h"
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 
 class QAction;
 class QCheckBox;

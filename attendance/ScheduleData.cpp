@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "attendance/DayMinutes.h"
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "platform/Clock.h"
 
 namespace velora::attendance {

@@ -2,7 +2,7 @@
 
 #include "attendance/Openers.h"
 #include "employees/Despacho.h"
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 #include "platform/Dialogs.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/RecordColorDelegate.h"

@@ -7,7 +7,7 @@
 // incidence types and vacation rules. Members of the employee records' pick
 // list family (employees/PickLists.h): a read-only grid, a double click hands
 // the focused row's key to the opener (attendance/Openers.h and the plan and
-// rule interfaces of employees/Openers.h) and closes.
+// rule interfaces of platform/Openers.h) and closes.
 class TfrmSeleccionarPlanes : public velora::employees::PickList {
   Q_OBJECT
  public:

@@ -7,8 +7,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "core/Bitacora.h"
-#include "core/Transaccion.h"
+#include "platform/Bitacora.h"
+#include "platform/Transaccion.h"
 
 namespace velora::employees {
 namespace {

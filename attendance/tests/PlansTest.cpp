@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -12,13 +13,20 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "attendance/Calendarios.h"
+#include "attendance/Horarios.h"
 #include "attendance/PlanAsistencia.h"
 #include "attendance/PunchEngine.h"
 #include "attendance/ScheduleData.h"
 #include "attendance/ScheduleRules.h"
 #include "attendance/SchedulePickLists.h"
+#include "core/LoginState.h"
+#include "core/MainVelora.h"
+#include "core/Sesion.h"
+#include "core/UsuariosSistemaDatos.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
+#include "testing/CoreFixtures.h"
 #include "testing/QtPrinters.h"
 #include "testing/attendance/AttendanceFixture.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -395,6 +403,51 @@ TEST_F(Plans, APunchOfAnEmployeeOnASavedPlanIsFiled) {
   const auto checadas = velora::testing::readChecadas(w.db(), 7);
   ASSERT_EQ(checadas.size(), 1u);
   EXPECT_EQ(checadas[0].TipoChecada, SlotEntrada);
+}
+
+TEST_F(Plans, AClerkWhoIsNotTheAdministratorKeepsShiftsCalendarsAndPlans) {
+  // A server user holding exactly the rights the system's user
+  // administration grants.
+  velora::testing::ServerUser clerk(w.env);
+  ASSERT_TRUE(velora::usuarios::OtorgaDerechos(ParametrosDelLogin(), clerk.name()));
+  QFile::remove(w.env.programFolder() + "Bitacora/Bitacora.txt");  // the tables not built yet
+  LoginUsuario = clerk.name();
+  PasswordUsuario = clerk.password();
+  ASSERT_TRUE(w.main->ConnectDB());
+  {
+    TfraHorarios horarios;
+    QTest::mouseClick(horarios.btnNuevo, Qt::LeftButton);
+    horarios.edDescripcion->setText("Del empleado");
+    horarios.edHorasTurno->setValue(8);
+    QTest::mouseClick(horarios.btnGuardar, Qt::LeftButton);
+  }
+  {
+    TfraCalendarios calendarios;
+    QTest::mouseClick(calendarios.btnNuevo, Qt::LeftButton);
+    for (int r = 0; r < 7; ++r) {
+      calendarios.cxGrid->setFocusedRecord(r);
+      calendarios.TraeHorarioSelect(3);
+    }
+    calendarios.edDescripcion->setText("Del empleado");
+    QTest::mouseClick(calendarios.btnGuardar, Qt::LeftButton);
+  }
+  TfraPlanAsistencia win;
+  nuevo(win, "Del empleado");
+  win.TraeCalendario(4);
+  rango(win, QDate(2024, 5, 20), QDate(2024, 6, 2));
+  agrega(win);
+  win.chkDeteccion->setChecked(true);
+  win.cxGridCalendarios->setFocusedRecord(0);
+  win.cdsCalendarios().PostCurrentRow({{"ClaveCalendario", 4}, {"DescripcionCalendario", "Del empleado"}});
+  win.cxGridCalendarios->setFocusedRecord(1);
+  win.cdsCalendarios().PostCurrentRow({{"ClaveCalendario", 1}, {"DescripcionCalendario", "Calendario 1"}});
+  guarda(win);
+  EXPECT_TRUE(w.script.messages.empty()) << w.script.texts().join("; ").toStdString();
+  EXPECT_TRUE(w.logLines().isEmpty()) << w.logLines().join("\n").toStdString();
+  EXPECT_EQ(w.value("SELECT COUNT(*) FROM Horarios WHERE ClaveHorario = 3").toInt(), 1);
+  EXPECT_EQ(w.value("SELECT COUNT(*) FROM CalendarioDetalle WHERE ClaveCalendario = 4").toInt(), 7);
+  EXPECT_EQ(w.value("SELECT COUNT(*) FROM PlanAsistenciaDetalle WHERE ClavePlan = 1").toInt(), 14);
+  EXPECT_EQ(w.value("SELECT COUNT(*) FROM GrupoCalendario WHERE ClavePlan = 1").toInt(), 20);
 }
 
 }  // namespace

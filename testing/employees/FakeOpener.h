@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "attendance/Openers.h"
-#include "employees/Openers.h"
+#include "employees/FiltroEmpleado.h"
+#include "platform/Openers.h"
 #include "platform/PeriodOpeners.h"
 
 namespace velora::testing {
