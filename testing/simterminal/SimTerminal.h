@@ -7,7 +7,8 @@
 // Extending it: one request message in, one Reply out. Commands are a table
 // (setHandler); a handler sees the request and the instance's state under the
 // instance lock. Carriers other than UDP and TCP only need to hand whole
-// messages to `handleMessage` and send what it returns.
+// messages to `handleMessage` and send what it returns: the serial line
+// (SimSerial.h) and the USB disk (SimUsbDisk.h) do so.
 
 #include <atomic>
 #include <cstdint>
@@ -20,11 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "SimRecords.h"
 #include "SimWire.h"
 
 namespace velora::simterminal {
 
-enum class Carrier { Udp, Tcp };
+enum class Carrier { Udp, Tcp, Serial, UsbDisk };
+
+// The largest message a carrier moves, header included.
+std::size_t carrierLimit(Carrier carrier);
 
 // Identity and capabilities. Each field becomes the option of the same
 // meaning; an empty text means the option is absent (reads answer 2001),
@@ -42,6 +47,8 @@ struct Profile {
     int pinWidth = 5;        // < 0: command 69 is unknown
     uint32_t key = 0;        // communication key checked at connect (0: none)
     uint32_t receiveBufferLength = 0; // largest upload chunk taken; 0: any
+    int userRecordSize = 28;  // 16 (below "Ver 5.04"), 28, or 72 (text-ID)
+    bool newerFirmware = false; // above "Ver 6.18 20070807" and not TFT: 18-byte events
 
     // Ready-made profiles of the terminal families the desktop meets.
     static Profile plain();          // "Ver 5.03 ...", no platform
@@ -50,6 +57,7 @@ struct Profile {
     static Profile va3750();         // VA3750 platform, 512-byte receive buffer
     static Profile vuvu3750();       // 3750VUVU platform, 4000-byte receive buffer
     static Profile tarkomm();        // "TARKOMM" platform with face support
+    static Profile textId();         // TFT with 72-byte (text-ID) users
 };
 
 using SharedBytes = std::shared_ptr<const Bytes>;
@@ -97,11 +105,12 @@ struct TerminalState {
     uint32_t deviceStatus = 0;
     std::vector<uint32_t> statusWords = std::vector<uint32_t>(26, 0); // reply words of command 50
     std::vector<Applied> applied;
-    // Data served by commands without a handler of their own: (command,
+    // Data a test serves, before any handler of the command: (command,
     // first request byte) or (command, -1) for any request; chunked kinds.
     std::map<std::pair<uint16_t, int>, SharedBytes> data;
     std::map<uint32_t, SharedBytes> chunked;
     std::map<uint16_t, Reply> canned;
+    RecordState records; // users, logs, door access (SimRecords.h)
 
     bool va3750Class() const;
 };
@@ -172,7 +181,7 @@ struct Options {
     std::string address = "127.0.0.1"; // any address of 127.0.0.0/8
     uint16_t port = 0;                 // 0: a free port (UDP and TCP alike)
     bool udp = true;
-    bool tcp = true;
+    bool tcp = true; // neither: only the carriers attached to it serve
     Profile profile = Profile::tft();
 };
 
