@@ -10,7 +10,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -25,6 +24,8 @@
 #include "platform/IntegerEdit.h"
 #include "platform/grid/EditorDelegate.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/TextBox.h"
+#include "platform/widgets/TopBar.h"
 
 QPointer<TfraCalendarios> fraCalendarios;
 
@@ -107,35 +108,40 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
   lblClave = new QLabel(this);
   lblClave->setObjectName(QStringLiteral("lblClave"));
   lblClave->setMinimumWidth(40);
-  edDescripcion = new QLineEdit(this);
+  edDescripcion = new velora::ui::TextBox(QStringLiteral("CalendarioMaestro"), QStringLiteral("DescripcionCalendario"), this);
   edDescripcion->setObjectName(QStringLiteral("edDescripcion"));
   edDescripcion->setMaxLength(100);
   edDescripcion->setMinimumWidth(180);
-  btnBuscarCalendario = Boton(this, "btnBuscarCalendario", QStringLiteral("Buscar Calendario"), QStyle::SP_ArrowDown);
+  btnBuscarCalendario = Boton(this, "btnBuscarCalendario", QStringLiteral("Buscar Calendario"), QStyle::SP_ArrowDown,
+                              QStringLiteral("Buscar Calendario"));
   edRegistros = new QSpinBox(this);
   edRegistros->setObjectName(QStringLiteral("edRegistros"));
   edRegistros->setRange(0, 140);
   btnAplicar = Boton(this, "btnAplicar", QStringLiteral("Aplicar"), QStyle::SP_DialogApplyButton,
                      QStringLiteral("Aplicar"));
   btnAplicar->setCursor(Qt::PointingHandCursor);
-  btnBuscarHorario = Boton(this, "btnBuscarHorario", QStringLiteral("Buscar Horario"), QStyle::SP_ArrowDown);
+  btnBuscarHorario = Boton(this, "btnBuscarHorario", QStringLiteral("Buscar Horario"), QStyle::SP_ArrowDown,
+                           QStringLiteral("Horario"));
 
-  barra = velora::employees::BarraSuperior(this);
-  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addWidget(b);
+  // The commands in the top bar (reachable through its overflow menu in a
+  // narrow window), the fields in a row below it.
+  barra = new velora::ui::TopBar(this);
+  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addCommand(b);
   barra->addSeparator();
-  barra->addWidget(new QLabel(QStringLiteral(" Clave: "), this));
-  barra->addWidget(edClave);
-  barra->addWidget(lblClave);
-  barra->addWidget(new QLabel(QStringLiteral(" Descripción: "), this));
-  barra->addWidget(edDescripcion);
-  barra->addWidget(btnBuscarCalendario);
+  barra->addCommand(btnBuscarCalendario);
   barra->addSeparator();
-  barra->addWidget(new QLabel(QStringLiteral(" Registros: "), this));
-  barra->addWidget(edRegistros);
-  barra->addWidget(btnAplicar);
+  barra->addCommand(btnAplicar);
   barra->addSeparator();
-  barra->addWidget(new QLabel(QStringLiteral(" Horario: "), this));
-  barra->addWidget(btnBuscarHorario);
+  barra->addCommand(btnBuscarHorario);
+  auto* campos = new QHBoxLayout;
+  campos->addWidget(new QLabel(QStringLiteral("Clave: "), this));
+  campos->addWidget(edClave);
+  campos->addWidget(lblClave);
+  campos->addWidget(new QLabel(QStringLiteral("Descripción: "), this));
+  campos->addWidget(edDescripcion, 1);
+  campos->addSpacing(8);
+  campos->addWidget(new QLabel(QStringLiteral("Registros: "), this));
+  campos->addWidget(edRegistros);
 
   cxGrid = new velora::grid::Grid(this);
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
@@ -181,6 +187,7 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(barra);
+  layout->addLayout(campos);
   layout->addWidget(cxGrid, 1);
 
   connect(btnNuevo, &QToolButton::clicked, this, &TfraCalendarios::btnNuevoClick);
@@ -199,7 +206,7 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
   edClave->setValue(0);
   lblClave->clear();
   edDescripcion->clear();
-  if (frmMainVelora) frmMainVelora->ConnectDB();
+  if (frmMainVelora && frmMainVelora->ConnectDB()) velora::ui::applyColumnLengths(this, ConexionPrincipal());
   {
     const QSignalBlocker quieto(edRegistros);
     edRegistros->setValue(7);

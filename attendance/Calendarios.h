@@ -9,7 +9,6 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
-class QToolBar;
 class QToolButton;
 
 namespace velora::grid {
@@ -18,6 +17,7 @@ class GridModel;
 }
 namespace velora::ui {
 class IntegerEdit;
+class TopBar;
 }
 
 // The calendar editor (caption "Calendarios"): a calendar is a repeating
@@ -33,7 +33,7 @@ class TfraCalendarios : public QWidget,
  public:
   explicit TfraCalendarios(QWidget* parent = nullptr);
 
-  QToolBar* barra;
+  velora::ui::TopBar* barra;
   QToolButton* btnNuevo;
   QToolButton* btnGuardar;
   QToolButton* btnSuprimir;

@@ -60,7 +60,7 @@ const QStringList& tipos() {
 
 }  // namespace
 
-TfrmFiltrarPorPeriodo::TfrmFiltrarPorPeriodo(QWidget* parent) : velora::ui::HandOffDialog(parent) {
+TfrmFiltrarPorPeriodo::TfrmFiltrarPorPeriodo(QWidget* parent) : velora::ui::PickListDialog(parent) {
   setObjectName(QStringLiteral("frmFiltrarPorPeriodo"));
   setWindowTitle(QStringLiteral("Seleccionar Periodo"));
   cbTipoPeriodo = new QComboBox(this);
@@ -75,7 +75,6 @@ TfrmFiltrarPorPeriodo::TfrmFiltrarPorPeriodo(QWidget* parent) : velora::ui::Hand
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
   cxGrid->setMoveButtons(true);
   cxGrid->tableView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  cxGrid->tableView()->viewport()->installEventFilter(this);
   cxGrid->model().setFields({QStringLiteral("ID"), QStringLiteral("FechaINI"), QStringLiteral("FechaFIN"),
                              QStringLiteral("TipoPeriodo"), QStringLiteral("NumPeriodo"), QStringLiteral("Status")});
   auto* arriba = new QHBoxLayout;
@@ -88,6 +87,7 @@ TfrmFiltrarPorPeriodo::TfrmFiltrarPorPeriodo(QWidget* parent) : velora::ui::Hand
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addLayout(arriba);
   layout->addWidget(cxGrid, 1);
+  setPickGrid(cxGrid);
   resize(420, 420);
 }
 
@@ -98,7 +98,7 @@ void TfrmFiltrarPorPeriodo::Prepara(int ATipoPeriodo, int AAnio, const QDateTime
 }
 
 void TfrmFiltrarPorPeriodo::showEvent(QShowEvent* event) {
-  velora::ui::HandOffDialog::showEvent(event);
+  velora::ui::PickListDialog::showEvent(event);
   if (cargado_) return;
   cargado_ = true;
   if (frmMainVelora && frmMainVelora->ConnectDB()) OpenData();
@@ -173,12 +173,4 @@ void TfrmFiltrarPorPeriodo::cxGridDblClick() {
     return rows;
   };
   if (velora::ui::handOff(*this, despacho(cbTipoPeriodo), p)) accept();
-}
-
-bool TfrmFiltrarPorPeriodo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cxGrid->tableView()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    cxGridDblClick();
-    return true;
-  }
-  return velora::ui::HandOffDialog::eventFilter(watched, event);
 }

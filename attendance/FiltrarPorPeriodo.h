@@ -2,8 +2,8 @@
 #include <QDateTime>
 #include <QPointer>
 
-#include "platform/HandOff.h"
 #include "platform/PeriodOpeners.h"
+#include "platform/widgets/PickListDialog.h"
 
 class QComboBox;
 class QSpinBox;
@@ -17,8 +17,8 @@ class Grid;
 // the opener's start date, and on a double click writes the chosen period's
 // dates (and, for most openers, its number and caption) into the opener
 // (platform/PeriodOpeners.h). With nothing to choose the last six days are
-// handed over.
-class TfrmFiltrarPorPeriodo : public velora::ui::HandOffDialog, public velora::ui::PeriodPickerDialog {
+// handed over. Enter picks as a double click does, Escape closes.
+class TfrmFiltrarPorPeriodo : public velora::ui::PickListDialog, public velora::ui::PeriodPickerDialog {
   Q_OBJECT
  public:
   explicit TfrmFiltrarPorPeriodo(QWidget* parent = nullptr);
@@ -37,7 +37,7 @@ class TfrmFiltrarPorPeriodo : public velora::ui::HandOffDialog, public velora::u
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void pick() override { cxGridDblClick(); }
 
  private:
   bool cargado_ = false;  // loaded once, when first shown

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +15,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -33,6 +31,9 @@
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Exporta.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/DateEdit.h"
+#include "platform/widgets/TextBox.h"
+#include "platform/widgets/TopBar.h"
 
 QPointer<TfraPlanAsistencia> fraPlanAsistencia;
 
@@ -74,12 +75,9 @@ QVariantList valoresDe(const PlanRow& r) {
           r.Year,         r.Mes};
 }
 
-QDateEdit* fecha(QWidget* parent, const char* name) {
-  auto* d = new QDateEdit(parent);
+velora::ui::DateEdit* fecha(QWidget* parent, const char* name) {
+  auto* d = new velora::ui::DateEdit(parent);
   d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  d->setCalendarPopup(true);
-  d->setMinimumDate(QDate(1, 1, 1));
   return d;
 }
 
@@ -131,13 +129,13 @@ TfraPlanAsistencia::TfraPlanAsistencia(QWidget* parent) : QWidget(parent) {
   btnNuevo = Boton(plan, "btnNuevo", QStringLiteral("Nuevo"), QStyle::SP_FileDialogNewFolder);
   btnGuardar = Boton(plan, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton);
   btnSuprimir = Boton(plan, "btnSuprimir", QStringLiteral("Suprimir"), QStyle::SP_TrashIcon);
-  barra = velora::employees::BarraSuperior(plan);
-  barra->addWidget(btnAgregar);
-  barra->addWidget(btnRemover);
+  barra = new velora::ui::TopBar(plan);
+  barra->addCommand(btnAgregar);
+  barra->addCommand(btnRemover);
   barra->addSeparator();
-  barra->addWidget(lblFuente);
+  barra->addWidget(lblFuente, 1);
   barra->addSeparator();
-  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addWidget(b);
+  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addCommand(b);
 
   edClave = new velora::ui::IntegerEdit(plan);
   edClave->setObjectName(QStringLiteral("edClave"));
@@ -145,7 +143,7 @@ TfraPlanAsistencia::TfraPlanAsistencia(QWidget* parent) : QWidget(parent) {
   lblClave = new QLabel(plan);
   lblClave->setObjectName(QStringLiteral("lblClave"));
   lblClave->setMinimumWidth(40);
-  edDescripcion = new QLineEdit(plan);
+  edDescripcion = new velora::ui::TextBox(QStringLiteral("PlanAsistenciaMaestro"), QStringLiteral("DescripcionPlan"), plan);
   edDescripcion->setObjectName(QStringLiteral("edDescripcion"));
   edDescripcion->setMaxLength(100);
   btnBuscarPlan = Boton(plan, "btnBuscarPlan", QStringLiteral("Seleccionar Plan"), QStyle::SP_ArrowDown);
@@ -309,14 +307,14 @@ TfraPlanAsistencia::TfraPlanAsistencia(QWidget* parent) : QWidget(parent) {
   lblFuente->clear();
   {
     QScopedValueRollback<bool> editando(bEditing, true);
-    if (frmMainVelora) frmMainVelora->ConnectDB();
+    if (frmMainVelora && frmMainVelora->ConnectDB()) velora::ui::applyColumnLengths(this, ConexionPrincipal());
   }
   lClaveHorario = lClaveCalendario = 0;
   bHorario = bCalendario = false;
   CreaColumnas();
   CreaColumnasCalendarios();
   const QDate hoy = velora::now().date();
-  for (QDateEdit* d : {dtDesde, dtDe, dtA}) d->setDate(hoy);
+  for (velora::ui::DateEdit* d : {dtDesde, dtDe, dtA}) d->setDate(hoy);
   edDias->setValue(120);
   pcPlan->setCurrentIndex(0);
 }

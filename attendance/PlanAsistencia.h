@@ -12,19 +12,19 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
 
 namespace velora::grid {
 class Grid;
 }
 namespace velora::ui {
+class DateEdit;
 class IntegerEdit;
+class TopBar;
 }
 
 // The attendance plan editor (caption "Plan de Asistencia"): the dated
@@ -45,7 +45,7 @@ class TfraPlanAsistencia : public QWidget,
 
   QTabWidget* pcPlan;  // "Plan", "Detección Automática de Calendarios"
   // Page "Plan".
-  QToolBar* barra;
+  velora::ui::TopBar* barra;
   QToolButton* btnAgregar;  // "Añade los días seleccionados"
   QToolButton* btnRemover;  // "Suprime los días seleccionados"
   QLabel* lblFuente;        // "Calendario: " or "Horario: " with key and description
@@ -61,9 +61,9 @@ class TfraPlanAsistencia : public QWidget,
   QComboBox* cbAplicarA;       // "Todo", "Lunes" ... "Domingo"
   QCheckBox* chkGenerar;
   QSpinBox* edDias;  // 1 to 140
-  QDateEdit* dtDesde;  // "días a partir de"
-  QDateEdit* dtDe;
-  QDateEdit* dtA;
+  velora::ui::DateEdit* dtDesde;  // "días a partir de"
+  velora::ui::DateEdit* dtDe;
+  velora::ui::DateEdit* dtA;
   QSpinBox* edDia;  // the cycle day of the range's first date, 1 to 140
   // Page "Detección Automática de Calendarios".
   QCheckBox* chkDeteccion;

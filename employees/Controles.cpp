@@ -11,13 +11,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
-#include <QToolBar>
 #include <QToolButton>
 
 #include "core/MainVelora.h"
 #include "platform/Dialogs.h"
 #include "platform/HandOff.h"
 #include "platform/IntegerEdit.h"
+#include "platform/widgets/TextBox.h"
 
 namespace velora::employees {
 
@@ -32,14 +32,6 @@ QToolButton* Boton(QWidget* parent, const char* name, const QString& hint, QStyl
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
   return b;
-}
-
-QToolBar* BarraSuperior(QWidget* parent) {
-  auto* barra = new QToolBar(parent);
-  barra->setObjectName(QStringLiteral("barra"));
-  barra->setMovable(false);
-  barra->setFloatable(false);
-  return barra;
 }
 
 QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items) {
@@ -155,9 +147,9 @@ QDoubleSpinBox* EditSalario(QWidget* parent, const char* name) {
   return e;
 }
 
-QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const char* name) {
-  auto* e = new QLineEdit(form->parentWidget());
-  e->setObjectName(QString::fromLatin1(name));
+QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const QString& tabla, const char* columna) {
+  auto* e = new ui::TextBox(tabla, QString::fromLatin1(columna), form->parentWidget());
+  e->setObjectName(QStringLiteral("ed") + QString::fromLatin1(columna));
   e->setMinimumWidth(360);
   form->addRow(QString::fromUtf8(caption), e);
   return e;

@@ -19,7 +19,6 @@ class QImage;
 class QLabel;
 class QLineEdit;
 class QObject;
-class QToolBar;
 class QToolButton;
 class QWidget;
 
@@ -34,10 +33,6 @@ namespace velora::employees {
 // picture when one is given.
 QToolButton* Boton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon,
                    const QString& text = {});
-
-// A window's top bar of buttons and fields: what does not fit a narrow
-// window stays reachable through its extension button.
-QToolBar* BarraSuperior(QWidget* parent);
 
 // A fixed list of texts, on its first item.
 QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items);
@@ -56,8 +51,10 @@ const QStringList& ItemsTipoContrato();
 const QStringList& ItemsTipoRelacion();
 // A salary edit: currency, two decimals.
 QDoubleSpinBox* EditSalario(QWidget* parent, const char* name);
-// A text edit added to a form under its caption.
-QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const char* name);
+// A text box for a column of a table, added to a form under its caption; its
+// object name is "ed" + the column. It takes no more than the column holds
+// once the window applies the column lengths (ui::applyColumnLengths).
+QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const QString& tabla, const char* columna);
 
 // A search box of the finders: the user picks from its list or types; its
 // list is a model of texts, and typing offers the items that contain what was

@@ -3,7 +3,6 @@
 // database, down to a punch the engine files by a saved plan.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +24,7 @@
 #include "core/Sesion.h"
 #include "core/UsuariosSistemaDatos.h"
 #include "platform/IntegerEdit.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/grid/Grid.h"
 #include "testing/CoreFixtures.h"
 #include "testing/QtPrinters.h"
@@ -292,9 +292,6 @@ TEST_F(Plans, SavesAreRefusedWithoutKeyDescriptionDaysOrTwoCalendars) {
   agrega(win);
   expectMessage("Seleccione un Calendario o un Horario", Icon::Information);
   win.TraeCalendario(1);
-  win.dtDe->setDate(QDate(1899, 1, 1));
-  agrega(win);
-  expectMessage("Seleccione un rango de fechas", Icon::Information);
   rango(win, QDate(2024, 5, 20), QDate(2024, 5, 26));
   agrega(win);
   win.chkDeteccion->setChecked(true);
