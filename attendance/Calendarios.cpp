@@ -133,15 +133,15 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
   barra->addCommand(btnAplicar);
   barra->addSeparator();
   barra->addCommand(btnBuscarHorario);
-  auto* campos = new QHBoxLayout;
-  campos->addWidget(new QLabel(QStringLiteral("Clave: "), this));
-  campos->addWidget(edClave);
-  campos->addWidget(lblClave);
-  campos->addWidget(new QLabel(QStringLiteral("Descripción: "), this));
-  campos->addWidget(edDescripcion, 1);
-  campos->addSpacing(8);
-  campos->addWidget(new QLabel(QStringLiteral("Registros: "), this));
-  campos->addWidget(edRegistros);
+  auto* fila = new QHBoxLayout;
+  fila->addWidget(new QLabel(QStringLiteral("Clave: "), this));
+  fila->addWidget(edClave);
+  fila->addWidget(lblClave);
+  fila->addWidget(new QLabel(QStringLiteral("Descripción: "), this));
+  fila->addWidget(edDescripcion, 1);
+  fila->addSpacing(8);
+  fila->addWidget(new QLabel(QStringLiteral("Registros: "), this));
+  fila->addWidget(edRegistros);
 
   cxGrid = new velora::grid::Grid(this);
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
@@ -187,7 +187,7 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(barra);
-  layout->addLayout(campos);
+  layout->addLayout(fila);
   layout->addWidget(cxGrid, 1);
 
   connect(btnNuevo, &QToolButton::clicked, this, &TfraCalendarios::btnNuevoClick);
