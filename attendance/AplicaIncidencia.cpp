@@ -178,11 +178,9 @@ TfrmAplicaIncidencia::TfrmAplicaIncidencia(QWidget* parent) : HandOffDialog(pare
     const int k = kind;
     QComboBox* c = combo;
     connect(c, &QComboBox::activated, this, [this, k] { trae(k); });
-    // A text the list has is an activation of its item; any other text typed
-    // and entered is looked up too.
-    connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this, c, k] {
-      if (c->findText(c->currentText()) < 0) trae(k);
-    });
+    // Enter looks up what the list's box holds, whether the list has it or
+    // not (a list that inserts nothing does not activate an item on Enter).
+    connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this, k] { trae(k); });
   }
 
   if (frmMainVelora) frmMainVelora->ConnectDB();

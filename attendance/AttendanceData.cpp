@@ -289,8 +289,8 @@ bool LeeRevision(QSqlDatabase db, const QDate& desde, const QDate& hasta, const 
           "A.MinutosTrabajados As MinutosTrabajados, Coalesce(A.MinutosDeComida, 0) As MinutosDeComida, "
           "Coalesce(A.TiempoExtra, 0) As TiempoExtra, Coalesce(A.TiempoExtraAutorizado, 0) As "
           "TiempoExtraAutorizado, Coalesce(A.Retardo, 0) As Retardo, Coalesce(A.Tolerancia, 0) As Tolerancia, "
-          "Coalesce(A.StatusEntrada, 'N') As SE, Coalesce(A.StatusSalida, 'N') As SA, "
-          "Coalesce(A.StatusEntradaComida, 'N') As SEC, Coalesce(A.StatusSalidaComida, 'N') As SSC, "
+          "Trim(Coalesce(A.StatusEntrada, 'N')) As SE, Trim(Coalesce(A.StatusSalida, 'N')) As SA, "
+          "Trim(Coalesce(A.StatusEntradaComida, 'N')) As SEC, Trim(Coalesce(A.StatusSalidaComida, 'N')) As SSC, "
           "Coalesce(A.ClaveHorario, PD.ClaveHorario, 0) As ClaveHorario, "
           "Coalesce(H.DescripcionHorario, HP.DescripcionHorario, '') As DescripcionHorario, "
           "A.Entrada As Entrada, A.Salida As Salida, A.EntradaComida As EntradaComida, A.SalidaComida As "
@@ -300,7 +300,7 @@ bool LeeRevision(QSqlDatabase db, const QDate& desde, const QDate& hasta, const 
       QStringLiteral(
           "E.ClaveDepartamento As ClaveDepartamento, D.DescripcionDepartamento As DescripcionDepartamento, "
           "E.ClavePuesto As ClavePuesto, P.DescripcionPuesto As DescripcionPuesto, "
-          "E.ClaveCentroDeCosto As ClaveCentroDeCosto, CC.DescripcionCentroDeCosto As DescripcionCentroDeCosto, "
+          "E.ClaveCentroDeCosto As ClaveCentroDeCosto, CT.DescripcionCentroDeCosto As DescripcionCentroDeCosto, "
           "E.ClaveSucursal As ClaveSucursal, S.DescripcionSucursal As DescripcionSucursal, "
           "E.ControlDeRetardos As ControlDeRetardos, E.NumeroDeRetardos As NumeroDeRetardos, "
           "Case When PD.ClavePlan Is Null Then 0 Else 1 End As ConPlan, "
@@ -323,7 +323,7 @@ bool LeeRevision(QSqlDatabase db, const QDate& desde, const QDate& hasta, const 
           "Left Join Horarios H On H.ClaveHorario = A.ClaveHorario "
           "Left Join Departamentos D On D.ClaveDepartamento = E.ClaveDepartamento "
           "Left Join Puestos P On P.ClavePuesto = E.ClavePuesto "
-          "Left Join CentrosDeCosto CC On CC.ClaveCentroDeCosto = E.ClaveCentroDeCosto "
+          "Left Join CentrosDeCosto CT On CT.ClaveCentroDeCosto = E.ClaveCentroDeCosto "
           "Left Join Sucursales S On S.ClaveSucursal = E.ClaveSucursal "
           "Where F.Fecha >= :Desde And F.Fecha <= :Hasta And ") +
       filtro.Condiciones(QStringLiteral("E.")) +

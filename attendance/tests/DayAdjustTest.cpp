@@ -164,8 +164,13 @@ TEST_F(DayAdjust, ARestShiftReplacesTheDayWithARowAtMidnight) {
   ASSERT_EQ(dias.size(), 1u);
   EXPECT_EQ(dias[0].ClaveHorario, 4);
   EXPECT_EQ(dias[0].Tipo, HorarioDescanso);
-  EXPECT_EQ(dias[0].Entrada, at(kLunes, 0, 0));
+  // The planned times at midnight; the day's punch filed again as the entry
+  // of the day without windows (which moves its entry to the punch).
+  EXPECT_EQ(dias[0].Salida, at(kLunes, 0, 0));
+  EXPECT_EQ(dias[0].EntradaComida, at(kLunes, 0, 0));
   EXPECT_EQ(dias[0].SalidaComida, at(kLunes, 0, 0));
+  EXPECT_EQ(dias[0].RegistroEntrada, at(kLunes, 7, 58));
+  EXPECT_EQ(dias[0].StatusEntrada, "S");
   EXPECT_EQ(dias[0].Modificado, 1);
 }
 

@@ -253,7 +253,8 @@ TEST_F(ManualPunchRange, ThreeThousandTickedEmployeesListTheirPunches) {
   ASSERT_EQ(win.cxGridEmpleados->model().count(), 3005);
   win.chkSel->click();
   win.Marca(2, false);
-  win.dtFechaRango->setDate(kLunes);
+  ASSERT_EQ(win.dtFechaRango->date(), kLunes);  // the world's today
+  win.OpenDataChecadasRango();
   const auto& lista = win.cxGridChecadasRango->model();
   ASSERT_EQ(lista.count(), 3);
   EXPECT_EQ(lista.value(0, "ID").toInt(), 1000);

@@ -122,7 +122,7 @@ TEST_F(Review, WithoutAWeeklyPeriodTheListStaysEmptyUntilOneIsPicked) {
   EXPECT_EQ(win.lblPeriodo->text(), "");
   win.PonPeriodo(21, QString::fromUtf8("Período: 21 Semanal"));
   win.btnRefrescar->click();
-  EXPECT_EQ(win.cxGrid->model().count(), 4);
+  EXPECT_EQ(win.cxGrid->model().count(), 4) << w.logLines().join("\n").toStdString();
 }
 
 TEST_F(Review, TheFiltersAndTheFocusedLineAcrossAReload) {
@@ -177,9 +177,11 @@ TEST_F(Review, AuthorisedOvertimeIsCutToTheLinesOvertimeAndStored) {
   EXPECT_EQ(w.script.texts(),
             QStringList{QString::fromUtf8("Error al actualizar el Tiempo Extra Autorizado, consulte la bitácora")});
   const QStringList log = w.logLines();
-  ASSERT_EQ(log.size(), 1);
-  EXPECT_TRUE(log[0].startsWith(EmployeesWorld::stamp() +
-                                "|Control de Asistencia|Error actualizar el Tiempo Extra Autorizado|Error: |"));
+  ASSERT_EQ(log.size(), 1) << log.join("\n").toStdString();
+  // Stamped with the world's clock, set to Sunday noon.
+  EXPECT_TRUE(log[0].startsWith(
+      "2024/05/26 12:00:00|Control de Asistencia|Error actualizar el Tiempo Extra Autorizado|Error: |"))
+      << log[0].toStdString();
 }
 
 TEST_F(Review, TheLineButtonsOpenThePunchListTheAdjustmentAndTheIncidenceDialog) {
