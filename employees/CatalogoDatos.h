@@ -42,18 +42,22 @@ using Parametros = std::vector<std::pair<QString, QVariant>>;
 
 // The first row of a select, or nothing when it has none. For the reads that
 // have no guard of their own: a database error throws std::runtime_error
-// with its text, for the program's general error display.
+// with its text, which the window's slot stops (ui::atSlot).
 std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros);
 
-// One statement of a write.
+// One statement of a write. An UPDATE or DELETE of one row by its key
+// needs the row: touching none is a failure with `sinFila` as its text
+// (another user deleted it since it was read), never a quiet success.
 struct Sentencia {
   QString texto;
   Parametros parametros;
+  QString sinFila;  // empty: the statement may touch no row
 };
 // Runs the statements in order in one transaction, committed only when all
 // ran; otherwise rolled back (nothing written) and false with the error's
-// text.
-bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error);
+// text. *faltoFila tells a statement that found no row from other errors.
+bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error,
+                          bool* faltoFila = nullptr);
 
 // Context and message of a routine's log line.
 struct TextoBitacora {
@@ -82,7 +86,7 @@ int MaxClave(QSqlDatabase db, const TablaCatalogo& t);
 // A row with the key exists; false also after logging a failure.
 bool ExisteClave(QSqlDatabase db, const TablaCatalogo& t, int clave);
 // Writes the row of the key: `valores` holds the other columns in the order
-// of t.columnas.
+// of t.columnas. Changing or deleting a row that is gone fails.
 bool InsertaFila(QSqlDatabase db, const TablaCatalogo& t, int clave, const QVariantList& valores);
 bool ModificaFila(QSqlDatabase db, const TablaCatalogo& t, int clave, const QVariantList& valores);
 // Sets some of the row's columns; `bitacora` names the failure.
@@ -92,7 +96,7 @@ bool SuprimeFila(QSqlDatabase db, const TablaCatalogo& t, int clave);
 
 // Reads behind the department window's labels and colour panel. They have no
 // guard of their own: a database error throws std::runtime_error with its
-// text, for the program's general error display; a missing row is nothing.
+// text, which the window's slot stops (ui::atSlot); a missing row is nothing.
 struct DatosDepartamento {
   QString descripcion;
   int jerarquia = 0;

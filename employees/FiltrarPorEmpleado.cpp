@@ -21,6 +21,7 @@
 #include "employees/Despacho.h"
 #include "employees/EmpleadosDatos.h"
 #include "employees/FiltroEmpleado.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 
 QPointer<TfrmFiltrarPorEmpleado> frmFiltrarPorEmpleado;
@@ -161,12 +162,12 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
     // Enter reaches the box (which hands it to its edit) or the edit itself.
     box->installEventFilter(this);
     box->lineEdit()->installEventFilter(this);
-    connect(box, &QComboBox::activated, this, [this, box] { buscaDesde(box); });
+    connect(box, &QComboBox::activated, this, velora::ui::atSlot(this, [this, box] { buscaDesde(box); }));
   }
-  connect(btnRFC, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnRFCClick);
-  connect(btnCURP, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnCURPClick);
-  connect(btnRef, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnRefClick);
-  connect(btnAplicarFiltro, &QPushButton::clicked, this, &TfrmFiltrarPorEmpleado::btnAplicarFiltroClick);
+  connect(btnRFC, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarPorEmpleado::btnRFCClick));
+  connect(btnCURP, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarPorEmpleado::btnCURPClick));
+  connect(btnRef, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarPorEmpleado::btnRefClick));
+  connect(btnAplicarFiltro, &QPushButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarPorEmpleado::btnAplicarFiltroClick));
 
   if (frmMainVelora) frmMainVelora->ConnectDB();
   limpiaEtiquetas();
