@@ -85,6 +85,7 @@ void TfrmPassword::creaControles() {
   edtUsuario = new QLineEdit(QStringLiteral("sysdba"), login);
   edtPassword = new QLineEdit(PasswordPorOmision(), login);
   edtPassword->setEchoMode(QLineEdit::Password);
+  edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
   imgVerPassword = new QToolButton(login);
   imgVerPassword->setIcon(IconoOjo());
   imgVerPassword->setAutoRaise(true);

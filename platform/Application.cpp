@@ -7,6 +7,7 @@
 
 #include "platform/Bitacora.h"
 #include "platform/Dialogs.h"
+#include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 
@@ -46,6 +47,7 @@ void setMessageCaption(const QString& text) { caption() = text; }
 QString messageCaption() { return caption(); }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  useUtf8FileNames();  // QApplication has just set the machine's locale
   applyProgramLocale(programLocale(programPath(QStringLiteral("Velora.ini"))));
 }
 
