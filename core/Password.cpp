@@ -19,6 +19,7 @@
 
 #include "platform/Application.h"
 #include "platform/Bitacora.h"
+#include "platform/PasswordBox.h"
 #include "core/Cifrado.h"
 #include "core/ConfiguracionFirebird.h"
 #include "core/Esquema.h"
@@ -84,8 +85,7 @@ void TfrmPassword::creaControles() {
   auto* loginLayout = new QGridLayout(login);
   edtUsuario = new QLineEdit(QStringLiteral("sysdba"), login);
   edtPassword = new QLineEdit(PasswordPorOmision(), login);
-  edtPassword->setEchoMode(QLineEdit::Password);
-  edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+  velora::ui::showStarsInPasswordBox(edtPassword);
   imgVerPassword = new QToolButton(login);
   imgVerPassword->setIcon(IconoOjo());
   imgVerPassword->setAutoRaise(true);

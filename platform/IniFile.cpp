@@ -148,7 +148,12 @@ bool IniFile::write() const {
   if (!file.open(QIODevice::WriteOnly)) return false;
   QByteArray out;
   for (const Line& l : lines_) out += l.text.toUtf8() + "\r\n";
-  file.write(out);
+  // A short write (a full disk) must not reach the file: QSaveFile would
+  // commit the part written.
+  if (file.write(out) != out.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+    file.cancelWriting();
+    return false;
+  }
   return file.commit();
 }
 

@@ -149,6 +149,7 @@ std::string CreateVeloraDatabase(const CreateOptions& options, const std::vector
   ISC_STATUS_ARRAY status;
   std::string createDpb = attachmentDpb(options);
   addDpbNumber(createDpb, isc_dpb_page_size, 8192);
+  addDpbNumber(createDpb, isc_dpb_sql_dialect, 3);
   addDpbText(createDpb, isc_dpb_set_db_charset, "UTF8");
   if (isc_create_database(status, 0, target.c_str(), &created.handle, short(createDpb.size()), createDpb.data(), 0))
     return "no se pudo crear la base de datos: " + statusText(status);
