@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <climits>
+#include <map>
 #include <stdexcept>
 
 #include "platform/Bitacora.h"
@@ -43,21 +44,30 @@ bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentenc
     if (error) *error = db.lastError().text().trimmed();
     return false;
   }
-  for (const Sentencia& s : sentencias) {
-    QSqlQuery q(db);
-    bool ok = q.prepare(s.texto);
-    if (ok) {
-      for (const auto& [nombre, valor] : s.parametros) q.bindValue(nombre, valor);
-      ok = q.exec();
-    }
-    if (!ok) {
-      if (error) *error = TextoError(q);
-      return false;
-    }
-    if (!s.sinFila.isEmpty() && q.numRowsAffected() < 1) {
-      if (error) *error = s.sinFila;
-      if (faltoFila) *faltoFila = true;
-      return false;
+  {
+    // The rows of a record repeat one statement: prepared once, bound per row.
+    std::map<QString, QSqlQuery> preparadas;
+    for (const Sentencia& s : sentencias) {
+      auto it = preparadas.find(s.texto);
+      bool ok = true;
+      if (it == preparadas.end()) {
+        it = preparadas.emplace(s.texto, QSqlQuery(db)).first;
+        ok = it->second.prepare(s.texto);
+      }
+      QSqlQuery& q = it->second;
+      if (ok) {
+        for (const auto& [nombre, valor] : s.parametros) q.bindValue(nombre, valor);
+        ok = q.exec();
+      }
+      if (!ok) {
+        if (error) *error = TextoError(q);
+        return false;
+      }
+      if (!s.sinFila.isEmpty() && q.numRowsAffected() < 1) {
+        if (error) *error = s.sinFila;
+        if (faltoFila) *faltoFila = true;
+        return false;
+      }
     }
   }
   if (!transaccion.commit()) {

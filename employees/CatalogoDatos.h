@@ -56,6 +56,7 @@ struct Sentencia {
 // Runs the statements in order in one transaction, committed only when all
 // ran; otherwise rolled back (nothing written) and false with the error's
 // text. *faltoFila tells a statement that found no row from other errors.
+// Statements of the same text are prepared once.
 bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error,
                           bool* faltoFila = nullptr);
 
