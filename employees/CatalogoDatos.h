@@ -51,7 +51,7 @@ std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia,
 struct Sentencia {
   QString texto;
   Parametros parametros;
-  QString sinFila;  // empty: the statement may touch no row
+  QString sinFila = {};  // empty: the statement may touch no row
 };
 // Runs the statements in order in one transaction, committed only when all
 // ran; otherwise rolled back (nothing written) and false with the error's
