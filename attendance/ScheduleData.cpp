@@ -320,7 +320,7 @@ bool UpdateCalendario(QSqlDatabase db, int clave, const QString& descripcion, co
        {{QStringLiteral(":DescripcionCalendario"), descripcion},
         {QStringLiteral(":Fecha"), ValorFechaHora(FechaSinZona(velora::now()))},
         {QStringLiteral(":ClaveCalendario"), clave}},
-       QStringLiteral("El calendario %1 ya no existe en la DB").arg(clave)},
+       true},
       {QStringLiteral("Delete From CalendarioDetalle Where ClaveCalendario = :ClaveCalendario"),
        {{QStringLiteral(":ClaveCalendario"), clave}}}};
   for (Sentencia& d : diasDeCalendario(clave, dias)) s.push_back(std::move(d));
@@ -442,7 +442,7 @@ bool UpdatePlan(QSqlDatabase db, const PlanAGuardar& p) {
        {{QStringLiteral(":DescripcionPlan"), p.DescripcionPlan},
         {QStringLiteral(":Deteccion"), p.deteccion ? 1 : 0},
         {QStringLiteral(":ClavePlan"), p.ClavePlan}},
-       QStringLiteral("El plan %1 ya no existe en la DB").arg(p.ClavePlan)},
+       true},
       {QStringLiteral("Delete From PlanAsistenciaDetalle Where ClavePlan = :ClavePlan"), clave}};
   s.reserve(3 + (p.filas ? p.filas->size() : 0) + p.grupo.size());
   filasDePlan(p, s);

@@ -24,7 +24,7 @@ QString sinRegistro(const TablaCatalogo& t, int clave) {
 // (and, with `sinFila`, found its row).
 bool escribe(QSqlDatabase db, const QString& sentencia, const QStringList& nombres, const QVariantList& valores,
              const TextoBitacora& bitacora, const QString& sinFila = {}) {
-  Sentencia s{sentencia, {}, sinFila};
+  Sentencia s{sentencia, {}, !sinFila.isEmpty(), sinFila};
   for (int i = 0; i < nombres.size(); ++i) s.parametros.emplace_back(QLatin1Char(':') + nombres[i], valores.value(i));
   QString error;
   if (EscribeEnTransaccion(db, {s}, &error)) return true;
@@ -63,8 +63,8 @@ bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentenc
         if (error) *error = TextoError(q);
         return false;
       }
-      if (!s.sinFila.isEmpty() && q.numRowsAffected() < 1) {
-        if (error) *error = s.sinFila;
+      if ((s.unaFila || !s.sinFila.isEmpty()) && q.numRowsAffected() < 1) {
+        if (error) *error = s.sinFila.isEmpty() ? QStringLiteral("El registro ya no existe en la DB") : s.sinFila;
         if (faltoFila) *faltoFila = true;
         return false;
       }

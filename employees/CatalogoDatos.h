@@ -46,12 +46,14 @@ using Parametros = std::vector<std::pair<QString, QVariant>>;
 std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros);
 
 // One statement of a write. An UPDATE or DELETE of one row by its key
-// needs the row: touching none is a failure with `sinFila` as its text
-// (another user deleted it since it was read), never a quiet success.
+// needs the row (`unaFila`): touching none is a failure, never a quiet
+// success (another user deleted it since it was read), with `sinFila` as its
+// text when given.
 struct Sentencia {
   QString texto;
   Parametros parametros;
-  QString sinFila = {};  // empty: the statement may touch no row
+  bool unaFila = false;
+  QString sinFila = {};
 };
 // Runs the statements in order in one transaction, committed only when all
 // ran; otherwise rolled back (nothing written) and false with the error's

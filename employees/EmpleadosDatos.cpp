@@ -116,8 +116,7 @@ bool InsertUsuario(QSqlDatabase db, int id, int claveDepartamento, const QString
          {QStringLiteral(":Password"), password},
          {QStringLiteral(":ClaveRol"), claveRol},
          {QStringLiteral(":ClaveDepartamento"), claveDepartamento},
-         {QStringLiteral(":RFID"), rfid}},
-        {}}},
+         {QStringLiteral(":RFID"), rfid}}}},
       nullptr);
 }
 
@@ -128,7 +127,7 @@ bool InsertEmpleado(QSqlDatabase db, const RegistroEmpleado& registro) {
   const QString sentencia = QStringLiteral("Insert Into Empleados (%1) Values (%2)")
                                 .arg(columnas.join(QStringLiteral(", ")), valores.join(QStringLiteral(", ")));
   QString error;
-  if (EscribeEnTransaccion(db, {{sentencia, parametrosDe(registro, columnas), {}}}, &error)) return true;
+  if (EscribeEnTransaccion(db, {{sentencia, parametrosDe(registro, columnas)}}, &error)) return true;
   registraEscritura(error);
   return false;
 }
@@ -145,7 +144,7 @@ bool UpdateEmpleado(QSqlDatabase db, int clave, const RegistroEmpleado& registro
   Parametros parametros = parametrosDe(registro, columnas);
   parametros.emplace_back(QStringLiteral(":Clave"), clave);
   QString error;
-  if (EscribeEnTransaccion(db, {{sentencia, parametros, noExiste(clave)}}, &error)) return true;
+  if (EscribeEnTransaccion(db, {{sentencia, parametros, true, noExiste(clave)}}, &error)) return true;
   registraEscritura(error);
   return false;
 }
@@ -158,8 +157,9 @@ const QStringList& BorradosDeEmpleado() { return borrados(); }
 
 bool DeleteEmpleado(QSqlDatabase db, int clave) {
   std::vector<Sentencia> sentencias;
-  for (const QString& s : borrados()) sentencias.push_back({s, {{QStringLiteral(":ClaveEmpleado"), clave}}, {}});
+  for (const QString& s : borrados()) sentencias.push_back({s, {{QStringLiteral(":ClaveEmpleado"), clave}}});
   // The employee's own row must still be there; his other rows may be none.
+  sentencias.front().unaFila = true;
   sentencias.front().sinFila = noExiste(clave);
   QString error;
   if (EscribeEnTransaccion(db, sentencias, &error)) return true;
@@ -238,6 +238,7 @@ bool ActualizaColumnaEmpleado(QSqlDatabase db, const QString& columna, int clave
       EscribeEnTransaccion(db,
                            {{QStringLiteral("Update Empleados Set %1 = :%1 Where ClaveEmpleado = :ClaveEmpleado").arg(columna),
                              {{QLatin1Char(':') + columna, valor}, {QStringLiteral(":ClaveEmpleado"), clave}},
+                             true,
                              noExiste(clave)}},
                            &error, noExisteEmpleado))
     return true;
