@@ -6,5 +6,6 @@
 // incidence and vacation-rule pick lists, the incidence finder and the
 // pay-period picker into the dialog registry under their class names, so
 // that windows of other libraries (the employee record among them) open them
-// by name. Velora3's start-up calls it once, before the main window exists.
+// by name; and installs the incidence-limit check behind the main window's
+// ReglasValidas. Velora3's start-up calls it once, before the main window exists.
 void RegistraVentanasAsistencia();
