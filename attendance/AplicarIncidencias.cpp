@@ -24,6 +24,7 @@
 #include "attendance/DayMinutes.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
+#include "employees/Catalogo.h"
 #include "employees/CatalogoDatos.h"
 #include "employees/Controles.h"
 #include "employees/EmpleadosDatos.h"
@@ -555,7 +556,7 @@ bool TfraAplicarIncidencias::OpenDataIncidenciasPorEmpleado(int AClaveEmpleado) 
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   velora::employees::Filas filas;
   const bool ok = lee(db(),
-                      QStringLiteral("SELECT I.FechaIncidencia, I.Incidencia, I.ClaveIncidencia, "
+                      QStringLiteral("SELECT CAST(I.FechaIncidencia AS DATE) AS FechaIncidencia, I.Incidencia, I.ClaveIncidencia, "
                                      "C.DescripcionIncidenciaCorta, C.DescripcionIncidencia, %1 AS TipoTexto, %2 "
                                      "FROM Incidencias I LEFT JOIN CatalogoIncidencias C ON "
                                      "(I.ClaveIncidencia = C.ClaveIncidencia) WHERE I.ClaveEmpleado = :ClaveEmpleado "
@@ -578,7 +579,8 @@ bool TfraAplicarIncidencias::OpenDataIncidencias(const QDate& FechaINI, const QD
       db(),
       QStringLiteral(
           "SELECT I.ClaveEmpleado, E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno AS Nombre, "
-          "I.FechaIncidencia, C.DescripcionIncidencia, C.DescripcionIncidenciaCorta, I.Incidencia, I.ClaveIncidencia, "
+          "CAST(I.FechaIncidencia AS DATE) AS FechaIncidencia, C.DescripcionIncidencia, C.DescripcionIncidenciaCorta, "
+          "I.Incidencia, I.ClaveIncidencia, "
           "%1 AS TipoTexto, E.ClaveDepartamento, D.DescripcionDepartamento, E.ClavePuesto, P.DescripcionPuesto, "
           "E.ClaveSucursal, S.DescripcionSucursal, E.ClavePlan, PA.DescripcionPlan, %2 FROM Incidencias I "
           "LEFT JOIN Empleados E ON (I.ClaveEmpleado = E.ClaveEmpleado) "

@@ -160,7 +160,7 @@ void TfraPeriodos::OpenDataPeriodos() {
   } else {
     while (q.next())
       rows.push_back({{q.value(0).toInt(), q.value(1).toDate(), q.value(2).toDate(), q.value(3).toInt(),
-                       q.value(4).toInt(), q.value(5).toString()},
+                       q.value(4).toInt(), q.value(5).toString().trimmed()},
                       {},
                       {}});
   }

@@ -209,10 +209,10 @@ std::vector<IncidenciaRow> leeIncidencias(QSqlDatabase db, std::optional<int> cl
   std::vector<IncidenciaRow> out;
   QSqlQuery q(db);
   q.prepare(QStringLiteral(
-                "SELECT ClaveIncidencia, Tipo, Incidencia, LoginAplico, FechaIncidencia, NumIncidencia, ClaveEmpleado, "
-                "EjercicioVacaciones, FechaAplico, CAST(PorCienFalta AS VARCHAR(24)), CAST(PagaEmpresa AS VARCHAR(24)), "
-                "CAST(PorCienEmpresa AS VARCHAR(24)), CAST(PorCienIMSS AS VARCHAR(24)), CertificadoIMSS, Observaciones "
-                "FROM Incidencias %1 ORDER BY ClaveEmpleado, FechaIncidencia, Incidencia")
+                "SELECT ClaveIncidencia, Tipo, Incidencia, LoginAplico, CAST(FechaIncidencia AS DATE), NumIncidencia, "
+                "ClaveEmpleado, EjercicioVacaciones, CAST(FechaAplico AS DATE), CAST(PorCienFalta AS VARCHAR(24)), CAST(PagaEmpresa AS VARCHAR(24)), "
+                "CAST(PorCienEmpresa AS VARCHAR(24)), CAST(PorCienIMSS AS VARCHAR(24)), CertificadoIMSS, Observaciones, "
+                "CAST(FechaIncidencia AS TIME), CAST(FechaAplico AS TIME) FROM Incidencias %1 ORDER BY ClaveEmpleado, FechaIncidencia, Incidencia")
                 .arg(clave ? QStringLiteral("WHERE ClaveEmpleado = ?") : QString()));
   if (clave) q.bindValue(0, *clave);
   if (!q.exec()) ADD_FAILURE() << q.lastError().text().toStdString();
@@ -222,11 +222,12 @@ std::vector<IncidenciaRow> leeIncidencias(QSqlDatabase db, std::optional<int> cl
     r.Tipo = q.value(1).toInt();
     r.Incidencia = q.value(2).toString().trimmed();
     r.LoginAplico = q.value(3).toString().trimmed();
-    r.FechaIncidencia = FechaSinZona(q.value(4).toDateTime());
+    // Date and time apart: a midnight that the local clocks skip is still read.
+    r.FechaIncidencia = FechaSinZona(q.value(4).toDate(), q.value(15).toTime());
     r.NumIncidencia = q.value(5).toInt();
     r.ClaveEmpleado = q.value(6).toInt();
     r.EjercicioVacaciones = q.value(7).toInt();
-    r.FechaAplico = FechaSinZona(q.value(8).toDateTime());
+    r.FechaAplico = FechaSinZona(q.value(8).toDate(), q.value(16).toTime());
     r.PorCienFalta = q.value(9).toString().trimmed();
     r.PagaEmpresa = q.value(10).toString().trimmed();
     r.PorCienEmpresa = q.value(11).toString().trimmed();
