@@ -3,9 +3,11 @@
 #include "attendance/Registro.h"
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
+#include "payroll/Registro.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
   RegistraVentanasAsistencia();
   RegistraVentanasNucleo();
+  RegistraVentanasNomina();
 }
