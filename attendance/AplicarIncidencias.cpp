@@ -736,7 +736,7 @@ void TfraAplicarIncidencias::dias(Accion accion, int clave, int empleado, const 
   }
 }
 
-void TfraAplicarIncidencias::GuardarIndividual(int AClaveIncidencia, const QString& Incidencia) {
+void TfraAplicarIncidencias::individual(Accion accion, int clave, const QString& slot) {
   const int empleado = velora::employees::EnteroDe(lblClaveEmpleado);
   if (empleado == 0) return velora::ui::showMessage(QStringLiteral("Seleccione un Empleado"), this);
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -745,25 +745,19 @@ void TfraAplicarIncidencias::GuardarIndividual(int AClaveIncidencia, const QStri
     QApplication::restoreOverrideCursor();
     btnAplicar->setEnabled(true);
   });
-  velora::employees::EstadoPanel0(QStringLiteral("Aplicando incidencias..."));
-  dias(Accion::Aplicar, AClaveIncidencia, empleado, Incidencia, false, -1);
+  velora::employees::EstadoPanel0(accion == Accion::Aplicar ? QStringLiteral("Aplicando incidencias...")
+                                                           : QStringLiteral("Suprimiendo incidencias..."));
+  dias(accion, clave, empleado, slot, false, -1);
   velora::employees::EstadoPanel0(QStringLiteral("Proceso concluido"));
   OpenDataIncidenciasPorEmpleado(empleado);
 }
 
+void TfraAplicarIncidencias::GuardarIndividual(int AClaveIncidencia, const QString& Incidencia) {
+  individual(Accion::Aplicar, AClaveIncidencia, Incidencia);
+}
+
 void TfraAplicarIncidencias::SuprimirIndividual(int AClaveIncidencia, const QString& Incidencia) {
-  const int empleado = velora::employees::EnteroDe(lblClaveEmpleado);
-  if (empleado == 0) return velora::ui::showMessage(QStringLiteral("Seleccione un Empleado"), this);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  btnAplicar->setEnabled(false);
-  const auto fin = qScopeGuard([this] {
-    QApplication::restoreOverrideCursor();
-    btnAplicar->setEnabled(true);
-  });
-  velora::employees::EstadoPanel0(QStringLiteral("Suprimiendo incidencias..."));
-  dias(Accion::Suprimir, AClaveIncidencia, empleado, Incidencia, false, -1);
-  velora::employees::EstadoPanel0(QStringLiteral("Proceso concluido"));
-  OpenDataIncidenciasPorEmpleado(empleado);
+  individual(Accion::Suprimir, AClaveIncidencia, Incidencia);
 }
 
 void TfraAplicarIncidencias::bloque(Accion accion, int clave, const QString& slot) {

@@ -142,6 +142,7 @@ class TfraAplicarIncidencias : public QWidget,
   void inicia(Accion accion);
   // One employee's days of the run.
   void dias(Accion accion, int clave, int empleado, const QString& slot, bool bloque, int record);
+  void individual(Accion accion, int clave, const QString& slot);
   void bloque(Accion accion, int clave, const QString& slot);
   void resultado(const QString& linea);
   velora::attendance::ValoresIncidencia valores() const;
