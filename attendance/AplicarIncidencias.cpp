@@ -68,10 +68,9 @@ QString textoTipo(int tipo) {
   }
 }
 
-// The type column of the incidence lists, as the statement gives it.
-const char* const kTipoSql =
-    "CASE C.Tipo WHEN 0 THEN 'Justifica Día' WHEN 1 THEN 'Justifica Entrada' WHEN 2 THEN 'Justifica Salida' "
-    "WHEN 3 THEN 'Falta' WHEN 4 THEN 'Sanción' WHEN 5 THEN 'Vacaciones' ELSE '?' END";
+// The type column of the incidence lists: the catalogue's code, named here
+// (a row whose type left the catalogue reads "?").
+QString tipoDeFila(const QVariant& v) { return v.isNull() ? QStringLiteral("?") : textoTipo(v.toInt()); }
 
 QString dia(const QDate& d) { return velora::FormatDateTime(QStringLiteral("dd/mmm/yyyy"), QDateTime(d, QTime(0, 0))); }
 
@@ -148,7 +147,7 @@ std::vector<GridColumn> columnasIncidencia(bool rango) {
     col("Desc. Corta", "DescripcionIncidenciaCorta");
     col("Descripción Incidencia", "DescripcionIncidencia");
   }
-  col("Tipo ", "TipoTexto");
+  c.push_back({QStringLiteral("Tipo "), QStringLiteral("TipoTexto"), true, 90, {}, {}, tipoDeFila});
   if (rango) {
     col("Clave Departamento", "ClaveDepartamento");
     col("Descripción Departamento", "DescripcionDepartamento");
@@ -280,6 +279,7 @@ TfraAplicarIncidencias::TfraAplicarIncidencias(QWidget* parent) : QWidget(parent
   ln->addRow(QStringLiteral("% a pagar por el IMSS "), edPorCienIMSS);
   ln->addRow(QStringLiteral("Certificado IMSS "), edCertificadoIMSS);
   pcDatos->addTab(noi, QStringLiteral("DatosNOI"));
+  pcDatos->setMaximumHeight(200);  // the pages below keep the room
 
   auto* la = new QHBoxLayout;
   la->addLayout(incidencia, 2);
@@ -557,11 +557,11 @@ bool TfraAplicarIncidencias::OpenDataIncidenciasPorEmpleado(int AClaveEmpleado) 
   velora::employees::Filas filas;
   const bool ok = lee(db(),
                       QStringLiteral("SELECT CAST(I.FechaIncidencia AS DATE) AS FechaIncidencia, I.Incidencia, I.ClaveIncidencia, "
-                                     "C.DescripcionIncidenciaCorta, C.DescripcionIncidencia, %1 AS TipoTexto, %2 "
+                                     "C.DescripcionIncidenciaCorta, C.DescripcionIncidencia, C.Tipo AS TipoTexto, %1 "
                                      "FROM Incidencias I LEFT JOIN CatalogoIncidencias C ON "
                                      "(I.ClaveIncidencia = C.ClaveIncidencia) WHERE I.ClaveEmpleado = :ClaveEmpleado "
                                      "ORDER BY I.FechaIncidencia")
-                          .arg(QString::fromLatin1(kTipoSql), columnasColor()),
+                          .arg(columnasColor()),
                       {{QStringLiteral(":ClaveEmpleado"), AClaveEmpleado}}, {}, &filas,
                       QStringLiteral("Incidencias por Empleado"));
   if (!ok) filas = {};
@@ -581,8 +581,8 @@ bool TfraAplicarIncidencias::OpenDataIncidencias(const QDate& FechaINI, const QD
           "SELECT I.ClaveEmpleado, E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno AS Nombre, "
           "CAST(I.FechaIncidencia AS DATE) AS FechaIncidencia, C.DescripcionIncidencia, C.DescripcionIncidenciaCorta, "
           "I.Incidencia, I.ClaveIncidencia, "
-          "%1 AS TipoTexto, E.ClaveDepartamento, D.DescripcionDepartamento, E.ClavePuesto, P.DescripcionPuesto, "
-          "E.ClaveSucursal, S.DescripcionSucursal, E.ClavePlan, PA.DescripcionPlan, %2 FROM Incidencias I "
+          "C.Tipo AS TipoTexto, E.ClaveDepartamento, D.DescripcionDepartamento, E.ClavePuesto, P.DescripcionPuesto, "
+          "E.ClaveSucursal, S.DescripcionSucursal, E.ClavePlan, PA.DescripcionPlan, %1 FROM Incidencias I "
           "LEFT JOIN Empleados E ON (I.ClaveEmpleado = E.ClaveEmpleado) "
           "LEFT JOIN CatalogoIncidencias C ON (I.ClaveIncidencia = C.ClaveIncidencia) "
           "LEFT JOIN PlanAsistenciaMaestro PA ON (E.ClavePlan = PA.ClavePlan) "
@@ -591,7 +591,7 @@ bool TfraAplicarIncidencias::OpenDataIncidencias(const QDate& FechaINI, const QD
           "LEFT JOIN Sucursales S ON (E.ClaveSucursal = S.ClaveSucursal) "
           "WHERE I.FechaIncidencia >= :FechaINI AND I.FechaIncidencia < :FechaFIN "
           "ORDER BY I.ClaveEmpleado, I.FechaIncidencia")
-          .arg(QString::fromLatin1(kTipoSql), columnasColor()),
+          .arg(columnasColor()),
       {{QStringLiteral(":FechaINI"), FechaSinZona(FechaINI, {0, 0})},
        {QStringLiteral(":FechaFIN"), FechaSinZona(FechaFIN.addDays(1), {0, 0})}},
       {}, &filas, kContexto);

@@ -247,7 +247,9 @@ TEST_F(ApplyIncidences, ARangeWritesEachDayItsLimitsAllowAndReportsTheRest) {
   EXPECT_EQ(win.pcPaginas->currentWidget(), win.tsResultados);
   EXPECT_EQ(w.status(), "Proceso concluido");
   EXPECT_TRUE(win.btnAplicar->isEnabled());
-  EXPECT_EQ(win.cxGridIncidenciasEmpleado->model().count(), 2);
+  ASSERT_EQ(win.cxGridIncidenciasEmpleado->model().count(), 2);
+  EXPECT_EQ(win.cxGridIncidenciasEmpleado->cellText(0, win.cxGridIncidenciasEmpleado->columnIndex("TipoTexto")),
+            "Justifica Día");
 }
 
 TEST_F(ApplyIncidences, ByDayAppliesTheStartDayOnlyAndAcrossAClockChangeEveryRowIsAtMidnight) {
