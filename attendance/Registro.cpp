@@ -5,11 +5,14 @@
 #include "attendance/CatalogoIncidencias.h"
 #include "attendance/Festivos.h"
 #include "attendance/Periodos.h"
+#include "attendance/ChecadasPorEmpleado.h"
+#include "attendance/ControlAsistencia.h"
 #include "attendance/FiltrarPorIncidencia.h"
 #include "attendance/FiltrarPorPeriodo.h"
 #include "attendance/Horarios.h"
 #include "attendance/PlanAsistencia.h"
 #include "attendance/ReglasIncidencia.h"
+#include "attendance/RegistroManual.h"
 #include "attendance/SchedulePickLists.h"
 #include "core/Launcher.h"
 #include "core/MainVelora.h"
@@ -27,6 +30,8 @@ void RegistraVentanasAsistencia() {
   velora::launcher::registerWindow<TfraPeriodos>("TfraPeriodos");
   velora::launcher::registerWindow<TfraCalendarios>("TfraCalendarios");
   velora::launcher::registerWindow<TfraPlanAsistencia>("TfraPlanAsistencia");
+  velora::launcher::registerWindow<TfraRegistroManual>("TfraRegistroManual");
+  velora::launcher::registerWindow<TfraControlAsistencia>("TfraControlAsistencia");
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarPlanes"), frmSeleccionarPlanes);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarCalendarios"), frmSeleccionarCalendarios);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarHorarios"), frmSeleccionarHorarios);
@@ -34,4 +39,5 @@ void RegistraVentanasAsistencia() {
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarReglas"), frmSeleccionarReglas);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmFiltrarPorIncidencia"), frmFiltrarPorIncidencia);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmFiltrarPorPeriodo"), frmFiltrarPorPeriodo);
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmChecadasPorEmpleado"), frmChecadasPorEmpleado);
 }
