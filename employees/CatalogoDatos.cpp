@@ -30,16 +30,24 @@ bool escribe(QSqlDatabase db, const QString& sentencia, const QStringList& nombr
 QString TextoError(const QSqlQuery& query) { return query.lastError().text().trimmed(); }
 
 bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error) {
+  std::vector<Lote> lotes;
+  lotes.reserve(sentencias.size());
+  for (const Sentencia& s : sentencias) lotes.push_back({s.texto, {s.parametros}});
+  return EscribeLotes(db, lotes, error);
+}
+
+bool EscribeLotes(QSqlDatabase db, const std::vector<Lote>& lotes, QString* error) {
   ScopedTransaction transaccion(db);
   if (!transaccion.started()) {
     if (error) *error = db.lastError().text().trimmed();
     return false;
   }
-  for (const Sentencia& s : sentencias) {
+  for (const Lote& l : lotes) {
+    if (l.filas.empty()) continue;
     QSqlQuery q(db);
-    bool ok = q.prepare(s.texto);
-    if (ok) {
-      for (const auto& [nombre, valor] : s.parametros) q.bindValue(nombre, valor);
+    bool ok = q.prepare(l.texto);
+    for (size_t i = 0; ok && i < l.filas.size(); ++i) {
+      for (const auto& [nombre, valor] : l.filas[i]) q.bindValue(nombre, valor);
       ok = q.exec();
     }
     if (!ok) {
@@ -54,6 +62,17 @@ bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentenc
     return false;
   }
   return true;
+}
+
+bool LeeSentencia(QSqlDatabase db, const QString& sentencia, const Parametros& parametros, Filas* out,
+                  QString* error) {
+  QSqlQuery q(db);
+  if (!q.prepare(sentencia)) {
+    if (error) *error = TextoError(q);
+    return false;
+  }
+  for (const auto& [nombre, valor] : parametros) q.bindValue(nombre, valor);
+  return LeeFilas(q, out, error);
 }
 
 std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros) {
