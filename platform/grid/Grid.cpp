@@ -547,6 +547,29 @@ void Grid::refresh() {
   updateCounter();
 }
 
+void Grid::addRowAction(QAction* action) {
+  if (rowActions_.isEmpty()) {
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+      // The position is the viewport's (the menu key gives the focused cell's).
+      const QModelIndex index = view_->indexAt(pos);
+      if (!index.isValid()) return;
+      if (std::unique_ptr<QMenu> menu = rowMenu(index.row())) menu->exec(view_->viewport()->mapToGlobal(pos));
+    });
+  }
+  rowActions_ << action;
+  view_->addAction(action);
+}
+
+std::unique_ptr<QMenu> Grid::rowMenu(int viewRow) {
+  if (rowActions_.isEmpty() || viewRow < 0 || viewRow >= viewRowCount() || viewRowKind(viewRow) != RowKind::Data)
+    return nullptr;
+  setFocusedRecord(sourceRow(viewRow));
+  auto menu = std::make_unique<QMenu>(this);
+  menu->addActions(rowActions_);
+  return menu;
+}
+
 void Grid::applyDelegates() {
   for (EditorDelegate* d : delegates_) d->deleteLater();
   delegates_.clear();

@@ -12,6 +12,8 @@
 #include "platform/grid/GridModel.h"
 
 class QAbstractItemDelegate;
+class QAction;
+class QMenu;
 class QLabel;
 class QTableView;
 class QToolButton;
@@ -140,6 +142,15 @@ class Grid : public QWidget {
   // editor would get; it stays across new columns. Null drops it.
   void setFieldDelegate(const QString& field, QAbstractItemDelegate* delegate);
 
+  // Actions of a data row's context menu ("Suprimir" of an editing grid): a
+  // right click on a data row (or the menu key on it) focuses the row and
+  // offers them; an action then works on focusedRecord(). Not owned.
+  void addRowAction(QAction* action);
+  const QList<QAction*>& rowActions() const { return rowActions_; }
+  // The menu the right click opens at a view row (tests run its actions).
+  // Null for a row that is no data row, or without actions.
+  std::unique_ptr<QMenu> rowMenu(int viewRow);
+
   // Widths that fit the captions, every cell's text and the sums.
   void fitColumnsToContents();
 
@@ -184,6 +195,7 @@ class Grid : public QWidget {
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   std::map<int, QString> filters_;  // column -> the text kept
   QHash<QString, QPointer<QAbstractItemDelegate>> fieldDelegates_;  // by lower-case field
+  QList<QAction*> rowActions_;
 };
 
 }  // namespace velora::grid

@@ -1,4 +1,6 @@
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QMenu>
 #include <QDate>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
@@ -249,6 +251,26 @@ TEST(Grid, AFieldDelegateOfTheWindowStaysAcrossNewColumns) {
   EXPECT_EQ(g->tableView()->itemDelegateForColumn(0), &own);
   g->setFieldDelegate("Nombre", nullptr);
   EXPECT_NE(g->tableView()->itemDelegateForColumn(0), &own);
+}
+
+TEST(Grid, RowActionsWorkOnTheRowTheMenuOpensOn) {
+  auto g = velora::testing::groupedGrid();
+  EXPECT_EQ(g->rowMenu(1), nullptr) << "no actions, no menu";
+  QAction suprimir("Suprimir");
+  int row = -1;
+  QObject::connect(&suprimir, &QAction::triggered, [&] { row = g->focusedRecord(); });
+  g->addRowAction(&suprimir);
+  EXPECT_EQ(g->tableView()->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(g->rowMenu(0), nullptr) << "a group row has no menu";
+  // The view shows Almacén's group (=1+1, source row 2), then Ventas.
+  const int peña = g->viewRowOf(0);
+  ASSERT_EQ(g->focusedRecord(), 2);
+  std::unique_ptr<QMenu> menu = g->rowMenu(peña);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(g->focusedRecord(), 0) << "the click focuses its row";
+  ASSERT_EQ(menu->actions().size(), 1);
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(row, 0);
 }
 
 TEST(GridEditors, SharedEditorsShowTheirFormats) {
