@@ -23,6 +23,7 @@
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
 #include "employees/Antiguedad.h"
+#include "employees/Credencial.h"
 #include "employees/FiltrarPorEmpleado.h"
 #include "employees/PickLists.h"
 #include "employees/SeleccionarEmpleados.h"
@@ -196,6 +197,11 @@ void TfrmExpedientes::creaControles() {
   lblClaveYNombre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   barra->addWidget(lblClaveYNombre);
   for (QToolButton* b : {btnEnrol, btnEnrolUSB, btnFiltrarPorEmpleado}) barra->addWidget(b);
+  credencial = new velora::employees::Credencial(this, [this] { return ClaveGuardada(); }, [this] { Nuevo(); });
+  btnImprimir = Boton(this, "btnImprimir", QStringLiteral("Imprimir"), QStyle::SP_FileIcon, QStringLiteral("Imprimir"));
+  btnImprimir->setMenu(credencial->menu());
+  btnImprimir->setPopupMode(QToolButton::InstantPopup);
+  barra->addWidget(btnImprimir);
 
   pcExpediente = new QTabWidget(this);
   pcExpediente->setObjectName(QStringLiteral("pcExpediente"));

@@ -17,6 +17,10 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
+namespace velora::employees {
+class Credencial;
+}
+
 // The employee master record (caption "Empleados"): one employee at a time is
 // created, loaded, changed and deleted. Every save also gives the employee a
 // terminal-user row when he has none; a delete removes his attendance days,
@@ -52,6 +56,8 @@ class TfrmExpedientes : public QWidget,
   QToolButton* btnEnrol;
   QToolButton* btnEnrolUSB;
   QToolButton* btnFiltrarPorEmpleado;
+  QToolButton* btnImprimir;  // the ID card: "Imprimir", "Diseñar", "Original"
+  velora::employees::Credencial* credencial;
 
   QTabWidget* pcExpediente;
   // "Generales I"
