@@ -8,6 +8,7 @@
 #include <QTimeEdit>
 
 #include "employees/Controles.h"
+#include "employees/ExpedienteDatos.h"
 
 namespace velora::employees {
 namespace {
@@ -34,6 +35,14 @@ void MuestraEnEditor(QWidget* editor, const QVariant& valor) {
     const QTime hora = valor.toDateTime().time();
     return t->setTime(hora.isValid() ? hora : QTime(0, 0));
   }
+}
+
+QLineEdit* EditorDeTexto(QWidget* parent, const QString& tabla, const QString& columna, int anchoMinimo) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QStringLiteral("ed") + columna);
+  e->setMaxLength(LongitudTexto(tabla + QLatin1Char('.') + columna));
+  e->setMinimumWidth(anchoMinimo);
+  return e;
 }
 
 QVariant ValorDeFila(const Filas& filas, const QString& campo) {

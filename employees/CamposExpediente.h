@@ -5,6 +5,7 @@
 
 #include "employees/CatalogoDatos.h"
 
+class QLineEdit;
 class QWidget;
 
 // The editors of a one-row section of the personnel file, bound to their
@@ -23,6 +24,10 @@ struct Campo {
 
 QVariant ValorDeEditor(const QWidget* editor);
 void MuestraEnEditor(QWidget* editor, const QVariant& valor);
+
+// The text editor of a column ("ed" + column), taking no more characters
+// than the column holds.
+QLineEdit* EditorDeTexto(QWidget* parent, const QString& tabla, const QString& columna, int anchoMinimo);
 
 // A field of the first row of a read, by name (without regard to case);
 // null when there is none.

@@ -68,11 +68,7 @@ QCheckBox* casilla(QWidget* parent, const QString& columna, const QString& capti
 }
 
 QLineEdit* texto(QWidget* parent, const QString& columna) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QStringLiteral("ed") + columna);
-  e->setMaxLength(velora::employees::LongitudTexto(QStringLiteral("DatosPersonales.") + columna));
-  e->setMinimumWidth(220);
-  return e;
+  return velora::employees::EditorDeTexto(parent, QStringLiteral("DatosPersonales"), columna, 220);
 }
 
 QComboBox* lista(QWidget* parent, const QString& columna, const QStringList& items) {
@@ -107,11 +103,7 @@ GridExpediente* listaDeSeleccion(QWidget* parent, const char* nombre, const QStr
                                        {sel, QStringLiteral("Sel. "), 36, Tipo::Texto, 20, {}, false, true},
                                        {clave, QStringLiteral("Clave"), 60, Tipo::Texto, 0, {}, false},
                                        {descripcion, QStringLiteral("Descripción"), 240, Tipo::Texto, 100, {}, false}};
-  auto* g = new GridExpediente(QString::fromLatin1(nombre), std::move(columnas), 20, vacia,
-                               [vacia](velora::grid::GridModel& m, int fila) {
-                                 for (auto it = vacia.cbegin(); it != vacia.cend(); ++it)
-                                   m.setValue(fila, m.fieldIndex(it.key()), it.value());
-                               },
+  auto* g = new GridExpediente(QString::fromLatin1(nombre), std::move(columnas), 20, vacia, [vacia] { return vacia; },
                                parent);
   g->setMinimumHeight(220);
   return g;

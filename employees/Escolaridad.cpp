@@ -18,25 +18,11 @@ namespace {
 
 using velora::employees::ColumnaEdicion;
 using velora::employees::GridExpediente;
-using velora::employees::LongitudTexto;
 using Tipo = velora::employees::DelegadoExpediente::Tipo;
 
 ColumnaEdicion id() { return {QStringLiteral("ID"), QStringLiteral("ID "), 36, Tipo::Texto, 0, {}, false}; }
-ColumnaEdicion texto(const char* tabla, const char* campo, const char* caption, int ancho,
-                     Tipo tipo = Tipo::Texto, const QStringList& items = {}) {
-  return {QString::fromLatin1(campo), QString::fromUtf8(caption), ancho, tipo,
-          LongitudTexto(QString::fromLatin1(tabla) + QLatin1Char('.') + QLatin1String(campo)), items};
-}
 ColumnaEdicion numero(const char* campo, const char* caption, Tipo tipo, int ancho = 80) {
   return {QString::fromLatin1(campo), QString::fromUtf8(caption), ancho, tipo};
-}
-
-// Sets the fields of a row, for the "Suprimir" of a list.
-std::function<void(velora::grid::GridModel&, int)> vacia(std::function<QVariantMap()> valores) {
-  return [valores](velora::grid::GridModel& m, int fila) {
-    const QVariantMap v = valores();
-    for (auto it = v.cbegin(); it != v.cend(); ++it) m.setValue(fila, m.fieldIndex(it.key()), it.value());
-  };
 }
 
 QGroupBox* grupo(const QString& caption, QWidget* contenido) {
@@ -63,42 +49,42 @@ TfrmEscolaridad::TfrmEscolaridad(QWidget* parent)
   frmEscolaridad = this;
   cxGridEstudios = new GridExpediente(
       QStringLiteral("cxGridEstudios"),
-      {id(), texto("Escolaridad", "TipoEscolaridad", "Tipo", 120, Tipo::Sugerencias,
+      {id(), ColumnaEdicion::Texto("Escolaridad", "TipoEscolaridad", "Tipo", 120, Tipo::Sugerencias,
                    velora::employees::SugerenciasTipoEscolaridad()),
-       texto("Escolaridad", "Institucion", "Escuela o Institución", 220),
-       texto("Escolaridad", "Comprobante", "Comprobante", 120, Tipo::Sugerencias,
+       ColumnaEdicion::Texto("Escolaridad", "Institucion", "Escuela o Institución", 220),
+       ColumnaEdicion::Texto("Escolaridad", "Comprobante", "Comprobante", 120, Tipo::Sugerencias,
              velora::employees::SugerenciasComprobante()),
        numero("PorCienConcluido", "% Concluido", Tipo::Porcentaje), numero("FechaINI", "Inicio", Tipo::Ano, 60),
-       numero("FechaFIN", "Final", Tipo::Ano, 60), texto("Escolaridad", "Direccion", "Dirección", 220)},
-      20, {}, vacia([] {
+       numero("FechaFIN", "Final", Tipo::Ano, 60), ColumnaEdicion::Texto("Escolaridad", "Direccion", "Dirección", 220)},
+      20, {}, [] {
         const int ano = velora::now().date().year();
         return QVariantMap{{"TipoEscolaridad", QString()}, {"Institucion", QString()}, {"Comprobante", QString()},
                            {"Direccion", QString()},       {"PorCienConcluido", 0},    {"FechaINI", ano},
                            {"FechaFIN", ano}};
-      }));
+      });
   cxGridHabilidades = new GridExpediente(
       QStringLiteral("cxGridHabilidades"),
-      {id(), texto("Habilidades", "Descripcion", "Descripción", 360),
-       texto("Habilidades", "Dominio", "Dominio ", 120, Tipo::ListaFija, velora::employees::ItemsDominio())},
-      20, {}, vacia([] { return QVariantMap{{"Descripcion", QString()}, {"Dominio", QString()}}; }));
+      {id(), ColumnaEdicion::Texto("Habilidades", "Descripcion", "Descripción", 360),
+       ColumnaEdicion::Texto("Habilidades", "Dominio", "Dominio ", 120, Tipo::ListaFija, velora::employees::ItemsDominio())},
+      20, {}, [] { return QVariantMap{{"Descripcion", QString()}, {"Dominio", QString()}}; });
   cxGridIdiomas = new GridExpediente(
       QStringLiteral("cxGridIdiomas"),
       {id(),
        {QStringLiteral("SelectIdioma"), QStringLiteral("Sel."), 36, Tipo::Texto, 20, {}, false, true},
        {QStringLiteral("ClaveIdioma"), QStringLiteral("Clave"), 60, Tipo::Texto, 0, {}, false},
-       texto("IdiomaEmpleado", "Idioma", "Idioma ", 200), numero("PorCienHablado", "% Hablado", Tipo::Porcentaje),
+       ColumnaEdicion::Texto("IdiomaEmpleado", "Idioma", "Idioma ", 200), numero("PorCienHablado", "% Hablado", Tipo::Porcentaje),
        numero("PorCienEscrito", "% Escrito", Tipo::Porcentaje)},
-      20, {{QStringLiteral("SelectIdioma"), QStringLiteral("?")}}, vacia([] {
+      20, {{QStringLiteral("SelectIdioma"), QStringLiteral("?")}}, [] {
         return QVariantMap{{"SelectIdioma", QStringLiteral("?")}, {"ClaveIdioma", 0}, {"Idioma", QString()},
                            {"PorCienHablado", 0},                 {"PorCienEscrito", 0}};
-      }));
+      });
   cxGridSoftware = new GridExpediente(
       QStringLiteral("cxGridSoftware"),
       {id(),
-       texto("SoftwareEmpleado", "Software", "Software", 220, Tipo::Sugerencias,
+       ColumnaEdicion::Texto("SoftwareEmpleado", "Software", "Software", 220, Tipo::Sugerencias,
              velora::employees::SugerenciasSoftware()),
        numero("PorCienDominio", "% Dominio", Tipo::Porcentaje)},
-      20, {}, vacia([] { return QVariantMap{{"Software", QString()}, {"PorCienDominio", 0}}; }));
+      20, {}, [] { return QVariantMap{{"Software", QString()}, {"PorCienDominio", 0}}; });
   cdsIdiomas_ = std::make_unique<velora::employees::ListaDeGrid>(cxGridIdiomas);
   connect(cxGridIdiomas, &velora::grid::Grid::editorButtonClicked, this, [this](int fila) {
     cxGridIdiomas->setFocusedRecord(fila);

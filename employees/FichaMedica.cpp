@@ -49,11 +49,7 @@ constexpr Pregunta kPreguntas[] = {
 };
 
 QLineEdit* observacion(QWidget* parent, const QString& columna) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QStringLiteral("ed") + columna);
-  e->setMaxLength(velora::employees::LongitudTexto(kTabla + QLatin1Char('.') + columna));
-  e->setMinimumWidth(300);
-  return e;
+  return velora::employees::EditorDeTexto(parent, kTabla, columna, 300);
 }
 
 QDoubleSpinBox* medida(QWidget* parent, const char* nombre, const QString& sufijo) {

@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QTableView>
 
+#include "employees/ExpedienteDatos.h"
+
 namespace velora::employees {
 namespace {
 
@@ -121,8 +123,14 @@ void DelegadoExpediente::setModelData(QWidget* editor, QAbstractItemModel* model
   }
 }
 
+ColumnaEdicion ColumnaEdicion::Texto(const char* tabla, const char* campo, const char* caption, int ancho,
+                                     DelegadoExpediente::Tipo tipo, const QStringList& items) {
+  return {QString::fromLatin1(campo), QString::fromUtf8(caption), ancho, tipo,
+          LongitudTexto(QString::fromLatin1(tabla) + QLatin1Char('.') + QLatin1String(campo)), items};
+}
+
 GridExpediente::GridExpediente(const QString& nombre, std::vector<ColumnaEdicion> columnas, int filas,
-                               QVariantMap inicial, std::function<void(grid::GridModel&, int)> vacia, QWidget* parent)
+                               QVariantMap inicial, std::function<QVariantMap()> vacia, QWidget* parent)
     : grid::Grid(parent),
       columnas_(std::move(columnas)),
       filas_(filas),
@@ -179,7 +187,9 @@ void GridExpediente::CreaColumnas() {
 
 void GridExpediente::Suprime() {
   const int fila = focusedRecord();
-  if (fila >= 0) vacia_(model(), fila);
+  if (fila < 0) return;
+  const QVariantMap valores = vacia_();
+  for (auto it = valores.cbegin(); it != valores.cend(); ++it) model().setValue(fila, model().fieldIndex(it.key()), it.value());
 }
 
 void GridExpediente::Llena(const QStringList& campos, const std::vector<QVariantList>& valores) {

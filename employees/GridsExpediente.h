@@ -63,6 +63,10 @@ struct ColumnaEdicion {
         items(std::move(items)),
         editable(editable),
         boton(boton) {}
+  // A text column limited to its table column's length.
+  static ColumnaEdicion Texto(const char* tabla, const char* campo, const char* caption, int ancho,
+                              DelegadoExpediente::Tipo tipo = DelegadoExpediente::Tipo::Texto,
+                              const QStringList& items = {});
   QString campo;
   QString caption;  // empty: a hidden field
   int ancho;
@@ -74,13 +78,14 @@ struct ColumnaEdicion {
 };
 
 // An editing grid of `filas` rows numbered 1.. in its field ID, with its
-// delegates, and a "Suprimir" row action that empties the focused row with
-// `vacia`. The grid owns everything it gets.
+// delegates, and a "Suprimir" row action that empties the focused row: its
+// fields take the values `vacia` gives (made anew each time: "Suprimir" may
+// put today's date). The grid owns everything it gets.
 class GridExpediente : public grid::Grid {
   Q_OBJECT
  public:
   GridExpediente(const QString& nombre, std::vector<ColumnaEdicion> columnas, int filas, QVariantMap inicial,
-                 std::function<void(grid::GridModel&, int fila)> vacia, QWidget* parent = nullptr);
+                 std::function<QVariantMap()> vacia, QWidget* parent = nullptr);
 
   // Rebuilds the rows: `filas` rows, ID 1.., the other fields as `inicial`
   // gives them (empty when it names none).
@@ -106,7 +111,7 @@ class GridExpediente : public grid::Grid {
   std::vector<ColumnaEdicion> columnas_;
   int filas_;
   QVariantMap inicial_;
-  std::function<void(grid::GridModel&, int)> vacia_;
+  std::function<QVariantMap()> vacia_;
 };
 
 // The in-memory list of an editing grid as the pick lists see it: its

@@ -18,8 +18,7 @@ const QStringList kColumnas{"Empresa",   "Puesto",     "Ingreso",       "Salida"
                             "SueldoFIN", "Separacion", "JefeInmediato", "Contacto"};
 
 ColumnaEdicion texto(const char* campo, const char* caption, int ancho) {
-  return {QString::fromLatin1(campo), QString::fromUtf8(caption), ancho, Tipo::Texto,
-          velora::employees::LongitudTexto(kTabla + QLatin1Char('.') + QLatin1String(campo))};
+  return ColumnaEdicion::Texto("HistoriaLaboral", campo, caption, ancho);
 }
 
 }  // namespace
@@ -42,14 +41,11 @@ TfrmHistoriaLaboral::TfrmHistoriaLaboral(QWidget* parent)
        texto("Separacion", "Motivo de Separación", 180),
        texto("JefeInmediato", "Jefe Inmediato", 160),
        texto("Contacto", "Contacto (teléfono o email)", 180)},
-      40, {}, [](velora::grid::GridModel& m, int fila) {
-        for (const char* c : {"Empresa", "Puesto", "Separacion", "JefeInmediato", "Contacto"})
-          m.setValue(fila, m.fieldIndex(QString::fromLatin1(c)), QString());
-        m.setValue(fila, m.fieldIndex(QStringLiteral("SueldoINI")), 0);
-        m.setValue(fila, m.fieldIndex(QStringLiteral("SueldoFIN")), 0);
+      40, {}, [] {
         const QDateTime ahora = velora::now();
-        m.setValue(fila, m.fieldIndex(QStringLiteral("Ingreso")), ahora);
-        m.setValue(fila, m.fieldIndex(QStringLiteral("Salida")), ahora);
+        return QVariantMap{{"Empresa", QString()},  {"Puesto", QString()},       {"Separacion", QString()},
+                           {"JefeInmediato", QString()}, {"Contacto", QString()}, {"SueldoINI", 0},
+                           {"SueldoFIN", 0},         {"Ingreso", ahora},         {"Salida", ahora}};
       });
   agregaPagina(QStringLiteral("Historia Laboral"), cxGrid, false);
   pcExpediente->setCurrentIndex(1);

@@ -34,13 +34,23 @@ class MarcoExpediente : public QWidget, public EmployeeOpener {
   Q_OBJECT
  public:
   struct Definicion {
+    Definicion(QString caption, QString opcion, QString contexto, int claveReporte, QString layout,
+               bool editable = true, QString hintImprimir = QStringLiteral("Imprimir"), QString contextoFotos = {})
+        : caption(std::move(caption)),
+          opcion(std::move(opcion)),
+          contexto(std::move(contexto)),
+          claveReporte(claveReporte),
+          layout(std::move(layout)),
+          editable(editable),
+          hintImprimir(std::move(hintImprimir)),
+          contextoFotos(std::move(contextoFotos)) {}
     QString caption;        // "Datos Personales"
     QString opcion;         // the name the employee dialogs serve: "DatosPersonales"
     QString contexto;       // of the log lines: "Datos Personales"
-    int claveReporte = 0;   // the layout's key in the template store: -30
+    int claveReporte;       // the layout's key in the template store: -30
     QString layout;         // the built-in layout: ":/reports/<name>.vrl"
-    bool editable = true;   // "Guardar" and the section's editors
-    QString hintImprimir = QStringLiteral("Imprimir");
+    bool editable;          // "Guardar" and the section's editors
+    QString hintImprimir;
     QString contextoFotos;  // of a photo's log line; empty: `contexto`
   };
 

@@ -1,8 +1,12 @@
 // The personnel file's nine tables: columns in the order the windows write
 // them, keys, defaults, text lengths the editors keep to, and the employee
 // delete that takes them along.
+#include <QLineEdit>
+
+#include "employees/DatosPersonales.h"
 #include "employees/EmpleadosDatos.h"
 #include "employees/ExpedienteDatos.h"
+#include "employees/FichaMedica.h"
 #include "employees/tests/PersonnelFixture.h"
 
 namespace {
@@ -80,6 +84,20 @@ TEST_F(PersonnelSchema, ColumnsKeysDefaultsAndLengthsAreThoseTheWindowsUse) {
   w.exec("INSERT INTO HistoriaLaboral (ClaveEmpleado, ID) VALUES (1, 1)");
   EXPECT_EQ(w.value("SELECT CasaTrabajo FROM DatosPersonales").toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
   EXPECT_EQ(w.value("SELECT Salida FROM HistoriaLaboral").toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+}
+
+TEST_F(PersonnelSchema, EveryTextEditorTakesNoMoreThanItsColumn) {
+  TfrmDatosPersonales personales;
+  TfrmFichaMedica medica;
+  int editores = 0;
+  for (const auto& [tabla, campos] : {std::pair{QString("DatosPersonales"), personales.campos()},
+                                      std::pair{QString("FichaMedica"), medica.campos()}})
+    for (const velora::employees::Campo& c : campos)
+      if (auto* e = qobject_cast<QLineEdit*>(c.editor)) {
+        EXPECT_EQ(e->maxLength(), velora::employees::LongitudTexto(tabla + "." + c.columna)) << c.columna.toStdString();
+        ++editores;
+      }
+  EXPECT_EQ(editores, 9 + 15);
 }
 
 TEST_F(PersonnelSchema, TheEmployeeDeleteTakesTheWholeFileOrNothing) {

@@ -1,6 +1,8 @@
 // Schooling and work history: the rows that count as filled are stored
 // under their row number, reloaded closed up, and a save is all or nothing.
 #include <QMenu>
+#include <QTabWidget>
+#include <QTest>
 
 #include "employees/Escolaridad.h"
 #include "employees/HistoriaLaboral.h"
@@ -41,6 +43,10 @@ class Schooling : public PersonnelTest {
 TEST_F(Schooling, FilledRowsKeepTheirNumberAndReloadClosedUp) {
   TfrmEscolaridad win;
   win.TraeEmpleado(7);
+  // A double click on the background goes back to "Escolaridad".
+  win.pcExpediente->setCurrentWidget(win.tsIdiomasSoftware);
+  QTest::mouseDClick(win.tsIdiomasSoftware, Qt::LeftButton);
+  EXPECT_EQ(win.pcExpediente->currentWidget(), win.tsEscolaridad);
   for (GridExpediente* g : {win.cxGridEstudios, win.cxGridHabilidades, win.cxGridIdiomas, win.cxGridSoftware})
     EXPECT_EQ(g->model().count(), 20);
   set(win.cxGridHabilidades, 2, {{"Descripcion", "Soldadura"}, {"Dominio", "Excelente"}});
