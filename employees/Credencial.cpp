@@ -1,6 +1,6 @@
 #include "employees/Credencial.h"
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
 #include "employees/Controles.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 #include "platform/grid/Grid.h"
 
 class QAction;

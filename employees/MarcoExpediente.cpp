@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
 #include "employees/Controles.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "employees/CatalogoDatos.h"
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 #include "platform/report/Report.h"
 
 class QLabel;
