@@ -8,7 +8,7 @@
 #include <QTimeEdit>
 
 #include "employees/Controles.h"
-#include "employees/ExpedienteDatos.h"
+#include "platform/widgets/TextBox.h"
 
 namespace velora::employees {
 namespace {
@@ -38,9 +38,8 @@ void MuestraEnEditor(QWidget* editor, const QVariant& valor) {
 }
 
 QLineEdit* EditorDeTexto(QWidget* parent, const QString& tabla, const QString& columna, int anchoMinimo) {
-  auto* e = new QLineEdit(parent);
+  auto* e = new ui::TextBox(tabla, columna, parent);
   e->setObjectName(QStringLiteral("ed") + columna);
-  e->setMaxLength(LongitudTexto(tabla + QLatin1Char('.') + columna));
   e->setMinimumWidth(anchoMinimo);
   return e;
 }

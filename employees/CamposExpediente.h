@@ -25,8 +25,8 @@ struct Campo {
 QVariant ValorDeEditor(const QWidget* editor);
 void MuestraEnEditor(QWidget* editor, const QVariant& valor);
 
-// The text editor of a column ("ed" + column), taking no more characters
-// than the column holds.
+// The text box of a column ("ed" + column); once its window applies the
+// column lengths it takes no more characters than the column holds.
 QLineEdit* EditorDeTexto(QWidget* parent, const QString& tabla, const QString& columna, int anchoMinimo);
 
 // A field of the first row of a read, by name (without regard to case);

@@ -168,7 +168,7 @@ TfrmDatosPersonales::TfrmDatosPersonales(QWidget* parent)
   creaPaginas();
   cdsDeportes_ = std::make_unique<velora::employees::ListaDeGrid>(cxGridDeportes);
   cdsPasatiempos_ = std::make_unique<velora::employees::ListaDeGrid>(cxGridPasatiempos);
-  if (frmMainVelora) frmMainVelora->ConnectDB();
+  if (frmMainVelora && frmMainVelora->ConnectDB()) limitaTextos();
   pcExpediente->setCurrentIndex(1);
   ActDisc();
 }
@@ -496,7 +496,7 @@ std::vector<velora::employees::Lote> TfrmDatosPersonales::SentenciasGuardar(int 
   ActDisc();
   QVariantMap v;
   v.insert(QStringLiteral("ClaveEmpleado"), clave);
-  v.insert(QStringLiteral("Modifico"), LoginUsuario.left(velora::employees::LongitudTexto("DatosPersonales.Modifico")));
+  v.insert(QStringLiteral("Modifico"), LoginUsuario);
   v.insert(QStringLiteral("FechaUltimaModificacion"), velora::now());
   // The confirmed keys: 0 until a lookup found one.
   for (int i = 0; i < 7; ++i) {

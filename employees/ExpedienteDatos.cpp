@@ -1,6 +1,5 @@
 #include "employees/ExpedienteDatos.h"
 
-#include <QHash>
 
 #include "employees/EmpleadosDatos.h"
 
@@ -100,33 +99,6 @@ const QStringList& ColumnasFichaMedica() {
                              "CosumeMed",
                              "CosumeMedObserva"};
   return c;
-}
-
-int LongitudTexto(const QString& tablaColumna) {
-  static const QHash<QString, int> longitudes = [] {
-    QHash<QString, int> h;
-    const auto pon = [&h](const char* tabla, std::initializer_list<const char*> columnas, int n) {
-      for (const char* c : columnas)
-        h.insert((QString::fromLatin1(tabla) + QLatin1Char('.') + QLatin1String(c)).toLower(), n);
-    };
-    pon("DatosPersonales", {"Modifico"}, 31);
-    pon("DatosPersonales", {"EstadoNacimiento", "MunicipioNacimiento", "GrupoEtnico", "MarcaModelo"}, 100);
-    pon("DatosPersonales", {"PantalonFalda", "CamisaBlusa", "Zapatos", "CascoSombrero", "TallaOtro"}, 30);
-    pon("FichaMedica", {"Modifico"}, 31);
-    pon("FichaMedica", {"TelefonoEmergencia"}, 50);
-    for (const QString& c : ColumnasFichaMedica())
-      if (c.endsWith(QLatin1String("Observa"))) h.insert((QStringLiteral("FichaMedica.") + c).toLower(), 250);
-    pon("Escolaridad", {"TipoEscolaridad"}, 40);
-    pon("Escolaridad", {"Institucion", "Direccion"}, 140);
-    pon("Escolaridad", {"Comprobante"}, 100);
-    pon("Habilidades", {"Descripcion"}, 140);
-    pon("Habilidades", {"Dominio"}, 40);
-    pon("IdiomaEmpleado", {"Idioma"}, 80);
-    pon("SoftwareEmpleado", {"Software"}, 80);
-    pon("HistoriaLaboral", {"Empresa", "Puesto", "Separacion", "JefeInmediato", "Contacto"}, 140);
-    return h;
-  }();
-  return longitudes.value(tablaColumna.toLower(), 0);
 }
 
 const QStringList& ItemsEstadoCivil() {

@@ -9,8 +9,8 @@
 #include "employees/CatalogoDatos.h"
 
 // The data side of the personnel file, without widgets: its tables' columns,
-// the lists its windows choose from, the text lengths its editors accept, and
-// the statements that load and save a section. Every save of a section is
+// the lists its windows choose from, and the statements that load and save a
+// section. Every save of a section is
 // one transaction (EscribeLotes): its row and all its lists, or nothing.
 namespace velora::employees {
 
@@ -27,10 +27,6 @@ const QStringList& ColumnasFichaMedica();
 const QStringList& ColumnasDisc();
 // The 17 means of transport, in column order.
 const QStringList& ColumnasTransporte();
-
-// The characters a text column accepts ("Tabla.Columna", without regard to
-// case); 0 for a column that is no text of the personnel file.
-int LongitudTexto(const QString& tablaColumna);
 
 // The lists of the windows, by stored position. Some items end in a blank
 // (the window's own texts); the reports print them trimmed.

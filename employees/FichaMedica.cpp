@@ -158,6 +158,7 @@ TfrmFichaMedica::TfrmFichaMedica(QWidget* parent)
   campos_.insert(campos_.end(), preguntas.begin(), preguntas.begin() + 6);
   campos_.push_back({QStringLiteral("TelefonoEmergencia"), edTelefonoEmergencia});
   campos_.insert(campos_.end(), preguntas.begin() + 6, preguntas.end());
+  limitaTextos();
   pcExpediente->setCurrentIndex(1);
 }
 
@@ -190,7 +191,7 @@ bool TfrmFichaMedica::CargaSeccion(int clave, QString* error) {
 std::vector<velora::employees::Lote> TfrmFichaMedica::SentenciasGuardar(int clave) {
   QVariantMap v;
   v.insert(QStringLiteral("ClaveEmpleado"), clave);
-  v.insert(QStringLiteral("Modifico"), LoginUsuario.left(velora::employees::LongitudTexto("FichaMedica.Modifico")));
+  v.insert(QStringLiteral("Modifico"), LoginUsuario);
   v.insert(QStringLiteral("FechaUltimaModificacion"), velora::now());
   for (const velora::employees::Campo& c : campos_) v.insert(c.columna, velora::employees::ValorDeEditor(c.editor));
   return {velora::employees::GuardaFila(kTabla, velora::employees::ColumnasFichaMedica(), v)};

@@ -9,7 +9,8 @@
 #include <QSpinBox>
 #include <QTableView>
 
-#include "employees/ExpedienteDatos.h"
+#include "core/MainVelora.h"
+#include "platform/widgets/TextBox.h"
 
 namespace velora::employees {
 namespace {
@@ -125,8 +126,11 @@ void DelegadoExpediente::setModelData(QWidget* editor, QAbstractItemModel* model
 
 ColumnaEdicion ColumnaEdicion::Texto(const char* tabla, const char* campo, const char* caption, int ancho,
                                      DelegadoExpediente::Tipo tipo, const QStringList& items) {
+  // The column's length from the database's catalogue (none when it cannot
+  // be read: the save then says what was too long).
+  const auto longitudes = ui::columnLengths(ConexionPrincipal(), QString::fromLatin1(tabla));
   return {QString::fromLatin1(campo), QString::fromUtf8(caption), ancho, tipo,
-          LongitudTexto(QString::fromLatin1(tabla) + QLatin1Char('.') + QLatin1String(campo)), items};
+          longitudes ? longitudes->value(QString::fromLatin1(campo).toUpper(), 0) : 0, items};
 }
 
 GridExpediente::GridExpediente(const QString& nombre, std::vector<ColumnaEdicion> columnas, int filas,

@@ -9,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -26,6 +25,8 @@
 #include "platform/DialogRegistry.h"
 #include "platform/Dialogs.h"
 #include "platform/report/PrintMenu.h"
+#include "platform/widgets/TextBox.h"
+#include "platform/widgets/TopBar.h"
 
 namespace velora::employees {
 namespace {
@@ -47,35 +48,34 @@ MarcoExpediente::MarcoExpediente(Definicion definicion, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   if (def_.contextoFotos.isEmpty()) def_.contextoFotos = def_.contexto;
 
-  barra = new QToolBar(this);
+  // In a narrow window the commands that do not fit stay reachable through
+  // the bar's overflow menu.
+  barra = new ui::TopBar(this);
   barra->setObjectName(QStringLiteral("barra"));
-  barra->setMovable(false);
-  barra->setFloatable(false);
   if (def_.editable) {
     btnGuardar =
         Boton(this, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton, QStringLiteral("Guardar"));
-    barra->addWidget(btnGuardar);
+    barra->addCommand(btnGuardar);
     barra->addSeparator();
     connect(btnGuardar, &QToolButton::clicked, this, &MarcoExpediente::btnGuardarClick);
   }
   barra->addWidget(new QLabel(QStringLiteral(" Empleado "), this));
   btnSeleccionarEmpleado =
       Boton(this, "btnSeleccionarEmpleado", QStringLiteral("Seleccionar Empleado"), QStyle::SP_ArrowDown);
-  barra->addWidget(btnSeleccionarEmpleado);
+  barra->addCommand(btnSeleccionarEmpleado);
   lblClaveYNombre = new QLabel(this);
   lblClaveYNombre->setObjectName(QStringLiteral("lblClaveYNombre"));
   lblClaveYNombre->setMinimumWidth(160);
-  lblClaveYNombre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   QFont negrita = lblClaveYNombre->font();
   negrita.setBold(true);
   lblClaveYNombre->setFont(negrita);
-  barra->addWidget(lblClaveYNombre);
+  barra->addWidget(lblClaveYNombre, 1);
   btnFiltrarPorEmpleado = Boton(this, "btnFiltrarPorEmpleado", QStringLiteral("Filtrar por Empleado"),
                                 QStyle::SP_FileDialogContentsView);
-  barra->addWidget(btnFiltrarPorEmpleado);
+  barra->addCommand(btnFiltrarPorEmpleado);
   btnImprimir = Boton(this, "btnImprimir", def_.hintImprimir, QStyle::SP_FileIcon, QStringLiteral("Imprimir"));
   btnImprimir->setPopupMode(QToolButton::InstantPopup);
-  barra->addWidget(btnImprimir);
+  barra->addCommand(btnImprimir);
   connect(btnSeleccionarEmpleado, &QToolButton::clicked, this, &MarcoExpediente::btnSeleccionarEmpleadoClick);
   connect(btnFiltrarPorEmpleado, &QToolButton::clicked, this, &MarcoExpediente::btnFiltrarPorEmpleadoClick);
 
@@ -139,6 +139,8 @@ MarcoExpediente::~MarcoExpediente() {
 }
 
 QSqlDatabase MarcoExpediente::db() const { return ConexionPrincipal(); }
+
+void MarcoExpediente::limitaTextos() { ui::applyColumnLengths(this, db()); }
 
 QWidget* MarcoExpediente::agregaPagina(const QString& caption, QWidget* pagina, bool desplazable) {
   if (!desplazable) {

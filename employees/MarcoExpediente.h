@@ -12,8 +12,11 @@
 
 class QLabel;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
+
+namespace velora::ui {
+class TopBar;
+}
 
 namespace velora::report {
 class MemoryDataSet;
@@ -59,7 +62,7 @@ class MarcoExpediente : public QWidget, public EmployeeOpener {
   const Definicion& definicion() const { return def_; }
   int ClaveEmpleado() const { return clave_; }
 
-  QToolBar* barra;
+  ui::TopBar* barra;
   QToolButton* btnGuardar = nullptr;  // null when the window edits nothing
   QToolButton* btnSeleccionarEmpleado;
   QLabel* lblClaveYNombre;
@@ -96,6 +99,9 @@ class MarcoExpediente : public QWidget, public EmployeeOpener {
   MarcoExpediente(Definicion definicion, QWidget* parent);
 
   QSqlDatabase db() const;
+  // Limits the section's text boxes to their columns; a window calls it
+  // once its pages are built.
+  void limitaTextos();
   // Adds a page after "Fotos"; the section's pages go through here.
   QWidget* agregaPagina(const QString& caption, QWidget* pagina, bool desplazable = true);
 

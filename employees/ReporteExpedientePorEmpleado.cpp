@@ -1,7 +1,6 @@
 #include "employees/ReporteExpedientePorEmpleado.h"
 
 #include <QLabel>
-#include <QToolBar>
 
 #include "core/LoginState.h"
 #include "employees/ExpedienteDatos.h"

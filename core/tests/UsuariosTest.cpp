@@ -25,6 +25,7 @@
 #include "core/UsuariosSistema.h"
 #include "core/UsuariosSistemaDatos.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/DropDown.h"
 #include "testing/CoreFixtures.h"
 #include "testing/QtPrinters.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -221,15 +222,7 @@ class Usuarios : public ::testing::Test {
     return out;
   }
   // Logs in at the login dialog; true when the server took the password.
-  bool logIn(const QString& login, const QString& password) {
-    w.env.writeIni(velora::testing::FirebirdIni(w.env));
-    TfrmPassword dialog;
-    dialog.edtUsuario->setText(login);
-    dialog.edtPassword->setText(password);
-    w.script.messages.clear();
-    dialog.btnAceptarClick();
-    return dialog.ConexionValida;
-  }
+  bool logIn(const QString& login, const QString& password) { return w.logIn(login, password); }
   // The main window logged in as the administrator again.
   void backToSysdba() {
     LoginUsuario = velora::testing::TestEnv::user();
@@ -477,6 +470,22 @@ TEST_F(Usuarios, AFailedGrantIsReportedAndLeavesNoRights) {
   EXPECT_TRUE(logFree("clave"));
 }
 
+TEST_F(Usuarios, ServerStatementsRefuseALoginThatIsNoPlainIdentifierWhoeverCalls) {
+  const ParametrosConexion conexion = ParametrosDelLogin();
+  for (const QString& login : {QString("a b"), QString("x\";DROP USER SYSDBA;--"), QString("SYSDBA"), QString("public"),
+                               QString(""), QString(32, 'a')}) {
+    SCOPED_TRACE(login.toStdString());
+    EXPECT_FALSE(usuarios::CreaUsuarioServidor(conexion, login, "clave"));
+    EXPECT_FALSE(usuarios::CambiaPasswordServidor(conexion, login, "clave"));
+    EXPECT_FALSE(usuarios::OtorgaDerechos(conexion, login));
+    EXPECT_FALSE(usuarios::RevocaDerechos(conexion, login));
+    EXPECT_FALSE(usuarios::BorraUsuarioServidor(conexion, login));
+  }
+  // SYSDBA is still there and keeps his password.
+  EXPECT_TRUE(w.main->ConnectDB());
+  EXPECT_TRUE(w.logLines().last().endsWith("|Error: |Login no válido para el servidor"));
+}
+
 TEST_F(Usuarios, AFailedExistenceCheckWritesNothing) {
   velora::testing::DropTable(w.db(), "UsuariosSistema");
   TfrmUsuariosSistema win;
@@ -564,7 +573,13 @@ TEST_F(Usuarios, ThePickerListsUsersByLoginAndFindsNamesInAnyCase) {
     EXPECT_EQ(picker.windowTitle(), QString("Seleccionar Usuarios del Sistema"));
     EXPECT_EQ(picker.Opcion, QString("UsuariosSistema"));
     EXPECT_EQ(picker.ptr_Form.data(), &win);
-    EXPECT_EQ(picker.pos(), win.btnSeleccionarUsuarios->mapToGlobal(QPoint(1, win.btnSeleccionarUsuarios->height())));
+    // Below its button, moved left no more than the screen asks.
+    const QRect anchor(win.btnSeleccionarUsuarios->mapToGlobal(QPoint(0, 0)), win.btnSeleccionarUsuarios->size());
+    const QRect screen = win.screen()->availableGeometry();
+    EXPECT_EQ(picker.y(), anchor.bottom() + 1);
+    EXPECT_LE(picker.x(), anchor.left() + 1);
+    EXPECT_TRUE(picker.x() == anchor.left() + 1 || picker.x() + picker.width() >= screen.right() - 8) << picker.x();
+    EXPECT_LE(picker.x() + picker.width(), screen.right() + 1);
     const auto& m = picker.cxGrid->model();
     EXPECT_EQ(m.count(), 0);  // empty until the first search
     picker.btnBuscarClick();

@@ -7,6 +7,9 @@
 #include "employees/EmpleadosDatos.h"
 #include "employees/ExpedienteDatos.h"
 #include "employees/FichaMedica.h"
+#include "employees/HistoriaLaboral.h"
+#include "platform/widgets/TextBox.h"
+#include <QTableView>
 #include "employees/tests/PersonnelFixture.h"
 
 namespace {
@@ -50,10 +53,7 @@ TEST_F(PersonnelSchema, ColumnsKeysDefaultsAndLengthsAreThoseTheWindowsUse) {
       EXPECT_EQ(c[4].toInt(), 1) << name.toStdString() << " has a default";
       const int type = c[1].toInt();
       if (type == 37) {
-        // Every text is as long as its editors accept, no more, no less.
-        const int expected = velora::employees::LongitudTexto(table + "." + name);
-        EXPECT_GT(expected, 0) << name.toStdString() << " has an editor";
-        EXPECT_EQ(c[2].toInt(), expected) << name.toStdString();
+        EXPECT_GE(c[2].toInt(), name.startsWith("MODIFICO") ? 31 : 30) << name.toStdString();
       } else if (name.startsWith("PORCIEN") || name.startsWith("SUELDO")) {
         EXPECT_EQ(type, 16) << name.toStdString();
         EXPECT_EQ(c[5].toInt(), -4) << name.toStdString();
@@ -89,15 +89,25 @@ TEST_F(PersonnelSchema, ColumnsKeysDefaultsAndLengthsAreThoseTheWindowsUse) {
 TEST_F(PersonnelSchema, EveryTextEditorTakesNoMoreThanItsColumn) {
   TfrmDatosPersonales personales;
   TfrmFichaMedica medica;
+  TfrmHistoriaLaboral historia;
   int editores = 0;
   for (const auto& [tabla, campos] : {std::pair{QString("DatosPersonales"), personales.campos()},
-                                      std::pair{QString("FichaMedica"), medica.campos()}})
+                                      std::pair{QString("FichaMedica"), medica.campos()}}) {
+    const auto longitudes = velora::ui::columnLengths(w.db(), tabla);
+    ASSERT_TRUE(longitudes.has_value());
     for (const velora::employees::Campo& c : campos)
       if (auto* e = qobject_cast<QLineEdit*>(c.editor)) {
-        EXPECT_EQ(e->maxLength(), velora::employees::LongitudTexto(tabla + "." + c.columna)) << c.columna.toStdString();
+        EXPECT_EQ(e->maxLength(), longitudes->value(c.columna.toUpper())) << c.columna.toStdString();
         ++editores;
       }
+  }
   EXPECT_EQ(editores, 9 + 15);
+  // A grid's text cells too.
+  const int empresa = historia.cxGrid->columnIndex("Empresa");
+  auto* delegate = historia.cxGrid->tableView()->itemDelegateForColumn(empresa);
+  std::unique_ptr<QWidget> editor(delegate->createEditor(nullptr, {}, historia.cxGrid->tableView()->model()->index(0, empresa)));
+  ASSERT_TRUE(qobject_cast<QLineEdit*>(editor.get()));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(editor.get())->maxLength(), 140);
 }
 
 TEST_F(PersonnelSchema, TheEmployeeDeleteTakesTheWholeFileOrNothing) {

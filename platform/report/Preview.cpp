@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,20 +18,25 @@
 #include "platform/ProgramFolder.h"
 #include "platform/report/Painter.h"
 #include "platform/report/PrintSeam.h"
+#include "platform/Application.h"
+#include "platform/widgets/DropDown.h"
+#include "platform/widgets/TopBar.h"
 
 namespace velora::report {
 
 namespace {
 
+// The first sheet's paper (a letter sheet for an empty report); every
+// further sheet sets its own before it starts.
 QPageLayout layoutOf(const PreparedReport& r) {
-  const QSizeF size = r.pageCount() > 0 ? r.pages.front().size : QSizeF(215.9, 279.4);
-  return QPageLayout(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  PreparedPage letter;
+  letter.size = QSizeF(215.9, 279.4);
+  return pageLayoutOf(r.pageCount() > 0 ? r.pages.front() : letter);
 }
 
 void showFailure(const QString& what, const QString& detail, QWidget* parent) {
   RegistraError(QStringLiteral("Reportes"), what, detail);
-  ui::messageBox(what + QStringLiteral(" \r\r") + detail, QApplication::applicationDisplayName(), ui::Icon::Error,
+  ui::messageBox(what + QStringLiteral(" \r\r") + detail, ui::messageCaption(), ui::Icon::Error,
                  QMessageBox::Ok, QMessageBox::NoButton, parent);
 }
 
@@ -42,10 +46,12 @@ ReportPreview::ReportPreview(std::unique_ptr<PreparedReport> report, Reprepare r
     : QDialog(parent), report_(std::move(report)), reprepare_(std::move(reprepare)), printer_(QPrinter::HighResolution) {
   if (!report_) report_ = std::make_unique<PreparedReport>();
   setWindowTitle(report_->title.isEmpty() ? QStringLiteral("Vista previa") : report_->title);
-  resize(1000, 760);
+  // Its designed size, within the screen.
+  resize(ui::fitToScreen(QSize(1000, 760), *this));
   applyPageLayout(printer_);
 
-  auto* toolbar = new QToolBar(this);
+  // Its commands stay reachable in a narrow window (the bar's overflow menu).
+  auto* toolbar = new ui::TopBar(this);
   toolbar->addAction(QStringLiteral("Imprimir"), this, [this] { printReport(); });
   auto* exportButton = new QToolButton(toolbar);
   exportButton->setText(QStringLiteral("Exportar"));
@@ -56,7 +62,7 @@ ReportPreview::ReportPreview(std::unique_ptr<PreparedReport> report, Reprepare r
     exportMenu->addAction(f.name, this, [this, format] { exportReport(format); });
   }
   exportButton->setMenu(exportMenu);
-  toolbar->addWidget(exportButton);
+  toolbar->addCommand(exportButton);
   toolbar->addSeparator();
   toolbar->addAction(QStringLiteral("Acercar"), this, &ReportPreview::zoomIn);
   toolbar->addAction(QStringLiteral("Alejar"), this, &ReportPreview::zoomOut);
@@ -112,9 +118,14 @@ void ReportPreview::paint(QPrinter* printer) {
   QPainter painter(printer);
   if (!painter.isActive()) return;
   for (int p = 0; p < report_->pageCount(); ++p) {
-    if (p > 0) printer->newPage();
+    if (p > 0) {
+      printer->setPageLayout(pageLayoutOf(report_->pages[size_t(p)]));
+      printer->newPage();
+    }
     paintPage(painter, *report_, p, PaintOptions{highlight_});
   }
+  // The preview printer keeps the first sheet's paper for the next repaint.
+  printer->setPageLayout(layoutOf(*report_));
 }
 
 int ReportPreview::currentPage() const { return view_->currentPage(); }
@@ -174,6 +185,9 @@ bool ReportPreview::printTo(QPrinter& printer) {
     return false;
   }
   for (int p = 0; p < report_->pageCount(); ++p) {
+    // Each sheet on its own paper: a report may mix sizes and orientations.
+    // A printer that refuses a paper prints the sheet on the one it has.
+    if (p > 0) printer.setPageLayout(pageLayoutOf(report_->pages[size_t(p)]));
     if (p > 0 && !printer.newPage()) {
       painter.end();
       showFailure(QStringLiteral("Error al imprimir el reporte"), QStringLiteral("no se pudo pasar a la página %1").arg(p + 1), this);

@@ -16,6 +16,9 @@ struct Backend {
     // buffer null means: receive and drop (size is then 0).
     int (*read)(void* link, uint8_t* buffer, int size, int timeoutMs);
     int (*terminalRead)(void* link);
+    // Raw bytes to and from a modem on the line; null where the link has none.
+    int (*sendToModem)(void* link, const uint8_t* data, int length) = nullptr;
+    int (*readFromModem)(void* link, uint8_t* buffer, int capacity, int timeoutMs) = nullptr;
 };
 
 // Defined once by each transport library.

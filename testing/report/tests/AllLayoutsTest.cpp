@@ -69,7 +69,8 @@ TEST(AllLayouts, EveryBuiltInLayoutLoadsAndRendersWithEmptyData) {
     auto sets = emptyDataFor(*layout);
     std::vector<DataSet*> raw;
     for (auto& s : sets) raw.push_back(s.get());
-    const auto prepared = prepareReport(*layout, raw);
+    const auto prepared = prepareReport(*layout, raw, {}, &error);
+    ASSERT_TRUE(prepared) << error.toStdString();
     // A page that may be left out is, with empty data.
     int always = 0;
     for (const Page& p : layout->pages) always += p.visible.trimmed().isEmpty() ? 1 : 0;
