@@ -94,6 +94,7 @@ TfrmEscolaridad::TfrmEscolaridad(QWidget* parent)
 
   splEscolaridad = new QSplitter(Qt::Vertical);
   splEscolaridad->setObjectName(QStringLiteral("splEscolaridad"));
+  splEscolaridad->setChildrenCollapsible(false);  // no list can vanish under the other
   splEscolaridad->addWidget(grupo(QStringLiteral("Escolaridad"), cxGridEstudios));
   splEscolaridad->addWidget(grupo(QStringLiteral("Habilidades y Conocimiento Autodidacta"), cxGridHabilidades));
   tsEscolaridad = new QWidget;
@@ -101,6 +102,7 @@ TfrmEscolaridad::TfrmEscolaridad(QWidget* parent)
   (new QVBoxLayout(tsEscolaridad))->addWidget(splEscolaridad);
   agregaPagina(QStringLiteral("Escolaridad"), tsEscolaridad, false);
   auto* idiomas = new QSplitter(Qt::Vertical);
+  idiomas->setChildrenCollapsible(false);
   idiomas->addWidget(grupo(QStringLiteral("Idiomas"), cxGridIdiomas));
   idiomas->addWidget(grupo(QStringLiteral("Manejo de Software"), cxGridSoftware));
   tsIdiomasSoftware = new QWidget;
