@@ -172,7 +172,7 @@ GridExpediente::GridExpediente(const QString& nombre, std::vector<ColumnaEdicion
   actSuprimir = new QAction(QStringLiteral("Suprimir"), this);
   actSuprimir->setObjectName(QStringLiteral("actSuprimir"));
   connect(actSuprimir, &QAction::triggered, this, &GridExpediente::Suprime);
-  addRowAction(actSuprimir);
+  rowMenu()->addAction(actSuprimir);
   CreaColumnas();
 }
 

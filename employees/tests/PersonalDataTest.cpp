@@ -244,8 +244,8 @@ TEST_F(PersonalData, SportsAndHobbiesAreStoredUnderTheirRowAndCloseUpOnLoad) {
   EXPECT_EQ(again.cxGridDeportes->valor(5, "Deporte").toString(), "Básquetbol");
 
   // "Suprimir" on the first row: not stored again; the rest closes up.
-  std::unique_ptr<QMenu> menu = again.cxGridDeportes->rowMenu(0);
-  ASSERT_NE(menu, nullptr);
+  again.cxGridDeportes->setFocusedRecord(0);
+  QMenu* menu = again.cxGridDeportes->rowMenu();
   ASSERT_EQ(menu->actions().size(), 1);
   EXPECT_EQ(menu->actions()[0]->text(), "Suprimir");
   menu->actions()[0]->trigger();

@@ -34,9 +34,10 @@ class Schooling : public PersonnelTest {
     return out;
   }
   static void suprime(GridExpediente* g, int row) {
-    std::unique_ptr<QMenu> menu = g->rowMenu(g->viewRowOf(row));
-    ASSERT_NE(menu, nullptr);
-    menu->actions().at(0)->trigger();
+    // What a right click on the row does: focus it, then the menu's item.
+    g->setFocusedRecord(row);
+    ASSERT_EQ(g->rowMenu()->actions().size(), 1);
+    g->rowMenu()->actions().at(0)->trigger();
   }
 };
 

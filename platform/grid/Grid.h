@@ -12,9 +12,8 @@
 #include "platform/grid/GridModel.h"
 
 class QAbstractItemDelegate;
-class QAction;
-class QMenu;
 class QLabel;
+class QMenu;
 class QTableView;
 class QToolButton;
 
@@ -137,19 +136,21 @@ class Grid : public QWidget {
   void moveFocus(Move move);
   QToolButton* moveButton(Move move) const;
 
+  // Several records may be selected at once, with Shift and Ctrl (off by
+  // default: only the focused one).
+  void setMultiSelect(bool on);
+  // The selected records in view order; the focused one when none is.
+  std::vector<int> selectedRecords() const;
+
+  // The menu a right click on a record shows, once the record is focused
+  // (unless it is among the selected ones); the window adds its actions. A
+  // menu without actions shows nothing.
+  QMenu* rowMenu();
+
   // A delegate of the window's own for the column showing this field (the
   // model's field name, without regard to case), in place of the one its
   // editor would get; it stays across new columns. Null drops it.
   void setFieldDelegate(const QString& field, QAbstractItemDelegate* delegate);
-
-  // Actions of a data row's context menu ("Suprimir" of an editing grid): a
-  // right click on a data row (or the menu key on it) focuses the row and
-  // offers them; an action then works on focusedRecord(). Not owned.
-  void addRowAction(QAction* action);
-  const QList<QAction*>& rowActions() const { return rowActions_; }
-  // The menu the right click opens at a view row (tests run its actions).
-  // Null for a row that is no data row, or without actions.
-  std::unique_ptr<QMenu> rowMenu(int viewRow);
 
   // Widths that fit the captions, every cell's text and the sums.
   void fitColumnsToContents();
@@ -190,12 +191,12 @@ class Grid : public QWidget {
   FooterBar* footer_;
   QLabel* counter_;
   QToolButton* moveButtons_[4];
+  QMenu* rowMenu_ = nullptr;
   bool userSortFilter_ = false;
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   std::map<int, QString> filters_;  // column -> the text kept
   QHash<QString, QPointer<QAbstractItemDelegate>> fieldDelegates_;  // by lower-case field
-  QList<QAction*> rowActions_;
 };
 
 }  // namespace velora::grid

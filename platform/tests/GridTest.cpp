@@ -1,6 +1,8 @@
 #include <QAbstractItemModelTester>
-#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QDate>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
@@ -241,6 +243,40 @@ TEST(Grid, MoveButtonsWalkTheShownRecords) {
   EXPECT_EQ(g->focusedRecord(), -1);
 }
 
+TEST(Grid, SeveralRecordsAreSelectedOnlyWhenAskedAndARightClickFocusesItsRecord) {
+  auto g = plainGrid();
+  g->resize(400, 300);
+  g->show();
+  QTableView* view = g->tableView();
+  const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(view->model()->index(row, 1)).center());
+  };
+  click(0, {});
+  click(2, Qt::ControlModifier);
+  EXPECT_EQ(g->selectedRecords(), std::vector<int>({2}));  // one at a time by default
+  g->setMultiSelect(true);
+  click(0, {});
+  click(2, Qt::ControlModifier);
+  click(3, Qt::ControlModifier);
+  EXPECT_EQ(g->selectedRecords(), std::vector<int>({0, 2, 3}));
+  EXPECT_EQ(g->focusedRecord(), 3);
+
+  // The row menu: no actions, no menu; with one, a right click on another
+  // record focuses it before the menu shows.
+  QAction* action = g->rowMenu()->addAction("Suprimir");
+  bool shown = false;
+  QObject::connect(g->rowMenu(), &QMenu::aboutToShow, g->rowMenu(), [&] {
+    shown = true;
+    QTimer::singleShot(0, g->rowMenu(), &QMenu::close);
+  });
+  const QPoint second = view->visualRect(view->model()->index(1, 1)).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, second, view->viewport()->mapToGlobal(second));
+  QApplication::sendEvent(view->viewport(), &event);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(g->focusedRecord(), 1);
+  EXPECT_EQ(g->rowMenu()->actions(), QList<QAction*>({action}));
+}
+
 TEST(Grid, AFieldDelegateOfTheWindowStaysAcrossNewColumns) {
   auto g = plainGrid();
   QStyledItemDelegate own;
@@ -251,26 +287,6 @@ TEST(Grid, AFieldDelegateOfTheWindowStaysAcrossNewColumns) {
   EXPECT_EQ(g->tableView()->itemDelegateForColumn(0), &own);
   g->setFieldDelegate("Nombre", nullptr);
   EXPECT_NE(g->tableView()->itemDelegateForColumn(0), &own);
-}
-
-TEST(Grid, RowActionsWorkOnTheRowTheMenuOpensOn) {
-  auto g = velora::testing::groupedGrid();
-  EXPECT_EQ(g->rowMenu(1), nullptr) << "no actions, no menu";
-  QAction suprimir("Suprimir");
-  int row = -1;
-  QObject::connect(&suprimir, &QAction::triggered, [&] { row = g->focusedRecord(); });
-  g->addRowAction(&suprimir);
-  EXPECT_EQ(g->tableView()->contextMenuPolicy(), Qt::CustomContextMenu);
-  EXPECT_EQ(g->rowMenu(0), nullptr) << "a group row has no menu";
-  // The view shows Almacén's group (=1+1, source row 2), then Ventas.
-  const int peña = g->viewRowOf(0);
-  ASSERT_EQ(g->focusedRecord(), 2);
-  std::unique_ptr<QMenu> menu = g->rowMenu(peña);
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(g->focusedRecord(), 0) << "the click focuses its row";
-  ASSERT_EQ(menu->actions().size(), 1);
-  menu->actions()[0]->trigger();
-  EXPECT_EQ(row, 0);
 }
 
 TEST(GridEditors, SharedEditorsShowTheirFormats) {
