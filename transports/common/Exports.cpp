@@ -1,12 +1,23 @@
 #include "Backend.h"
 #include "Embudp.h"
+#include "LinkRegistry.h"
 
 using velora::transport::backend;
+using velora::transport::LinkHold;
+using velora::transport::LinkRegistry;
+
+namespace {
+// The links of this library (each library compiles its own copy).
+LinkRegistry g_links;
+} // namespace
 
 extern "C" {
 
 void* EMBUDP_INITEX(const char* target, int a, int b, int* extra) {
-    return backend().open(target, a, b, extra);
+    void* link = backend().open(target, a, b, extra);
+    if (link)
+        g_links.add(link);
+    return link;
 }
 
 void* EMBUDP_INIT(const char* target, int a, int b) {
@@ -15,19 +26,25 @@ void* EMBUDP_INIT(const char* target, int a, int b) {
 }
 
 int EMBUDP_CLOSE(void* handle) {
-    if (handle)
+    if (handle && g_links.beginClose(handle)) {
+        if (backend().interrupt)
+            backend().interrupt(handle);
+        g_links.waitIdleAndRemove(handle);
         backend().close(handle);
+    }
     return 1;
 }
 
 int EMBUDP_SEND(void* handle, const void* data, int length) {
-    if (!handle || length < 0 || (length > 0 && !data))
+    LinkHold held(g_links, handle);
+    if (!held || length < 0 || (length > 0 && !data))
         return 0;
     return backend().send(handle, static_cast<const uint8_t*>(data), length);
 }
 
 int EMBUDP_READ(void* handle, void* buffer, int size, int timeoutMs) {
-    if (!handle)
+    LinkHold held(g_links, handle);
+    if (!held)
         return 0;
     if (!buffer || size < 0)
         size = 0;
@@ -36,13 +53,15 @@ int EMBUDP_READ(void* handle, void* buffer, int size, int timeoutMs) {
 }
 
 int EMBUDP_PREREAD(void* handle) {
-    if (!handle)
+    LinkHold held(g_links, handle);
+    if (!held)
         return 0;
     return backend().read(handle, nullptr, 0, 0);
 }
 
 int EMBUDP_TERMINALREAD(void* handle) {
-    if (!handle)
+    LinkHold held(g_links, handle);
+    if (!held)
         return 0;
     return backend().terminalRead(handle);
 }
