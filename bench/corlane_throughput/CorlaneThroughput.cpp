@@ -1,11 +1,14 @@
-// Throughput of Corlane against a plain socket loop on loopback.
+// Throughput of Corlane against plain socket copies on loopback.
 //
-// The floor moves the same bytes in the same lock-step pattern (a small pull,
-// one piece back; or one chunk, one acknowledgement) with bare sockets. A
-// second floor adds the 10 ms pause the transports make after every send
-// longer than 10 bytes, which binds TCP pulls (every TCP frame is longer)
-// and every upload chunk. Counters: MB/s of each, the ratio Corlane / floor,
-// and the messages each sent.
+// Floors, all measured in the same run: a plain TCP stream of the same bytes
+// in one direction (the fastest any link could move them; a read pays no
+// pause, since its pulls are 10-byte messages); the same bytes in the same
+// lock-step pattern (a small pull, one piece back; or one chunk, one
+// acknowledgement) with bare sockets; and that pattern with the 10 ms pause
+// the transports make after every message longer than 10 bytes (upload
+// chunks). Counters: MB/s of each, Corlane's share of the stream's speed
+// (stream_share, goal 0.5 for reads), the ratios of time to the lock-step
+// floors, and the messages each sent.
 
 #include <benchmark/benchmark.h>
 
@@ -140,7 +143,7 @@ FloorResult plainLoop(bool tcp, bool upload, std::size_t total, std::size_t piec
         } else {
             sendto(client, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         }
-        if (pauseMs && out.size() > 10)
+        if (pauseMs && out.size() - frame > 10) // the message's own size, not its frame's
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (tcp)
             recvAll(client, in.data(), in.size());
@@ -154,10 +157,45 @@ FloorResult plainLoop(bool tcp, bool upload, std::size_t total, std::size_t piec
     return {s, rounds};
 }
 
+// The same bytes as one TCP stream: the client writes, the peer reads all.
+double streamCopy(std::size_t total) {
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any = loopback(0);
+    bind(server, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    listen(server, 1);
+    const uint16_t port = portOf(server);
+    std::thread peer([&] {
+        const int fd = accept(server, nullptr, nullptr);
+        std::vector<uint8_t> in(1 << 16);
+        for (std::size_t got = 0; got < total;) {
+            const ssize_t r = recv(fd, in.data(), in.size(), 0);
+            if (r <= 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        close(fd);
+    });
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = loopback(port);
+    connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    const sim::Bytes data = blob(total);
+    const auto t0 = Clock::now();
+    for (std::size_t at = 0; at < total; at += 1 << 16)
+        sendAll(client, data.data() + at, std::min<std::size_t>(1 << 16, total - at));
+    peer.join();
+    const double s = seconds(t0);
+    close(client);
+    close(server);
+    return s;
+}
+
 void report(benchmark::State& state, std::size_t bytes, double corlaneSeconds, long corlaneMessages,
             FloorResult bare, FloorResult paced) {
     const double mb = static_cast<double>(bytes) / 1e6;
+    const double stream = streamCopy(bytes);
     state.counters["Corlane_MBps"] = mb / corlaneSeconds;
+    state.counters["stream_MBps"] = mb / stream;
+    state.counters["stream_share"] = stream / corlaneSeconds;
     state.counters["floor_MBps"] = mb / bare.seconds;
     state.counters["floor10ms_MBps"] = mb / paced.seconds;
     state.counters["ratio_floor"] = corlaneSeconds / bare.seconds;

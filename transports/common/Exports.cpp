@@ -7,8 +7,12 @@ using velora::transport::LinkHold;
 using velora::transport::LinkRegistry;
 
 namespace {
-// The links of this library (each library compiles its own copy).
-LinkRegistry g_links;
+// The links of this library (each library compiles its own copy), made on
+// first use: libraries loaded by several threads at once initialise it once.
+LinkRegistry& links() {
+    static LinkRegistry registry;
+    return registry;
+}
 } // namespace
 
 extern "C" {
@@ -16,7 +20,7 @@ extern "C" {
 void* EMBUDP_INITEX(const char* target, int a, int b, int* extra) {
     void* link = backend().open(target, a, b, extra);
     if (link)
-        g_links.add(link);
+        links().add(link);
     return link;
 }
 
@@ -26,24 +30,24 @@ void* EMBUDP_INIT(const char* target, int a, int b) {
 }
 
 int EMBUDP_CLOSE(void* handle) {
-    if (handle && g_links.beginClose(handle)) {
+    if (handle && links().beginClose(handle)) {
         if (backend().interrupt)
             backend().interrupt(handle);
-        g_links.waitIdleAndRemove(handle);
+        links().waitIdleAndRemove(handle);
         backend().close(handle);
     }
     return 1;
 }
 
 int EMBUDP_SEND(void* handle, const void* data, int length) {
-    LinkHold held(g_links, handle);
+    LinkHold held(links(), handle);
     if (!held || length < 0 || (length > 0 && !data))
         return 0;
     return backend().send(handle, static_cast<const uint8_t*>(data), length);
 }
 
 int EMBUDP_READ(void* handle, void* buffer, int size, int timeoutMs) {
-    LinkHold held(g_links, handle);
+    LinkHold held(links(), handle);
     if (!held)
         return 0;
     if (!buffer || size < 0)
@@ -53,14 +57,14 @@ int EMBUDP_READ(void* handle, void* buffer, int size, int timeoutMs) {
 }
 
 int EMBUDP_PREREAD(void* handle) {
-    LinkHold held(g_links, handle);
+    LinkHold held(links(), handle);
     if (!held)
         return 0;
     return backend().read(handle, nullptr, 0, 0);
 }
 
 int EMBUDP_TERMINALREAD(void* handle) {
-    LinkHold held(g_links, handle);
+    LinkHold held(links(), handle);
     if (!held)
         return 0;
     return backend().terminalRead(handle);
