@@ -30,7 +30,7 @@ struct DbError {
   bool duplicado = false;
   // The routine whose log line reports the failure (filled by the first
   // routine that sees it go by); `lectura` marks a failed read of the plan.
-  QString contexto, mensaje;
+  QString contexto = {}, mensaje = {};
   bool lectura = false;
 };
 

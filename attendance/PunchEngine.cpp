@@ -120,7 +120,11 @@ struct Registro {
   DbStep& paso;
   Avisos& avisos;
   std::optional<SancionPendiente>& sancion;
+  // The punch being registered when it was not stored as the registration
+  // began (invalid otherwise): it must be inserted, never merged.
+  QDateTime nueva;
   velora::attendance::PlanCache* lote() const { return ctx.Lote.get(); }
+  bool esNueva(const QDateTime& p) const { return nueva.isValid() && p == nueva; }
 };
 
 // A routine's failure inside a registration that does not end it (a moved
@@ -140,8 +144,30 @@ bool tolera(Registro& r, const QString& contexto, const QString& mensaje, Body&&
 
 // Stores the punch with the slot code, or rewrites the code of the stored
 // punch of that moment (one statement, so the test and the write cannot
-// part); inside the caller's step.
-void guardaEnChecadas(DbStep& paso, int clave, int slot, const TRecordTerminal& o, const QDateTime& p) {
+// part); inside the caller's step. A punch `nueva` was not stored when its
+// registration began: it is inserted, and the unique key refuses it when
+// another connection stored it meanwhile.
+void guardaEnChecadas(DbStep& paso, int clave, int slot, const TRecordTerminal& o, const QDateTime& p,
+                      bool nueva = false) {
+  if (nueva) {
+    paso.change(QStringLiteral("INSERT INTO Checadas (NumChecada, ID, Fecha, TipoChecada, Verificacion, WorkCode, "
+                               "ID_Programa, ID_ProgramaDia, ID_Proceso, Estacion, Serial, Modelo, IP) VALUES "
+                               "(GEN_ID(NumChecada, 1), :ID, :Fecha, :TipoChecada, :Verificacion, :WorkCode, "
+                               ":ID_Programa, :ID_ProgramaDia, :ID_Proceso, :Estacion, :Serial, :Modelo, :IP)"),
+                {{":ID", clave},
+                 {":Fecha", fecha(p)},
+                 {":TipoChecada", slot},
+                 {":Verificacion", o.Verificacion},
+                 {":WorkCode", o.WorkCode},
+                 {":ID_Programa", o.ID_Programa},
+                 {":ID_ProgramaDia", o.ID_ProgramaDia},
+                 {":ID_Proceso", o.ID_Proceso},
+                 {":Estacion", o.Estacion},
+                 {":Serial", corta(o.Serial, 60)},
+                 {":Modelo", corta(o.Modelo, 80)},
+                 {":IP", corta(o.IP, 200)}});
+    return;
+  }
   paso.change(
       QStringLiteral(
           "MERGE INTO Checadas C USING (SELECT CAST(:ID AS INTEGER) AS ID, CAST(:Fecha AS TIMESTAMP) AS Fecha FROM "
@@ -457,22 +483,24 @@ void sinPlan(Registro& r, int clave, const QDateTime& p) {
 // The routines' statements, run in the caller's step; each failure carries
 // the routine's log line.
 void guardaChecadaEn(DbStep& paso, int clave, int slot, const THorario& t, int n, const TRecordTerminal& origen,
-                     const AjustesTiempoExtra& tiempoExtra, const QDateTime& entradaProgramada, const QDateTime& checada);
+                     const AjustesTiempoExtra& tiempoExtra, const QDateTime& entradaProgramada, const QDateTime& checada,
+                     bool nueva = false);
 void actualizaComidaAbiertaEn(DbStep& paso, int n, const QDateTime& inicio, const QDateTime& fin);
 void registraHorarioAbiertoEn(DbStep& paso, int clave, int n, const QDateTime& registroEntrada, int tipoHorario,
                               int tipoFestivo, const AjustesTiempoExtra& tiempoExtra, const TRecordTerminal& origen,
-                              int modo, const QDateTime& checada);
+                              int modo, const QDateTime& checada, bool nueva = false);
 void insertaAsistenciaAbiertaEn(DbStep& paso, int clave, int slot, int tipoHorario, const TRecordTerminal& origen,
-                                int claveHorario, const QDateTime& checada);
-void guardaChecadaNoValidaEn(DbStep& paso, int clave, const TRecordTerminal& origen, const QDateTime& checada);
+                                int claveHorario, const QDateTime& checada, bool nueva = false);
+void guardaChecadaNoValidaEn(DbStep& paso, int clave, const TRecordTerminal& origen, const QDateTime& checada,
+                             bool nueva = false);
 
 // A new day row and the punch that fills its slot: neither stands without
 // the other.
 void insertaFilaConChecada(DbStep& paso, int clave, const THorario& t, int slot, const TRecordTerminal& origen,
-                           const QDateTime& p) {
+                           const QDateTime& p, bool nueva) {
   enRutina(kRegistroAsistencia, kErrorAsistencia, [&] {
     insertaFila(paso, clave, t, slot, p);
-    guardaEnChecadas(paso, clave, slot, origen, p);
+    guardaEnChecadas(paso, clave, slot, origen, p, nueva);
   });
 }
 
@@ -496,9 +524,9 @@ Resultado visitaNormal(Registro& r, int clave, const TRecordTerminal& origen, co
   const int n = f.numAsistencia;
   const auto llena = [&](int slot) {
     if (n == 0)
-      insertaFilaConChecada(r.paso, clave, t, slot, origen, p);
+      insertaFilaConChecada(r.paso, clave, t, slot, origen, p, r.esNueva(p));
     else
-      guardaChecadaEn(r.paso, clave, slot, t, n, origen, tiempoExtra, t.Entrada, p);
+      guardaChecadaEn(r.paso, clave, slot, t, n, origen, tiempoExtra, t.Entrada, p, r.esNueva(p));
     return Resultado::Guardada;
   };
 
@@ -508,7 +536,7 @@ Resultado visitaNormal(Registro& r, int clave, const TRecordTerminal& origen, co
   // be stored, neither is the entry.
   if (!salidaAutomatica && t.StatusEntrada == kN && EnVentana(t.EntradaAntes, t.EntradaDespues, p, t.Entrada)) {
     if (n == 0) {
-      insertaFilaConChecada(r.paso, clave, t, SlotEntrada, origen, p);
+      insertaFilaConChecada(r.paso, clave, t, SlotEntrada, origen, p, r.esNueva(p));
       if (f.salidaAutomatica == 1) registraEn(r, clave, origen, t.Salida, true);
     } else {
       if (f.salidaAutomatica == 1) {
@@ -520,7 +548,7 @@ Resultado visitaNormal(Registro& r, int clave, const TRecordTerminal& origen, co
             break;
           }
       }
-      guardaChecadaEn(r.paso, clave, SlotEntrada, t, n, origen, tiempoExtra, t.Entrada, p);
+      guardaChecadaEn(r.paso, clave, SlotEntrada, t, n, origen, tiempoExtra, t.Entrada, p, r.esNueva(p));
     }
     if (retardos.ControlDeRetardos > 0) r.sancion = SancionPendiente{clave, retardos, p};
     return Resultado::Guardada;
@@ -552,14 +580,15 @@ Resultado visitaAbierto(Registro& r, int clave, const TRecordTerminal& origen, c
   const int n = f.numAsistencia;
   const bool mismoDia = f.fechaPlan == p.date();
   const auto horarioAbierto = [&](int modo) {
-    registraHorarioAbiertoEn(r.paso, clave, n, t.RegistroEntrada, f.tipo, f.tipoFestivo, tiempoExtra, origen, modo, p);
+    registraHorarioAbiertoEn(r.paso, clave, n, t.RegistroEntrada, f.tipo, f.tipoFestivo, tiempoExtra, origen, modo, p,
+                             r.esNueva(p));
     return Resultado::Guardada;
   };
   if (t.StatusEntrada == kN && t.StatusSalida == kN && n > 0 && mismoDia) return horarioAbierto(SlotEntrada);
   const bool abierta = t.StatusEntrada == kS && t.StatusSalida == kN;
   const int estancia = abierta ? std::abs(MinutosEntre(t.RegistroEntrada, p)) : 0;
   if (abierta && estancia < f.estanciaMinima) {
-    guardaChecadaNoValidaEn(r.paso, clave, origen, p);
+    guardaChecadaNoValidaEn(r.paso, clave, origen, p, r.esNueva(p));
     const QString linea = QStringLiteral("El registro del empleado: ") + QString::number(clave) +
                           QStringLiteral(" del ") + TextoFecha(p) + QStringLiteral(" no cumple con la estancia mínima");
     r.avisos.agrega([linea](TContextoChecada& ctx) { ctx.mensaje(linea); });
@@ -569,7 +598,7 @@ Resultado visitaAbierto(Registro& r, int clave, const TRecordTerminal& origen, c
     return horarioAbierto(SlotSalida);
   if (mismoDia) {
     if (t.StatusEntrada == kN && t.StatusSalida == kN) {
-      insertaAsistenciaAbiertaEn(r.paso, clave, SlotEntrada, f.tipo, origen, t.ClaveHorario, p);
+      insertaAsistenciaAbiertaEn(r.paso, clave, SlotEntrada, f.tipo, origen, t.ClaveHorario, p, r.esNueva(p));
       return Resultado::Guardada;
     }
     if (abierta) return horarioAbierto(SlotSalida);
@@ -591,7 +620,7 @@ bool registraEn(Registro& r, int clave, const TRecordTerminal& origen, const QDa
   }
   if (filas.empty()) {
     sinPlan(r, clave, p);
-    guardaChecadaNoValidaEn(r.paso, clave, origen, p);
+    guardaChecadaNoValidaEn(r.paso, clave, origen, p, r.esNueva(p));
     return true;
   }
 
@@ -609,17 +638,18 @@ bool registraEn(Registro& r, int clave, const TRecordTerminal& origen, const QDa
   const FilaPlan& ultima = filas.back();
   if (ultima.tipo == HorarioNormal) {
     guardaChecadaEn(r.paso, clave, SlotNinguno, ultima.t, ultima.numAsistencia, origen, tiempoExtra, ultima.t.Entrada,
-                    p);
+                    p, r.esNueva(p));
     return true;
   }
   if (ultima.tipo >= HorarioAbierto && ultima.tipo <= HorarioDescanso) {
-    insertaAsistenciaAbiertaEn(r.paso, clave, SlotEntrada, ultima.tipo, origen, ultima.t.ClaveHorario, p);
+    insertaAsistenciaAbiertaEn(r.paso, clave, SlotEntrada, ultima.tipo, origen, ultima.t.ClaveHorario, p,
+                               r.esNueva(p));
     return true;
   }
   // No shift that day: kept unfiled, so reprocessing files it once the plan
   // is mended.
   sinPlan(r, clave, p);
-  guardaChecadaNoValidaEn(r.paso, clave, origen, p);
+  guardaChecadaNoValidaEn(r.paso, clave, origen, p, r.esNueva(p));
   return true;
 }
 
@@ -644,22 +674,23 @@ bool registra(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, c
     Avisos avisos;
     std::optional<SancionPendiente> pendiente;
     try {
-      DbStep paso(ctx.Conexion, ctx.sentencias());
-      const bool guardada = [&] {
-        try {
-          return existeEn(paso, clave, p);
-        } catch (DbError& e) {
-          e.lectura = true;
-          throw;
-        }
-      }();
+      // Until the plan is read, a failure is a failed read of the plan.
+      std::optional<DbStep> paso;
+      bool guardada = false;
+      try {
+        paso.emplace(ctx.Conexion, ctx.sentencias());
+        guardada = existeEn(*paso, clave, p);
+      } catch (DbError& e) {
+        e.lectura = true;
+        throw;
+      }
       if (intento == 1)
         existia = guardada;
       else if (guardada && !existia)
         return true;
-      Registro r{ctx, paso, avisos, pendiente};
+      Registro r{ctx, *paso, avisos, pendiente, guardada ? QDateTime() : p};
       const bool ok = registraEn(r, clave, origen, p, false);
-      enRutina(kRegistroAsistencia, kErrorAsistencia, [&] { paso.commit(); });
+      enRutina(kRegistroAsistencia, kErrorAsistencia, [&] { paso->commit(); });
       avisos.dice(ctx);
       if (pendiente) sancion(ctx, *pendiente);
       return ok;
@@ -866,10 +897,10 @@ bool GuardaChecada(TContextoChecada& ctx, int clave, int slot, int, const THorar
 namespace {
 void guardaChecadaEn(DbStep& paso, int clave, int slot, const THorario& t, int n, const TRecordTerminal& origen,
                      const AjustesTiempoExtra& tiempoExtra, const QDateTime& entradaProgramada,
-                     const QDateTime& checada) {
+                     const QDateTime& checada, bool nueva) {
   const QDateTime p = FechaSinZona(checada);
   enRutina(kRegistroAsistencia, kErrorAsistencia, [&] {
-        guardaEnChecadas(paso, clave, slot, origen, p);
+        guardaEnChecadas(paso, clave, slot, origen, p, nueva);
         if (slot != SlotNinguno && n > 0) {
           // The slot and, when the pair of entry and exit is complete, the day's
           // minutes, in one statement.
@@ -921,10 +952,10 @@ void actualizaComidaAbiertaEn(DbStep& paso, int n, const QDateTime& inicio, cons
 
 void registraHorarioAbiertoEn(DbStep& paso, int clave, int n, const QDateTime& registroEntrada, int tipoHorario,
                               int tipoFestivo, const AjustesTiempoExtra& tiempoExtra, const TRecordTerminal& origen,
-                              int modo, const QDateTime& checada) {
+                              int modo, const QDateTime& checada, bool nueva) {
   const QDateTime p = FechaSinZona(checada);
   enRutina(kRegistroAsistencia, kErrorHorarioAbierto, [&] {
-        guardaEnChecadas(paso, clave, modo, origen, p);
+        guardaEnChecadas(paso, clave, modo, origen, p, nueva);
         if (modo == SlotEntrada)
           paso.change(QStringLiteral("UPDATE Asistencia SET RegistroEntrada = :P, Entrada = :E, StatusEntrada = 'S' "
                                      "WHERE NumAsistencia = :N"),
@@ -952,10 +983,10 @@ void registraHorarioAbiertoEn(DbStep& paso, int clave, int n, const QDateTime& r
 }
 
 void insertaAsistenciaAbiertaEn(DbStep& paso, int clave, int slot, int tipoHorario, const TRecordTerminal& origen,
-                                int claveHorario, const QDateTime& checada) {
+                                int claveHorario, const QDateTime& checada, bool nueva) {
   const QDateTime p = FechaSinZona(checada);
   enRutina(kRegistroAsistencia, kErrorHorarioAbierto, [&] {
-        guardaEnChecadas(paso, clave, slot, origen, p);
+        guardaEnChecadas(paso, clave, slot, origen, p, nueva);
         paso.change(QStringLiteral("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, Tipo, ClaveHorario, "
                                    "Entrada, RegistroEntrada, StatusEntrada) VALUES (GEN_ID(NumAsistencia, 1), :Clave, "
                                    ":Fecha, :Tipo, :Horario, :Entrada, :Registro, 'S')"),
@@ -971,9 +1002,10 @@ void insertaAsistenciaAbiertaEn(DbStep& paso, int clave, int slot, int tipoHorar
 const QString kRegistroManual = QStringLiteral("Registro Manual");
 const QString kErrorNoValido = QStringLiteral("Error actualizar registro No Válido");
 
-void guardaChecadaNoValidaEn(DbStep& paso, int clave, const TRecordTerminal& origen, const QDateTime& checada) {
+void guardaChecadaNoValidaEn(DbStep& paso, int clave, const TRecordTerminal& origen, const QDateTime& checada,
+                             bool nueva) {
   enRutina(kRegistroManual, kErrorNoValido,
-           [&] { guardaEnChecadas(paso, clave, SlotNinguno, origen, FechaSinZona(checada)); });
+           [&] { guardaEnChecadas(paso, clave, SlotNinguno, origen, FechaSinZona(checada), nueva); });
 }
 }  // namespace
 
