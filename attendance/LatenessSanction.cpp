@@ -6,7 +6,7 @@
 
 #include "attendance/DayMinutes.h"
 #include "attendance/DbStep.h"
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 
 using velora::attendance::DbError;
 using velora::attendance::DbStep;

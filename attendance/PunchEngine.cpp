@@ -9,7 +9,7 @@
 
 #include "attendance/DbStep.h"
 #include "attendance/LatenessSanction.h"
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 
 using velora::attendance::DbError;
 using velora::attendance::DbStep;

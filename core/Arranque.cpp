@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "core/Password.h"
 #include "platform/Dialogs.h"

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/EmpresaDatos.h"
 #include "core/Imagenes.h"
 #include "core/MainVelora.h"

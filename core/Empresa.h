@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 
 class QGroupBox;
 class QLabel;

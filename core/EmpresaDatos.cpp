@@ -5,8 +5,8 @@
 #include <QVariant>
 #include <stdexcept>
 
-#include "core/Bitacora.h"
-#include "core/Transaccion.h"
+#include "platform/Bitacora.h"
+#include "platform/Transaccion.h"
 
 namespace velora::empresa {
 namespace {

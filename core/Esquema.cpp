@@ -5,7 +5,7 @@
 #include <QSqlQuery>
 #include <stdexcept>
 
-#include "core/Transaccion.h"
+#include "platform/Transaccion.h"
 
 namespace esquema {
 namespace {

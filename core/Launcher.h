@@ -79,8 +79,8 @@ const QStringList& tabsInDevelopment();
 // ---- Window factory -------------------------------------------------------
 //
 // A feature library registers each window class it implements before the
-// main window's commands run (Velora3's main() calls the library's
-// registration function), for example:
+// main window's commands run (the program's RegistraModulos() in app/ calls
+// the library's registration function), for example:
 //
 //   void RegistraVentanasEmpleados() {
 //     velora::launcher::registerWindow<TfrmExpedientes>("TfrmExpedientes");

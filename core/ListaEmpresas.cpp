@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include "core/Transaccion.h"
+#include "platform/Transaccion.h"
 #include "platform/ProgramFolder.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/Esquema.h"
 #include "core/Password.h"
 #include "core/Sesion.h"
-#include "core/Textos.h"
+#include "platform/Textos.h"
 #include "core/dialogs/SelectSkins.h"
 #include "core/dialogs/Skins.h"
 #include "platform/Dialogs.h"

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/Imagenes.h"
 #include "core/MainVelora.h"
 #include "platform/Dialogs.h"

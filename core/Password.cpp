@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/Cifrado.h"
 #include "core/ConfiguracionFirebird.h"
 #include "core/Esquema.h"

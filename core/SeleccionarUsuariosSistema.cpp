@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "platform/grid/Grid.h"
 

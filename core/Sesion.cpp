@@ -4,7 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/Cifrado.h"
 #include "core/ConfiguracionFirebird.h"
 #include "core/LoginState.h"

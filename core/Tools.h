@@ -1,5 +1,5 @@
 #pragma once
 // The shared routines of both programs, split by subject.
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/Cifrado.h"
-#include "core/Textos.h"
+#include "platform/Textos.h"

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/Cifrado.h"
 #include "core/Imagenes.h"
 #include "core/Launcher.h"

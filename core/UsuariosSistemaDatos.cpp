@@ -8,8 +8,8 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "core/Bitacora.h"
-#include "core/Transaccion.h"
+#include "platform/Bitacora.h"
+#include "platform/Transaccion.h"
 
 namespace velora::usuarios {
 namespace {

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/Controles.h"
 #include "platform/Application.h"

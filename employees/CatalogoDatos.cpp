@@ -6,8 +6,8 @@
 #include <climits>
 #include <stdexcept>
 
-#include "core/Bitacora.h"
-#include "core/Transaccion.h"
+#include "platform/Bitacora.h"
+#include "platform/Transaccion.h"
 
 namespace velora::employees {
 namespace {

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "employees/Catalogo.h"
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 
 class QComboBox;
 class QGroupBox;

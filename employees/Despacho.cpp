@@ -1,6 +1,7 @@
 #include "employees/Despacho.h"
 
-#include "employees/Openers.h"
+#include "employees/FiltroEmpleado.h"
+#include "platform/Openers.h"
 
 namespace velora::employees {
 namespace {

@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <climits>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "employees/CatalogoDatos.h"
 
 namespace velora::employees {

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
 #include "employees/Antiguedad.h"

@@ -5,7 +5,7 @@
 
 #include "employees/Controles.h"
 #include "employees/EmpleadosDatos.h"
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,7 +2,8 @@
 #include <QPointer>
 
 #include "employees/Controles.h"
-#include "employees/Openers.h"
+#include "employees/FiltroEmpleado.h"
+#include "platform/Openers.h"
 #include "platform/HandOff.h"
 
 class QLineEdit;

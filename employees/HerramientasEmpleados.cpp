@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/Catalogo.h"
 #include "employees/CatalogoDatos.h"

@@ -4,7 +4,8 @@
 #include <functional>
 
 #include "employees/Controles.h"
-#include "employees/Openers.h"
+#include "employees/FiltroEmpleado.h"
+#include "platform/Openers.h"
 
 class QCheckBox;
 class QComboBox;

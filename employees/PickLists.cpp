@@ -10,10 +10,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/CatalogoDatos.h"
-#include "employees/Openers.h"
+#include "platform/Openers.h"
 #include "platform/DialogRegistry.h"
 #include "platform/grid/Grid.h"
 

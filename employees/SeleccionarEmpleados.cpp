@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/CatalogoDatos.h"
 #include "employees/Controles.h"

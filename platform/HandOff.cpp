@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 
 namespace velora::ui {
 

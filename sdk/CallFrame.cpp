@@ -18,7 +18,7 @@ int Timeout::resolve(const DeviceConnection& c) const {
         ms = int64_t{c.commandTimeout} * value_;
         break;
     case Kind::Data:
-        ms = c.dataTimeout;
+        ms = int64_t{c.dataTimeout} + value_;
         break;
     case Kind::Fixed:
         ms = value_;
@@ -41,6 +41,19 @@ Request& Request::text(std::string_view s, bool endByte) {
     if (endByte)
         bytes_.push_back(0);
     return *this;
+}
+
+Request& Request::bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + n);
+    return *this;
+}
+
+bool Reply::u16(std::size_t at, uint16_t& out) const {
+    if (at > received_ || received_ - at < 2)
+        return false;
+    out = static_cast<uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+    return true;
 }
 
 bool Reply::u8(std::size_t at, uint8_t& out) const {
@@ -99,14 +112,26 @@ Reply CallFrame::exchange(uint32_t command, const Request& request, int capacity
     return reply;
 }
 
-Reply CallFrame::readData(uint32_t command, void* buffer, int capacity, int requestLength) const {
+Reply CallFrame::readData(uint32_t command, void* buffer, int capacity, int requestLength,
+                          Timeout timeout) const {
     Reply reply;
     uint32_t word = command;
     const int r = protocol().readData(c_.link.load(), &word, buffer, capacity, requestLength, c_.packetSize,
-                                      Timeout::data().resolve(c_));
+                                      timeout.resolve(c_));
     reply.code = r >= 0 ? (word & 0xFFFF) : 0;
     reply.linkStatus = reply.ok() ? 0 : protocol().connectStatus(c_.link.load());
     reply.received_ = reply.ok() ? static_cast<std::size_t>(r) : 0;
+    return reply;
+}
+
+Reply CallFrame::readChunked(int kind, void* buffer, int capacity) const {
+    Reply reply;
+    int word = capacity;
+    const int r = protocol().readChunked(c_.link.load(), kind, c_.packetSize, buffer, &word);
+    const bool whole = r >= 0 && word == 0;
+    reply.code = whole ? kReplyOk : 0;
+    reply.linkStatus = whole ? 0 : protocol().connectStatus(c_.link.load());
+    reply.received_ = whole ? static_cast<std::size_t>(r) : 0;
     return reply;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,9 @@ inline constexpr int kResultNoMemory = -101;
 inline constexpr int kResultBadArgument = 4;
 
 // Link status values of the protocol library.
+inline constexpr int kLinkRefused = 1;
+inline constexpr int kLinkOtherReply = 2;
+inline constexpr int kLinkLost = 4;
 inline constexpr int kLinkCancelled = 8;
 
 // The time-out of one exchange, relative to the connection's.
@@ -41,7 +45,7 @@ public:
     // The command time-out plus a margin.
     static Timeout command(int marginMs = 0) { return {Kind::Command, marginMs}; }
     static Timeout commandTimes(int factor) { return {Kind::CommandTimes, factor}; }
-    static Timeout data() { return {Kind::Data, 0}; }
+    static Timeout data(int marginMs = 0) { return {Kind::Data, marginMs}; }
     static Timeout fixed(int ms) { return {Kind::Fixed, ms}; }
     // In milliseconds, worked out in 64 bits and kept within 0..INT32_MAX.
     int resolve(const DeviceConnection& c) const;
@@ -61,6 +65,7 @@ public:
     Request& u16(uint32_t v);
     Request& u32(uint32_t v);
     Request& text(std::string_view s, bool endByte = true);
+    Request& bytes(const void* data, std::size_t n);
     const uint8_t* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
 
@@ -77,9 +82,12 @@ public:
     int linkStatus = 0;   // the protocol library's status when not 2000
     bool ok() const { return code == kReplyOk; }
     bool cancelled() const { return linkStatus == kLinkCancelled; }
+    // The link was lost or the transfer cancelled: nothing else is worth trying.
+    bool linkGone() const { return linkStatus == kLinkLost || linkStatus == kLinkCancelled; }
     std::size_t size() const { return received_; }
     const uint8_t* data() const { return bytes_.data(); }
     bool u8(std::size_t at, uint8_t& out) const;
+    bool u16(std::size_t at, uint16_t& out) const;
     bool u32(std::size_t at, uint32_t& out) const;
     // The text from `at` to its end byte or the reply's end; false when the
     // reply ends before `at`.
@@ -104,10 +112,35 @@ public:
                    Timeout timeout = Timeout::command()) const;
     // A data read into the caller's buffer, which holds the request (its
     // first `requestLength` bytes) on entry: the 32-bit total, then the data.
-    Reply readData(uint32_t command, void* buffer, int capacity, int requestLength) const;
+    // The reply's size counts the total's 4 bytes too.
+    Reply readData(uint32_t command, void* buffer, int capacity, int requestLength,
+                   Timeout timeout = Timeout::data()) const;
+    // The chunked read of data kind `kind` into `buffer` (no length prefix).
+    // ok() when the protocol library reports the read complete (its word 0);
+    // the size is the bytes placed.
+    Reply readChunked(int kind, void* buffer, int capacity) const;
 
 private:
     DeviceConnection& c_;
+};
+
+// One call of an export whose answer may come from memory: the call frame
+// (and with it the clearing of the cancel flag) comes into being at the
+// first need of the terminal, so a record handed out from a cached table
+// costs no call to the protocol library.
+class LazyFrame {
+public:
+    explicit LazyFrame(DeviceConnection& c) : c_(c) {}
+    DeviceConnection& connection() const { return c_; }
+    const CallFrame& frame() {
+        if (!frame_)
+            frame_.emplace(c_);
+        return *frame_;
+    }
+
+private:
+    DeviceConnection& c_;
+    std::optional<CallFrame> frame_;
 };
 
 // 1 on reply 2000, else -2.

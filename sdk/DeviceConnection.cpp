@@ -52,9 +52,10 @@ void ReleaseConnection(DeviceConnection& c) {
     for (OwnedBlock* b : {&c.data, &c.users, &c.stagedTemplateRecords, &c.stagedUserRecords,
                           &c.stagedTemplateData, &c.batchUsers, &c.userMap, &c.events, &c.templateIndex})
         b->release();
+    c.userIndex.clear();
     c.userLength = c.userCapacity = 0;
     c.templateViewLength = c.attendanceViewLength = c.opLogViewLength = c.opLogWindowLength = 0;
-    c.eventViewLength = c.eventCount = 0;
+    c.eventViewLength = c.eventCount = c.eventCursor = 0;
     if (c.userReReadMarked) {
         c.userReReadMarked = false;
         g_reReadMarks.fetch_sub(1);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "UserIndex.h"
+
 namespace tarkoem {
 
 inline constexpr std::size_t kUserBufferSize = 6u << 20;
@@ -63,6 +65,7 @@ struct DeviceConnection {
     int32_t userCapacity = 0;
     int32_t opLogWindowLength = 0;
     OwnedBlock users; // cached user table: a 32-bit length, then the records
+    UserIndex userIndex; // lookups over the cached table (UserTable.h)
     int32_t templateViewStart = 0;
     int32_t attendanceViewStart = 0;
     int32_t opLogViewStart = 0;
@@ -94,8 +97,9 @@ struct DeviceConnection {
     int32_t lastAllocatedUser = 0;
     OwnedBlock userMap; // kUserMapSize
     int32_t logWindowParameter = 0;
-    int32_t eventViewStart = 0;
-    int32_t eventViewLength = 0;
+    int32_t eventViewStart = 0;  // first event record in the event buffer
+    int32_t eventViewLength = 0; // bytes of event records from there
+    int32_t eventCursor = 0;     // next event record
     OwnedBlock events; // kEventBufferSize
     int32_t eventCount = 0;
     int32_t extendedOpLog = 0;

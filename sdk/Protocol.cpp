@@ -11,7 +11,7 @@ namespace {
 const ProtocolApi kCorlane = {
     CorlaneOpen,     CorlaneOpenModem,          CorlaneClose,           CorlaneExchange,
     CorlaneReadData, CorlaneLastError,          TARKOEMBPRO_CONNECTSTATUS, TARKOEMBPRO_SetOperate,
-    SetBuffLen,      CorlaneSetMode,
+    SetBuffLen,      CorlaneSetMode,            CorlaneReadChunked,
 };
 
 std::atomic<const ProtocolApi*> g_protocol{&kCorlane};

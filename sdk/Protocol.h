@@ -23,6 +23,7 @@ struct ProtocolApi {
     int (*setOperate)(void* link, int flag);
     int (*setBufferLength)(void* link, int length);
     int (*setMode)(void* link, int a, int b);
+    int (*readChunked)(void* link, int kind, int packetSize, void* buffer, int* word);
 };
 
 // The table in use: the protocol library's own unless a test replaced it.

@@ -40,6 +40,24 @@ extern "C" {
 #define Q_SYS_OPTION_SIZE 1024    /* Q_GetSysOption */
 #define Q_FIRMWARE_TEXT_SIZE 50   /* Q_GetFirmwareVersion */
 #define Q_SDK_VERSION_SIZE 16     /* Q_GetSDKVersion */
+#define Q_USER_NAME_SIZE 9        /* user name, 16- and 28-byte users */
+#define Q_USER_PASSWORD_SIZE 6    /* password, 16- and 28-byte users */
+#define Q_VKR_USER_NAME_SIZE 25   /* user name, text-ID users */
+#define Q_VKR_PASSWORD_SIZE 9     /* password, text-ID users */
+#define Q_USER_ID_SIZE 25         /* user ID text */
+#define Q_CARD_SIZE 5             /* card of 28-byte users: 32-bit number, then one more byte */
+#define Q_SMS_CONTENT_SIZE 321    /* short-message content on TFT terminals */
+#define Q_SMS_CONTENT_SIZE_BW 61  /* short-message content on other terminals */
+#define Q_WORKCODE_NAME_SIZE 25   /* Q_VKR_GetWorkCode */
+#define Q_OPLOG_TEXT_SIZE 25      /* Q_GetOpLogEx text */
+#define Q_OPLOG_TIME_SIZE 20      /* Q_VKR_GetOpLog time text */
+#define Q_RTLOG_DATA_SIZE 36      /* Q_GetRTLog event data */
+#define Q_PHOTO_NAMES_SIZE 184320 /* Q_GetPhotoNamesByTime buffer */
+#define Q_TZ_TEXT_SIZE 57         /* time-zone text: 56 digits */
+#define Q_HOLIDAY_TEXT_SIZE 193   /* holiday text: 192 digits */
+#define Q_UNLOCK_GROUPS_SIZE 201  /* Q_GetUnlockGroups */
+#define Q_KEY_NAME_SIZE 17        /* function-key name */
+#define Q_KEY_TIMES_SIZE 43       /* function-key switch times */
 
 /* ------------------------------------------------------------- connection */
 
@@ -216,6 +234,253 @@ TARKOEM_API int Q_SendBackgroundCMD(void* handle, int command, int a, int b, int
  * below 4.
  */
 TARKOEM_API int Q_ReadData(void* handle, void* buffer, int capacity);
+
+/* ---------------------------------------------------- users and credentials */
+
+/*
+ * The user table is read once into the handle and kept: the Get and Query
+ * functions below answer from it, reading it first when it is absent (a
+ * failed read gives -2). User records come in three forms: 16 bytes (firmware
+ * below "Ver 5.04"), 28 bytes (numeric enrol numbers, "PIN2") and 72 bytes
+ * (text-ID terminals, the VKR functions). Long user numbers: a PIN width
+ * above 5 (Q_GetPINWidth). Where a function finds a user by PIN2 or ID and
+ * the table holds no such user it gives 0 and sends nothing; on terminals
+ * with short user numbers a PIN2 below 65535 is the user number itself.
+ * Out-arguments may be null where not wanted. User numbers travel as 16
+ * bits: a number above 65534 (or negative) gives -10 before anything is sent.
+ * While batch mode is on, writes and deletes of users are staged and give 1,
+ * or -4 when the staging buffers have no room (nothing staged).
+ *
+ * Privileges: 0 user, 1 enroller, 2 administrator, 3 supervisor (stored as
+ * 2, 6, 14 with bit 0 set for a disabled user), handed out mapped back
+ * unless Q_SetParameters(handle, 1, 0) asked for the stored byte. zones: four
+ * ints; written, up to three zones ending at the first 0 (null or a first
+ * zone of -1: the user follows the group's zones); read, -1 first when the
+ * user follows the group's zones, and the fourth set to 0 when all three are
+ * set.
+ */
+/* Reads the table into the handle. 1; 0 no users; -1; -2; -4 no memory. */
+TARKOEM_API int Q_ReadUserInfo(void* handle);
+/* The next user of the table (name: Q_USER_NAME_SIZE, password:
+ * Q_USER_PASSWORD_SIZE, card: Q_CARD_SIZE). 1; 0 no more; -1; -2. */
+TARKOEM_API int Q_GetUserInfo(void* handle, int* number, char* name, int* privilege, int* enabled, char* password,
+                              unsigned char* card, int* pin2, int* group, int* zones);
+/* The next text-ID user, users numbered 0 skipped (id: Q_USER_ID_SIZE, cut to
+ * the PIN width; name: Q_VKR_USER_NAME_SIZE; password: Q_VKR_PASSWORD_SIZE;
+ * zones: the zone flag and zones 1-3). 1; 0; -1; -2. */
+TARKOEM_API int VKR_Q_GetUserInfo(void* handle, int* number, char* id, char* name, int* privilege, int* enabled,
+                                  char* password, int* card, int* group, int* zones);
+/* The user of that number, or for number 0 of the PIN2 in *pin2. 1; 0 none; -1; -2; 4 number 0 and null pin2. */
+TARKOEM_API int Q_QueryUserInfo(void* handle, int number, char* name, int* privilege, int* enabled, char* password,
+                                unsigned char* card, int* pin2, int* group, int* zones);
+/* The text-ID user of that ID. 1; 0 none; -1; -2; 4 null ID. */
+TARKOEM_API int VKR_Q_QueryUserInfo(void* handle, const char* id, char* name, int* privilege, int* enabled,
+                                    char* password, int* card, int* group, int* zones, int* number);
+/* PIN2 of a user number, or -1 when none; -2 below "Ver 5.04" or a failed read. */
+TARKOEM_API int Q_GetUserPIN2(void* handle, int number);
+/* User number of a PIN2, or -1 when none; -2 below "Ver 5.04" or a failed read. */
+TARKOEM_API int Q_GetUserID(void* handle, int pin2);
+/* User number of a PIN2, or of a card (Q_CARD_SIZE bytes); 0 none; -1; -2; 4 null card. */
+TARKOEM_API int Q_QueryUserByPIN2(void* handle, int pin2);
+TARKOEM_API int Q_QueryUserByCard(void* handle, const unsigned char* card);
+/*
+ * Writes a user (command 8) and keeps the table in step. number 0: the user
+ * holding pin2, else a new number (pin2 itself when free and below 65535,
+ * otherwise the first free one). name, password and card (Q_CARD_SIZE
+ * bytes) may be null; texts are cut to their fields. pin2 0 keeps the
+ * user's. Below "Ver 5.04" the table is dropped instead. 1; -1; -2; -4; -10.
+ */
+TARKOEM_API int Q_SetUserInfo(void* handle, int number, const char* name, int privilege, int enabled,
+                              const char* password, const unsigned char* card, int pin2, int group, const int* zones);
+/* Writes a text-ID user: the ID's user, or a new number. zones: flag and zones 1-3, or null. 1; -1; -2; -4; -10; 4 null ID. */
+TARKOEM_API int VKR_Q_SetUserInfo(void* handle, const char* id, const char* name, int privilege, int enabled,
+                                  const char* password, const int* card, int group, const int* zones);
+/* Deletes a user with its templates. 1; 0 no such user; -1; -2; -4 (batch); 4 null ID. */
+TARKOEM_API int Q_DelUser(void* handle, int pin2);
+TARKOEM_API int VKR_Q_DelUser(void* handle, const char* id);
+/* Access group of a user (by ID text of the number on TFT terminals, else by PIN2). 1; 0 no such user; -1; -2; 4. */
+TARKOEM_API int Q_GetUserGroup(void* handle, int user, int* group);
+TARKOEM_API int Q_SetUserGroup(void* handle, int user, int group);
+/* The same by ID text; -100 on terminals other than TFT. */
+TARKOEM_API int Q_VKR_GetUserGroup(void* handle, const char* id, int* group);
+TARKOEM_API int Q_VKR_SetUserGroup(void* handle, const char* id, int group);
+/*
+ * A user's own time zones: three ints (four on TFT terminals, the fourth
+ * the mode sent). Reading, *ownZones is 1 when the user has zones of its
+ * own; when zones[0] was -1 on entry and the user has its own, the first
+ * zone comes back third and zones[0] -1. 1; 0 no such user; -1; -2; 4.
+ */
+TARKOEM_API int Q_GetUserTZs(void* handle, int user, int* zones, int* ownZones);
+TARKOEM_API int Q_SetUserTZs(void* handle, int user, const int* zones);
+/* Extended user information byte (number, or for 0 the user of pin2). 1; 0 no such user; -1; -2; -10; 4. */
+TARKOEM_API int Q_SetUserInfoEx(void* handle, int number, int pin2, int value);
+TARKOEM_API int Q_GetUserInfoEx(void* handle, int number, int pin2, int* value);
+TARKOEM_API int Q_DeleteUserInfoEx(void* handle, int number, int pin2);
+
+/*
+ * Short messages (content: Q_SMS_CONTENT_SIZE on TFT terminals, else
+ * Q_SMS_CONTENT_SIZE_BW; longer texts are cut). Message numbers 0..65535,
+ * else 4. 1; 0 (deletes: none); -1; -2.
+ */
+TARKOEM_API int Q_SetSMS(void* handle, int number, int tag, int validMinutes, int year, int month, int day,
+                         int hour, int minute, int second, const char* content);
+TARKOEM_API int Q_GetSMS(void* handle, int number, int* tag, int* validMinutes, int* year, int* month, int* day,
+                         int* hour, int* minute, int* second, char* content);
+TARKOEM_API int Q_DeleteSMS(void* handle, int number);
+TARKOEM_API int Q_ClearSMS(void* handle);
+/* A message for a user (number, or for 0 the user of pin2; or by ID text). 1; 0 no such user; -1; -2; -10; 4. */
+TARKOEM_API int Q_SetUData(void* handle, int number, int pin2, int message);
+TARKOEM_API int Q_DeleteUData(void* handle, int number, int pin2, int message);
+TARKOEM_API int Q_SetVkrUData(void* handle, const char* id, int message);
+TARKOEM_API int Q_DelVkrUData(void* handle, const char* id, int message);
+TARKOEM_API int Q_ClearUData(void* handle);
+
+/* Work codes (numbers 0..65535; text-ID codes of at most 9 characters as decimal text, name: Q_WORKCODE_NAME_SIZE). 1; 0; -1; -2; 4. */
+TARKOEM_API int Q_GetWorkCode(void* handle, int number, int* code);
+TARKOEM_API int Q_SetWorkCode(void* handle, int number, int code);
+TARKOEM_API int Q_DeleteWorkCode(void* handle, int number);
+TARKOEM_API int Q_ClearWorkCode(void* handle);
+TARKOEM_API int Q_VKR_GetWorkCode(void* handle, int code, char* name);
+TARKOEM_API int Q_VKR_SetWorkCode(void* handle, int code, const char* name);
+TARKOEM_API int Q_VKR_DeleteWorkCode(void* handle, int code);
+TARKOEM_API int Q_VKR_ClearWorkCode(void* handle);
+
+/*
+ * Enrolment and verification on the terminal. 1; -1; -4 refused (link
+ * status 1); 2 other reply, 4 no answer, 8 cancelled (the link status);
+ * 0 no such user (Q_StartVerify); -10; 4. user (Q_StartEnrollEx): the
+ * user's ID text on TFT terminals, else its number as decimal text.
+ */
+TARKOEM_API int Q_StartEnroll(void* handle, int number, int finger);
+TARKOEM_API int Q_StartEnrollEx(void* handle, const char* user, int finger, int flag);
+TARKOEM_API int Q_StartVerify(void* handle, int pin2, int finger);
+TARKOEM_API int Q_StartIdentify(void* handle);
+TARKOEM_API int Q_CancelOperation(void* handle);
+/* The terminal's state count. 1; -1; -2; 4. */
+TARKOEM_API int Q_QueryState(void* handle, int* state);
+
+/* ----------------------------------------------------------- logs and events */
+
+/*
+ * A log is downloaded into the handle, then handed out record by record;
+ * the first Get after a connect, a clear or another download downloads by
+ * itself, and a second pass needs a new Read. Times come as year, month,
+ * day, hour, minute, second. Out-arguments may be null where not wanted.
+ * A download cut by a lost link or Q_CancelByUser gives -2 and leaves
+ * nothing to hand out; the next Get downloads again.
+ */
+/* Attendance log. mode 0: command 13; otherwise, from "Ver 6.01", the
+ * terminal's copy of the log (mode 2: with the window value of
+ * Q_ReadLogEx). 1; 0 empty; -1; -2; -4 no memory. */
+TARKOEM_API int Q_ReadLog(void* handle, int mode);
+TARKOEM_API int Q_ReadLogEx(void* handle, int mode, int value);
+/* Records from the given time on, at most count of them (flag non-zero), or the whole log. 1; 0; -1; -2; -4. */
+TARKOEM_API int Q_ReadLastestLog(void* handle, int flag, int year, int month, int day, int hour, int minute,
+                                 int second, int count);
+/* The next attendance record: the user's PIN2 on long-user-number
+ * terminals, else the user number. 1; 0 no more; -1; -2. */
+TARKOEM_API int Q_GetLog(void* handle, int* pin, int* verifyMode, int* state, int* year, int* month, int* day,
+                         int* hour, int* minute, int* second);
+/* As Q_GetLog, with the work code and the reserved value (0 for compact records). */
+TARKOEM_API int Q_GetExtLog(void* handle, int* pin, int* verifyMode, int* state, int* year, int* month, int* day,
+                            int* hour, int* minute, int* second, int* workCode, int* reserved);
+/* Text-ID attendance records (id: Q_USER_ID_SIZE, cut to the PIN width; 10 characters on VA3750). */
+TARKOEM_API int Q_VKR_GetLog(void* handle, char* id, int* verifyMode, int* state, int* year, int* month, int* day,
+                             int* hour, int* minute, int* second, int* workCode);
+/* Operation log (0 below "Ver 5.04", without asking). 1; 0; -1; -2; -4. */
+TARKOEM_API int Q_ReadOpLog(void* handle, int mode);
+/* The next operation: params four ints; administrator and object users as
+ * PIN2 on long-user-number terminals. 1; 0; -1; -2. */
+TARKOEM_API int Q_GetOpLog(void* handle, int* admin, int* operation, int* params, int* year, int* month, int* day,
+                           int* hour, int* minute, int* second);
+/* Text-ID operations (ids: Q_USER_ID_SIZE; time: Q_OPLOG_TIME_SIZE, "MM-DD-YYYY hh:mm"; params three ints). */
+TARKOEM_API int Q_VKR_GetOpLog(void* handle, char* adminId, char* objectId, int* operation, char* time,
+                               int* params);
+/* Operations within a time window (0 below "Ver 5.04"). 1; 0; -1; -2; -4. */
+TARKOEM_API int Q_ReadOpLogEx(void* handle, int startYear, int startMonth, int startDay, int startHour,
+                              int startMinute, int startSecond, int endYear, int endMonth, int endDay, int endHour,
+                              int endMinute, int endSecond, int kind);
+/* The next operation of the window (text: Q_OPLOG_TEXT_SIZE). 1; 0; -1; -2 nothing read. */
+TARKOEM_API int Q_GetOpLogEx(void* handle, int* admin, int* operation, int* params, int* year, int* month, int* day,
+                             int* hour, int* minute, int* second, char* text);
+/* Polls real-time events (from "Ver 6.01", else -100). 1; -1; -2; -101 no memory. */
+TARKOEM_API int Q_ReadRTLog(void* handle);
+/* The next event polled: its code, and its data (Q_RTLOG_DATA_SIZE bytes:
+ * 36 on TFT terminals; else the 32-bit words and the 16-bit value as
+ * received, 18 bytes with newer firmware, 14 otherwise). 1; 0 none; -1. */
+TARKOEM_API int Q_GetRTLog(void* handle, int* code, unsigned char* data);
+/* Attendance photos of a kind. 1; -1; -2; 4. */
+TARKOEM_API int Q_GetPhotoCount(void* handle, int kind, int* count);
+/* Names of the photos within a time window, into buffer (Q_PHOTO_NAMES_SIZE
+ * bytes): the 32-bit total, then the names, each with its end byte. */
+TARKOEM_API int Q_GetPhotoNamesByTime(void* handle, int startYear, int startMonth, int startDay, int startHour,
+                                      int startMinute, int startSecond, int endYear, int endMonth, int endDay,
+                                      int endHour, int endMinute, int endSecond, int kind, void* buffer);
+/* One photo into buffer (*length bytes on entry, the photo's on return). 1; -1; -2; -4 no memory; 4 the name with
+ * its end byte longer than *length, or a null argument. */
+TARKOEM_API int Q_GetPhotoByName(void* handle, const char* name, void* buffer, int* length);
+TARKOEM_API int Q_ClearPhotoByTime(void* handle, int startYear, int startMonth, int startDay, int startHour,
+                                   int startMinute, int startSecond, int endYear, int endMonth, int endDay,
+                                   int endHour, int endMinute, int endSecond, int kind);
+
+/* --------------------------------------------------------- door access */
+
+/*
+ * Arguments are checked before anything is sent (4 when one is out of
+ * range; negative values are out of range). Time-zone text: seven days from
+ * Sunday, each start and end as HHMM, 56 digits. Results: 1; -1; -2; 4;
+ * the 8-byte record reads give -100 when the terminal answers 2001.
+ */
+/* Time zone (text: Q_TZ_TEXT_SIZE; a text shorter than 56 digits, an hour above 23 or a minute above 59: 4). */
+TARKOEM_API int Q_GetTZInfo(void* handle, int number, char* text);
+TARKOEM_API int Q_SetTZInfo(void* handle, int number, const char* text);
+/* Unlock-group text (text: Q_UNLOCK_GROUPS_SIZE; writing at most 200 bytes). */
+TARKOEM_API int Q_GetUnlockGroups(void* handle, char* text);
+TARKOEM_API int Q_SetUnlockGroups(void* handle, const char* text);
+/* Unlock combination 0..10 of five groups 0..99 (groups: five ints). */
+TARKOEM_API int Q_GetlockComb(void* handle, int number, int* groups);
+TARKOEM_API int Q_SetlockComb(void* handle, int number, const int* groups);
+/* Group record: time zones 1-3 (0..50), holidays valid, verify style (groups 0..99 read, 1..99 written). */
+TARKOEM_API int Q_GetGroupTZ(void* handle, int group, int* zone1, int* zone2, int* zone3, int* holidayValid,
+                             int* verifyStyle);
+TARKOEM_API int Q_SetGroupTZ(void* handle, int group, int zone1, int zone2, int zone3, int holidayValid,
+                             int verifyStyle);
+/* A group's zone list: three ints (four to write on TFT terminals, the fourth the mode). */
+TARKOEM_API int Q_GetGroupTZs(void* handle, int group, int* zones);
+TARKOEM_API int Q_SetGroupTZs(void* handle, int group, const int* zones);
+/* Holiday table as text, 8 digits an entry (start month, day, end month, day): reading gives all 24 entries
+ * (text: Q_HOLIDAY_TEXT_SIZE) and *length = 8 x the filled ones; writing takes whole entries, at most 24. */
+TARKOEM_API int Q_GetHoliday(void* handle, char* text, int* length);
+TARKOEM_API int Q_SetHoliday(void* handle, const char* text);
+/* Holiday time zone 1..24. */
+TARKOEM_API int Q_GetHolidayTZ(void* handle, int number, int* startMonth, int* startDay, int* endMonth, int* endDay,
+                               int* zone);
+TARKOEM_API int Q_SetHolidayTZ(void* handle, int number, int startMonth, int startDay, int endMonth, int endDay,
+                               int zone);
+/* Opens the lock for delay; the door sensor's state. */
+TARKOEM_API int Q_Unlock(void* handle, int delay);
+TARKOEM_API int Q_GetDoorState(void* handle, int* state);
+/* Customised attendance states 0..7 (state 0..127; 4 also when the terminal lacks the extended log format). */
+TARKOEM_API int Q_SetCustomizeAttState(void* handle, int index, int state);
+TARKOEM_API int Q_EnableCustomizeAttState(void* handle, int index, int flag);
+TARKOEM_API int Q_DelCustomizeAttState(void* handle, int index);
+/* Customised voices 0..20; name: a file name of 1..19 characters, without "\", not "beep.wav". */
+TARKOEM_API int Q_SetCustomizeVoice(void* handle, int index, const char* name);
+TARKOEM_API int Q_EnableCustomizeVoice(void* handle, int index, int flag);
+TARKOEM_API int Q_DelCustomizeVoice(void* handle, int index);
+/*
+ * Function keys. function 1 switches to the attendance state `state`, named
+ * name (Q_KEY_NAME_SIZE; the first 16 bytes are kept, 14 below "Ver 6.60"),
+ * automatically at the times "h:m;" from Sunday (Q_KEY_TIMES_SIZE; missing
+ * days 0:0) when autoSwitch is set. Writing gives 4 when another key has
+ * function 2 or 3 already, another state key has that state, or another
+ * auto-switching state key has one of the times on the same day. -4 no
+ * memory; -2 a key table that is not whole records. Reading: 1 found, 0 not.
+ */
+TARKOEM_API int Q_VKR_SetShortKey(void* handle, int key, int function, int state, const char* name, int autoSwitch,
+                                  const char* times);
+TARKOEM_API int Q_VKR_GetShortKey(void* handle, int key, int* function, int* state, char* name, int* autoSwitch,
+                                  char* times);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 #include "testing/GridFixture.h"
 
-#include "core/Textos.h"
+#include "platform/Textos.h"
 
 namespace velora::testing {
 

@@ -12,11 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -25,9 +20,13 @@
 
 #include "Corlane.h"
 #include "SimTerminal.h"
+#include "SocketFloor.h"
 
 namespace sim = velora::simterminal;
 using Clock = std::chrono::steady_clock;
+using velora::bench::FloorResult;
+using velora::bench::plainLoop;
+using velora::bench::streamCopy;
 
 namespace {
 
@@ -45,154 +44,10 @@ sim::Bytes blob(std::size_t n) {
     return b;
 }
 
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-uint16_t portOf(int fd) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-}
-
-bool recvAll(int fd, uint8_t* p, std::size_t n) {
-    while (n) {
-        const ssize_t r = recv(fd, p, n, 0);
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool sendAll(int fd, const uint8_t* p, std::size_t n) {
-    while (n) {
-        const ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-// The floor: `total` bytes in lock-step. Reading: a `request`-byte pull, an
-// answer of `piece` bytes and `overhead`. Uploading: a chunk of `piece` bytes
-// and `overhead`, a `request`-byte acknowledgement. UDP datagrams or TCP frames of 8-byte header and payload.
-struct FloorResult {
-    double seconds;
-    long messages;
-};
-
-FloorResult plainLoop(bool tcp, bool upload, std::size_t total, std::size_t piece, std::size_t overhead,
-                      std::size_t request, int pauseMs) {
-    const int type = tcp ? SOCK_STREAM : SOCK_DGRAM;
-    const int server = socket(AF_INET, type, 0);
-    sockaddr_in any = loopback(0);
-    bind(server, reinterpret_cast<sockaddr*>(&any), sizeof any);
-    if (tcp)
-        listen(server, 1);
-    const uint16_t port = portOf(server);
-    const std::size_t frame = tcp ? 8 : 0;
-    const std::size_t big = piece + overhead + frame, small = request + frame;
-    const long rounds = static_cast<long>((total + piece - 1) / piece);
-
-    std::thread peer([&] {
-        int fd = server;
-        if (tcp) {
-            fd = accept(server, nullptr, nullptr);
-            const int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        }
-        std::vector<uint8_t> in(big), out(upload ? small : big, 0x5A);
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        for (long i = 0; i < rounds; ++i) {
-            const std::size_t want = upload ? big : small;
-            if (tcp) {
-                if (!recvAll(fd, in.data(), want) || !sendAll(fd, out.data(), out.size()))
-                    break;
-            } else {
-                len = sizeof from;
-                recvfrom(fd, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-                sendto(fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
-            }
-        }
-        if (tcp)
-            close(fd);
-    });
-
-    const int client = socket(AF_INET, type, 0);
-    sockaddr_in to = loopback(port);
-    if (tcp) {
-        connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        const int one = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-    std::vector<uint8_t> out(upload ? big : small, 0xA5), in(upload ? small : big);
-    const auto t0 = Clock::now();
-    for (long i = 0; i < rounds; ++i) {
-        if (tcp) {
-            sendAll(client, out.data(), out.size());
-        } else {
-            sendto(client, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        }
-        if (pauseMs && out.size() - frame > 10) // the message's own size, not its frame's
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        if (tcp)
-            recvAll(client, in.data(), in.size());
-        else
-            recv(client, in.data(), in.size(), 0);
-    }
-    const double s = seconds(t0);
-    peer.join();
-    close(client);
-    close(server);
-    return {s, rounds};
-}
-
-// The same bytes as one TCP stream: the client writes, the peer reads all.
-double streamCopy(std::size_t total) {
-    const int server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in any = loopback(0);
-    bind(server, reinterpret_cast<sockaddr*>(&any), sizeof any);
-    listen(server, 1);
-    const uint16_t port = portOf(server);
-    std::thread peer([&] {
-        const int fd = accept(server, nullptr, nullptr);
-        std::vector<uint8_t> in(1 << 16);
-        for (std::size_t got = 0; got < total;) {
-            const ssize_t r = recv(fd, in.data(), in.size(), 0);
-            if (r <= 0)
-                break;
-            got += static_cast<std::size_t>(r);
-        }
-        close(fd);
-    });
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to = loopback(port);
-    connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    const sim::Bytes data = blob(total);
-    const auto t0 = Clock::now();
-    for (std::size_t at = 0; at < total; at += 1 << 16)
-        sendAll(client, data.data() + at, std::min<std::size_t>(1 << 16, total - at));
-    peer.join();
-    const double s = seconds(t0);
-    close(client);
-    close(server);
-    return s;
-}
-
 void report(benchmark::State& state, std::size_t bytes, double corlaneSeconds, long corlaneMessages,
             FloorResult bare, FloorResult paced) {
     const double mb = static_cast<double>(bytes) / 1e6;
-    const double stream = streamCopy(bytes);
+    const double stream = streamCopy(blob(bytes));
     state.counters["Corlane_MBps"] = mb / corlaneSeconds;
     state.counters["stream_MBps"] = mb / stream;
     state.counters["stream_share"] = stream / corlaneSeconds;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench/BenchRatio.h"
-#include "core/Textos.h"
+#include "platform/Textos.h"
 #include "platform/grid/Exporta.h"
 #include "platform/grid/Grid.h"
 

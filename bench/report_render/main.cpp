@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/Textos.h"
+#include "platform/Textos.h"
 #include "platform/Formato.h"
 #include "platform/report/Exports.h"
 #include "platform/report/LayoutIO.h"

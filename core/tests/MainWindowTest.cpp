@@ -18,7 +18,7 @@
 
 #include "core/MainVelora.h"
 #include "core/Password.h"
-#include "core/Textos.h"
+#include "platform/Textos.h"
 #include "core/dialogs/SelectSkins.h"
 #include "core/dialogs/Skins.h"
 #include "testing/CoreFixtures.h"

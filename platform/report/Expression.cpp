@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "core/Textos.h"
+#include "platform/Textos.h"
 #include "platform/Formato.h"
 
 namespace velora::report {

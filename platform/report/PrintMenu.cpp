@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "platform/Dialogs.h"
 #include "platform/report/LayoutIO.h"
 #include "platform/report/Report.h"

@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "platform/Clock.h"
 #include "platform/Formato.h"
 #include "platform/report/Expression.h"

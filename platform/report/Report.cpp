@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "platform/report/Designer.h"
 #include "platform/report/LayoutIO.h"
 #include "platform/report/Preview.h"

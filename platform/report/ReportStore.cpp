@@ -6,8 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "core/Bitacora.h"
-#include "core/Transaccion.h"
+#include "platform/Bitacora.h"
+#include "platform/Transaccion.h"
 #include "platform/Dialogs.h"
 #include "platform/report/WorkingFolder.h"
 

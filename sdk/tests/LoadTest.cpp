@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "SimTerminal.h"
@@ -38,6 +43,90 @@ TEST(SharedLibrary, LoadedByNameReadsTheSerialNumber) {
     char serial[100] = {};
     EXPECT_EQ(1, serialNumber(h, serial));
     EXPECT_STREQ("DL-4711", serial);
+    EXPECT_EQ(1, close(h));
+    EXPECT_EQ(0, dlclose(library));
+}
+
+// The simulated terminal as a program of its own, with 3 users and a log of
+// 1,000 records; stopped (by its process id) when the test ends.
+class TerminalProcess {
+public:
+    TerminalProcess() {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const char* argv[] = {"simterminal", "--port", "0", "--tcp-only", "--profile", "bw",
+                              "--users", "3", "--logs", "1000", nullptr};
+        if (posix_spawn(&pid_, VELORA_BIN_DIR "/simterminal", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (FILE* f = fdopen(out[0], "r")) {
+            char line[128] = {};
+            unsigned a = 0, b = 0, c = 0, d = 0;
+            if (std::fgets(line, sizeof line, f) &&
+                std::sscanf(line, "listening on %u.%u.%u.%u:%d", &a, &b, &c, &d, &port_) == 5)
+                address_ = std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
+                           std::to_string(d);
+            std::fclose(f);
+        } else {
+            close(out[0]);
+        }
+    }
+    ~TerminalProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return pid_ > 0 && port_ > 0; }
+    const std::string& address() const { return address_; }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+    int port_ = 0;
+};
+
+TEST(SharedLibrary, ReadsUsersAndALogFromATerminalProcessOverTcp) {
+    TerminalProcess terminal;
+    ASSERT_TRUE(terminal.ready());
+
+    void* library = dlopen(VELORA_BIN_DIR "/libtarkoemsdk.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(library) << dlerror();
+    using Connect = void* (*)(const char*, int, int, int, int);
+    using GetUser = int (*)(void*, int*, char*, int*, int*, char*, unsigned char*, int*, int*, int*);
+    using GetLog = int (*)(void*, int*, int*, int*, int*, int*, int*, int*, int*, int*);
+    using Close = int (*)(void*);
+    const auto connect = reinterpret_cast<Connect>(dlsym(library, "Q_Connect_NETEX"));
+    const auto getUser = reinterpret_cast<GetUser>(dlsym(library, "Q_GetUserInfo"));
+    const auto getLog = reinterpret_cast<GetLog>(dlsym(library, "Q_GetLog"));
+    const auto close = reinterpret_cast<Close>(dlsym(library, "Q_Close"));
+    ASSERT_TRUE(connect && getUser && getLog && close);
+
+    void* h = connect(terminal.address().c_str(), terminal.port(), 0, 0, 0);
+    ASSERT_TRUE(h);
+    int number = 0, privilege = 0, enabled = 0, pin2 = 0, group = 0, zones[4] = {};
+    char name[9], password[6];
+    unsigned char card[5];
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(1, getUser(h, &number, name, &privilege, &enabled, password, card, &pin2, &group, zones));
+        EXPECT_EQ(i, number);
+        EXPECT_EQ("User" + std::to_string(i), name);
+    }
+    EXPECT_EQ(0, getUser(h, &number, name, &privilege, &enabled, password, card, &pin2, &group, zones));
+    int pin = 0, verify = 0, state = 0, y = 0, mo = 0, d = 0, hh = 0, mi = 0, s = 0, records = 0;
+    while (getLog(h, &pin, &verify, &state, &y, &mo, &d, &hh, &mi, &s) == 1) {
+        EXPECT_EQ(records % 3 + 1, pin);
+        ++records;
+    }
+    EXPECT_EQ(1000, records);
+    EXPECT_EQ(2024, y);
     EXPECT_EQ(1, close(h));
     EXPECT_EQ(0, dlclose(library));
 }

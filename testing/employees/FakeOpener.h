@@ -6,7 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "employees/Openers.h"
+#include "employees/FiltroEmpleado.h"
+#include "platform/Openers.h"
 
 namespace velora::testing {
 

@@ -2,33 +2,21 @@
 // gets the request, the instance's state and the session; it returns one
 // reply. Commands it does not know answer 65535 (or a canned reply).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 
+#include "SimHandlers.h"
 #include "SimTerminal.h"
 
 namespace velora::simterminal {
 
 namespace {
 
-std::string textOf(const Bytes& data) {
-    std::string s(data.begin(), data.end());
-    const auto end = s.find('\0');
-    return end == std::string::npos ? s : s.substr(0, end);
-}
-
-Bytes textReply(const std::string& text) {
-    Bytes b(text.begin(), text.end());
-    b.push_back(0);
-    return b;
-}
-
-Bytes word(uint32_t v) {
-    Bytes b;
-    appendLe32(b, v);
-    return b;
-}
+std::string textOf(const Bytes& data) { return requestText(data); }
+Bytes textReply(const std::string& text) { return replyText(text); }
+Bytes word(uint32_t v) { return replyWord(v); }
 
 int64_t unixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -75,6 +63,27 @@ Reply setPower(Context& c, Power p) {
 }
 
 } // namespace
+
+Bytes replyText(const std::string& text) {
+    Bytes b(text.begin(), text.end());
+    b.push_back(0);
+    return b;
+}
+
+Bytes replyWord(uint32_t v) {
+    Bytes b;
+    appendLe32(b, v);
+    return b;
+}
+
+std::string requestText(const Bytes& data, std::size_t at, std::size_t width) {
+    if (at >= data.size())
+        return {};
+    const std::size_t n = std::min(width, data.size() - at);
+    std::string s(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    const auto end = s.find('\0');
+    return end == std::string::npos ? s : s.substr(0, end);
+}
 
 void Terminal::installCommands() {
     auto& h = handlers_;
@@ -174,12 +183,16 @@ void Terminal::installCommands() {
     // Staged uploads take effect: 110 with its parameter block, 76 without.
     h[110] = [](Context& c) { return applyStaged(c, c.request.data); };
     h[76] = [](Context& c) { return applyStaged(c, {}); };
+    installUserCommands(h);
+    installLogCommands(h);
+    installAccessCommands(h);
 }
 
 Profile Profile::plain() {
     Profile p;
     p.firmware = "Ver 5.03 Mar 21 2006";
     p.productCode = "TK-100";
+    p.userRecordSize = 16;
     return p;
 }
 
@@ -189,6 +202,7 @@ Profile Profile::blackAndWhite() {
     p.productCode = "TK-300";
     p.platform = "TK300";
     p.extendFmt = "0";
+    p.newerFirmware = true;
     return p;
 }
 
@@ -202,6 +216,13 @@ Profile Profile::tft() {
     p.extendOpLog = "1";
     p.fpVersion = "10";
     p.pinWidth = 9;
+    return p;
+}
+
+Profile Profile::textId() {
+    Profile p = tft();
+    p.productCode = "TK-700";
+    p.userRecordSize = 72;
     return p;
 }
 

@@ -1,5 +1,7 @@
 #include "SimTerminal.h"
 
+#include "SimHandlers.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -113,6 +115,10 @@ Terminal::Terminal(Options options) : options_(std::move(options)) {
     state_.options["COMKey"] = std::to_string(p.key);
     state_.options["IPAddress"] = options_.address;
     state_.options["DeviceID"] = "1";
+    state_.records.userRecordSize = p.userRecordSize;
+    state_.records.tft = p.platform.find("TFT") != std::string::npos;
+    state_.records.newerFirmware = p.newerFirmware;
+    state_.records.wideKeys = p.firmware.compare(0, 8, "Ver 6.60") >= 0;
     installCommands();
 
     if (!options_.udp && !options_.tcp)
@@ -346,17 +352,18 @@ Reply Terminal::dispatch(const Request& request, Session& session) {
     Reply r = protocolRequest(request, session, handled);
     if (handled)
         return r;
-    auto h = handlers_.find(request.code);
-    if (h != handlers_.end()) {
-        Context context{request, state_, session};
-        return h->second(context);
-    }
-    // Data a test serves for this command (by its kind byte, or for any).
+    // Data a test serves for this command (by its kind byte, or for any)
+    // comes before the command's own handler.
     const int kind = request.data.empty() ? -1 : request.data[0];
     for (int k : {kind, -1}) {
         auto served = state_.data.find({request.code, k});
         if (served != state_.data.end())
             return Reply{kOk, {}, served->second};
+    }
+    auto h = handlers_.find(request.code);
+    if (h != handlers_.end()) {
+        Context context{request, state_, session};
+        return h->second(context);
     }
     auto canned = state_.canned.find(request.code);
     if (canned != state_.canned.end())
@@ -389,9 +396,12 @@ Reply Terminal::protocolRequest(const Request& request, Session& session, bool& 
         return {};
     case kStartChunked: {
         auto it = d.size() >= 4 ? state_.chunked.find(le32(d.data())) : state_.chunked.end();
-        if (it == state_.chunked.end() || it->second->empty())
+        SharedBytes data = it != state_.chunked.end() ? it->second
+                           : d.size() >= 4              ? chunkedRecords(state_, le32(d.data()))
+                                                        : nullptr;
+        if (!data || data->empty())
             return Reply{kFailed, {}};
-        return Reply{kOk, {}, it->second};
+        return Reply{kOk, {}, data};
     }
     case kPrepareUpload: {
         if (d.size() < 4 || le32(d.data()) > kMaxStaged)

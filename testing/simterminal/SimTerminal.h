@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "SimRecords.h"
 #include "SimWire.h"
 
 namespace velora::simterminal {
@@ -42,6 +43,8 @@ struct Profile {
     int pinWidth = 5;        // < 0: command 69 is unknown
     uint32_t key = 0;        // communication key checked at connect (0: none)
     uint32_t receiveBufferLength = 0; // largest upload chunk taken; 0: any
+    int userRecordSize = 28;  // 16 (below "Ver 5.04"), 28, or 72 (text-ID)
+    bool newerFirmware = false; // above "Ver 6.18 20070807" and not TFT: 18-byte events
 
     // Ready-made profiles of the terminal families the desktop meets.
     static Profile plain();          // "Ver 5.03 ...", no platform
@@ -50,6 +53,7 @@ struct Profile {
     static Profile va3750();         // VA3750 platform, 512-byte receive buffer
     static Profile vuvu3750();       // 3750VUVU platform, 4000-byte receive buffer
     static Profile tarkomm();        // "TARKOMM" platform with face support
+    static Profile textId();         // TFT with 72-byte (text-ID) users
 };
 
 using SharedBytes = std::shared_ptr<const Bytes>;
@@ -97,11 +101,12 @@ struct TerminalState {
     uint32_t deviceStatus = 0;
     std::vector<uint32_t> statusWords = std::vector<uint32_t>(26, 0); // reply words of command 50
     std::vector<Applied> applied;
-    // Data served by commands without a handler of their own: (command,
+    // Data a test serves, before any handler of the command: (command,
     // first request byte) or (command, -1) for any request; chunked kinds.
     std::map<std::pair<uint16_t, int>, SharedBytes> data;
     std::map<uint32_t, SharedBytes> chunked;
     std::map<uint16_t, Reply> canned;
+    RecordState records; // users, logs, door access (SimRecords.h)
 
     bool va3750Class() const;
 };

@@ -2,8 +2,12 @@
 // programs and the SDK without hardware.
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
-// Prints "listening on ADDRESS:PORT" once ready and serves until SIGINT or
-// SIGTERM. Addresses outside 127.0.0.0/8 are refused.
+//               [--users N] [--logs N]
+// --users fills the user table with N users (numbers 1..N, PIN2 = number);
+// --logs fills the attendance log with N records of those users, a minute
+// apart from 2024-03-15 08:00. Prints "listening on ADDRESS:PORT" once ready
+// (port 0: a free one) and serves until SIGINT or SIGTERM. Addresses outside
+// 127.0.0.0/8 are refused.
 
 #include <csignal>
 #include <cstdio>
@@ -22,7 +26,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
                  "plain|bw|tft|va3750|3750vuvu|tarkomm]\n"
-                 "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n");
+                 "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
+                 "                   [--users N] [--logs N]\n");
     return 2;
 }
 
@@ -38,6 +43,7 @@ int main(int argc, char** argv) {
     std::string serial;
     bool serialGiven = false;
     long key = -1;
+    int users = 0, logs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -61,6 +67,10 @@ int main(int argc, char** argv) {
             serialGiven = true;
         } else if (arg == "--key") {
             key = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--users") {
+            users = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+        } else if (arg == "--logs") {
+            logs = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
         } else {
             return usage();
         }
@@ -77,6 +87,12 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr); // before the server thread starts
     try {
         Terminal terminal(options);
+        terminal.withState([&](TerminalState& s) {
+            putUsers(s, makeUsers(users));
+            const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
+            putAttendance(s, makeAttendance(logs, users, start, 60), AttForm::Compact);
+            return 0;
+        });
         std::printf("listening on %s:%u\n", terminal.address().c_str(), terminal.port());
         std::fflush(stdout);
         int signal = 0;

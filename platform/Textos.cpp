@@ -1,4 +1,4 @@
-#include "core/Textos.h"
+#include "platform/Textos.h"
 
 #include <QFile>
 #include <QFileInfo>

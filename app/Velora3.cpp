@@ -2,10 +2,9 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "app/Modulos.h"
 #include "core/Arranque.h"
 #include "core/MainVelora.h"
-#include "core/RegistroNucleo.h"
-#include "employees/Registro.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
@@ -26,10 +25,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Velora3 necesita una pantalla gráfica (plataforma \"%s\").\n", qPrintable(plataforma));
     return 1;
   }
-  // Feature libraries register their windows with the launcher here, before
-  // the main window exists (see core/Launcher.h).
-  RegistraVentanasEmpleados();
-  RegistraVentanasNucleo();
+  // Every module registers its windows with the launcher before the main
+  // window exists (see core/Launcher.h).
+  RegistraModulos();
   setPreparaVentanaPrincipal([](TfrmMainVelora& ventana) { ventana.PreparaInicio(); });
   return IniciaVelora();
 }

@@ -1,4 +1,4 @@
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include "core/Textos.h"
+#include "platform/Textos.h"
 #include "testing/TestEnv.h"
 
 namespace {

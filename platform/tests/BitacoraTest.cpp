@@ -2,7 +2,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "core/Bitacora.h"
+#include "platform/Bitacora.h"
 #include "testing/DialogScript.h"
 #include "platform/ProgramFolder.h"
 #include "testing/TestEnv.h"

@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "employees/FiltroEmpleado.h"
-
 // What the lookup dialogs of the employee records call on the windows that
 // open them. Each interface is one small set of operations; an opener window
 // inherits the ones its names are served for, next to QWidget:
@@ -21,9 +19,12 @@
 // chosen key and shows the entry in the opener; a key the opener cannot find
 // is the opener's own business (its message), the dialog closes regardless.
 //
-// Windows of any library may implement them without linking the dialogs (the
-// library of these interfaces holds only the employee filter's conditions).
+// Windows of any library may implement them without linking the dialogs: the
+// interfaces live beside the hand-off, below every feature module. An opener
+// of the employee filter includes employees/FiltroEmpleado.h for its fields.
 namespace velora::employees {
+
+struct EmployeeFilter;
 
 // TraeSucursal: branch (Sucursales).
 class BranchOpener {
