@@ -81,6 +81,14 @@ int readData(void*, uint32_t* command, void* buffer, int capacity, int, int, int
     *command = 2000;
     return static_cast<int>(r.length + 4);
 }
+int readChunked(void*, int, int, void* buffer, int* word) {
+    Record r;
+    if (!next(r) || r.code != 2000 || r.length == 0 || r.length > static_cast<std::size_t>(std::max(*word, 0)))
+        return 0;
+    std::memcpy(buffer, r.bytes, r.length);
+    *word = 0;
+    return static_cast<int>(r.length);
+}
 int lastError() { return 0; }
 int connectStatus(void*) { return 0; }
 int setOperate(void*, int) { return 1; }
@@ -88,7 +96,7 @@ int setBufferLength(void*, int) { return 1; }
 int setMode(void*, int, int) { return 1; }
 
 const tarkoem::ProtocolApi kScripted{open, openModem, close, exchange, readData, lastError, connectStatus,
-                                     setOperate, setBufferLength, setMode};
+                                     setOperate, setBufferLength, setMode, readChunked};
 
 template <std::size_t N> struct Text {
     std::vector<char> b = std::vector<char>(N, 'x');
