@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Message.h"
+#include "common/Frames.h"
 
 namespace velora::corlane {
 
@@ -77,6 +78,10 @@ std::shared_ptr<Link> Link::open(std::shared_ptr<Transport> transport, const Ope
     link->rx_.resize(link->messageLimit());
     link->key_ = p.key;
     link->modem_ = p.modem;
+    if (!link->modem_.empty() && link->transport_->kind().dialsModem && !link->dialModem(kOpenTimeoutMs)) {
+        error = kErrNoAnswer;
+        return nullptr;
+    }
     link->nonce_ = std::random_device{}() | 1u;
     error = link->connect(kOpenTimeoutMs);
     return error == kErrNone ? link : nullptr;
@@ -85,6 +90,33 @@ std::shared_ptr<Link> Link::open(std::shared_ptr<Transport> transport, const Ope
 Link::~Link() {
     if (handle_)
         transport_->api().close(handle_);
+}
+
+// Sends the modem text with CR and waits for the modem's "CONNECT" line.
+bool Link::dialModem(int timeoutMs) {
+    const TransportApi& api = transport_->api();
+    if (!api.sendToModem || !api.readFromModem)
+        return false;
+    const std::string command =
+        modem_.substr(0, velora::transport::kModemSendLimit - 1) + "\r"; // what fits with its CR
+    if (api.sendToModem(handle_, command.data(), static_cast<int>(command.size())) != static_cast<int>(command.size()))
+        return false;
+    std::string heard;
+    const int64_t deadline = nowMs() + timeoutMs;
+    while (nowMs() < deadline && !cancelled()) {
+        char buf[128];
+        const int wait = static_cast<int>(std::clamp<int64_t>(deadline - nowMs(), kMinWaitMs, 300));
+        const int n = api.readFromModem(handle_, buf, sizeof buf, wait);
+        if (n <= 0)
+            continue;
+        heard.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t at = 0; at < heard.size(); ++at)
+            if ((at == 0 || heard[at - 1] == '\r' || heard[at - 1] == '\n') && heard.compare(at, 7, "CONNECT") == 0)
+                return true;
+        if (heard.size() > 4096)
+            heard.erase(0, heard.size() - 64);
+    }
+    return false;
 }
 
 int Link::connect(int timeoutMs) {
@@ -177,7 +209,7 @@ Link::Sent Link::transact(uint16_t code, const uint8_t* data, std::size_t length
         if (kind.resendOnSilence)
             until = std::min<int64_t>(until, lastSend + resendEvery);
         const int r = api.read(handle_, rx_.data(), static_cast<int>(rx_.size()),
-                               static_cast<int>(std::max<int64_t>(1, until - now)));
+                               static_cast<int>(std::max<int64_t>(kind.minReadMs, until - now)));
         if (cancelled())
             return Sent::Cancelled;
         if (r == -309) {

@@ -93,6 +93,7 @@ private:
     Sent exchange(uint16_t code, const uint8_t* data, std::size_t length, int timeoutMs,
                   Reply& reply, const uint8_t* more = nullptr, std::size_t moreLength = 0);
     int connect(int timeoutMs);
+    bool dialModem(int timeoutMs);
     bool accept(const uint8_t* message, std::size_t length, uint16_t sequence, bool connecting) const;
     Outcome collect(Reply first, uint8_t* out, std::size_t room, bool cutToRoom, int timeoutMs,
                     std::size_t& placed, std::size_t pieceSize, int64_t deadline);

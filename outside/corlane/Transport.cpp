@@ -14,10 +14,10 @@ namespace {
 using namespace velora::transport;
 
 const LinkKind kKinds[] = {
-    {"RS232", kPayloadLimitRs232, true},
-    {"USBDisk", kPayloadLimitUsbDisk, true},
-    {"TCP", kPayloadLimitTcp, false},
-    {"UDP", kPayloadLimitUdp, true},
+    {"RS232", kPayloadLimitRs232, true, 100, true},
+    {"USBDisk", kPayloadLimitUsbDisk, true, 1, false},
+    {"TCP", kPayloadLimitTcp, false, 1, false},
+    {"UDP", kPayloadLimitUdp, true, 1, false},
 };
 
 // Folder of this library, with a trailing '/'.
@@ -67,7 +67,13 @@ std::shared_ptr<Transport> Transport::load(const char* fileName) {
         !bind(t->library_, "EMBUDP_NAME", a.name))
         return nullptr;
     t->kind_ = linkKindNamed(a.name());
-    return t->kind_ ? t : nullptr;
+    if (!t->kind_)
+        return nullptr;
+    if (t->kind_->dialsModem) {
+        bind(t->library_, "EMBUDP_SENDTOMODEM", a.sendToModem);
+        bind(t->library_, "EMBUDP_READFROMMODEM", a.readFromModem);
+    }
+    return t;
 }
 
 std::shared_ptr<Transport> Transport::adopt(const TransportApi& api, const LinkKind& kind) {

@@ -15,15 +15,22 @@ struct TransportApi {
     int (*read)(void* handle, void* buffer, int size, int timeoutMs);
     int (*terminalRead)(void* handle);
     const char* (*name)();
+    // Only where the link can reach a modem (RS232); null elsewhere.
+    int (*sendToModem)(void* handle, const void* data, int length);
+    int (*readFromModem)(void* handle, void* buffer, int capacity, int timeoutMs);
 };
 
-// Per kind of link: the largest message, header included, and whether a
+// Per kind of link: the largest message, header included, whether a
 // silent request is sent again (datagram-like links) or only after the
-// transport says the connection was re-established (TCP).
+// transport says the connection was re-established (TCP), the shortest read
+// worth asking (the serial transport polls in rounds of 100 ms, so a shorter
+// read has none), and whether a modem text is dialled at the open.
 struct LinkKind {
     const char* name;
     std::size_t messageLimit;
     bool resendOnSilence;
+    int minReadMs;
+    bool dialsModem;
 };
 const LinkKind* linkKindNamed(const char* name);
 

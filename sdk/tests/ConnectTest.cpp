@@ -11,6 +11,9 @@
 #include <functional>
 #include <thread>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "Corlane.h"
 #include "Memory.h"
 #include "SdkFixture.h"
@@ -200,16 +203,25 @@ TEST(Connect, FailedAllocationOpensNothing) {
     EXPECT_EQ(0, terminal.count(sim::LogEntry::Request));
 }
 
-TEST(Connect, LinksWithoutTheirTransportGiveNull) {
+TEST(Connect, LinksThatCannotOpenGiveNull) {
     EXPECT_EQ(nullptr, Q_Connect_P4P("peer", 0, 0, 0, 0));
     EXPECT_EQ(-2, Q_LastError()) << "transport missing";
-    EXPECT_EQ(nullptr, Q_Connect_USB(0, 0, 0, 0));
-    EXPECT_EQ(-2, Q_LastError());
     EXPECT_EQ(nullptr, Q_Connect_USB_STD(0, 0, 0, 0));
     EXPECT_EQ(-2, Q_LastError());
+
+    // The serial and USB-disk transports are there; the port and the disk not.
+    char empty[] = "/tmp/velora-nolink-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(empty));
+    ::setenv("SERWARDEN_RUNDIR", empty, 1);
+    ::setenv("CABLANE_ROOTS", empty, 1);
+    EXPECT_EQ(nullptr, Q_Connect_USB(0, 0, 0, 0));
+    EXPECT_EQ(-3, Q_LastError()) << "no disk holds the file";
     EXPECT_EQ(nullptr, Q_Connect_COM("COM1", 1, 115200, 0, 0, 0, nullptr));
-    EXPECT_EQ(-2, Q_LastError());
+    EXPECT_EQ(-3, Q_LastError()) << "no such port";
     EXPECT_EQ(nullptr, Q_Connect_COM("COM1", 1, 115200, 0, 0, 0, "ATDT1"));
+    ::unsetenv("SERWARDEN_RUNDIR");
+    ::unsetenv("CABLANE_ROOTS");
+    EXPECT_EQ(0, ::rmdir(empty)) << "nothing left behind";
 }
 
 // ----------------------------------------------------- argument mapping

@@ -82,6 +82,20 @@ bool sendAll(int fd, const uint8_t* p, std::size_t n) {
 
 } // namespace
 
+std::size_t carrierLimit(Carrier carrier) {
+    switch (carrier) {
+    case Carrier::Udp:
+        return kUdpLimit;
+    case Carrier::Tcp:
+        return kTcpLimit;
+    case Carrier::Serial:
+        return kSerialLimit;
+    case Carrier::UsbDisk:
+        return kUsbDiskLimit;
+    }
+    return kUdpLimit;
+}
+
 bool TerminalState::va3750Class() const {
     auto it = options.find("~Platform");
     return it != options.end() && (it->second.find("VA3750") != std::string::npos ||
@@ -121,11 +135,10 @@ Terminal::Terminal(Options options) : options_(std::move(options)) {
     state_.records.wideKeys = p.firmware.compare(0, 8, "Ver 6.60") >= 0;
     installCommands();
 
-    if (!options_.udp && !options_.tcp)
-        throw std::invalid_argument("a simulated terminal needs UDP or TCP");
     // One port for both carriers; with port 0, retry until a free port is free
     // for both.
-    for (int attempt = 0; attempt < 50 && port_ == 0; ++attempt) {
+    const bool network = options_.udp || options_.tcp;
+    for (int attempt = 0; network && attempt < 50 && port_ == 0; ++attempt) {
         uint16_t port = options_.port;
         int udp = -1, tcp = -1;
         if (options_.udp) {
@@ -151,7 +164,7 @@ Terminal::Terminal(Options options) : options_(std::move(options)) {
         listenFd_ = tcp;
         port_ = port;
     }
-    if (port_ == 0)
+    if (network && port_ == 0)
         throw std::runtime_error("cannot bind " + options_.address + ":" +
                                  std::to_string(options_.port));
     if (options_.udp)
@@ -285,10 +298,10 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
                           Bytes(msg + kHeaderSize, msg + n)};
     if (request.code == kConnect) {
         Session fresh;
-        const std::size_t carrierLimit = carrier == Carrier::Udp ? kUdpLimit : kTcpLimit;
-        fresh.maxMessage = carrierLimit;
+        const std::size_t limit = carrierLimit(carrier);
+        fresh.maxMessage = limit;
         if (request.data.size() >= 8)
-            fresh.maxMessage = std::clamp<std::size_t>(le32(request.data.data() + 4), 64, carrierLimit);
+            fresh.maxMessage = std::clamp<std::size_t>(le32(request.data.data() + 4), 64, limit);
         const uint32_t offered = request.data.size() >= 4 ? le32(request.data.data()) : 0;
         const uint32_t nonce = request.data.size() >= 12 ? le32(request.data.data() + 8) : 0;
         for (auto& [id, known] : sessions_)

@@ -7,7 +7,8 @@
 // Extending it: one request message in, one Reply out. Commands are a table
 // (setHandler); a handler sees the request and the instance's state under the
 // instance lock. Carriers other than UDP and TCP only need to hand whole
-// messages to `handleMessage` and send what it returns.
+// messages to `handleMessage` and send what it returns: the serial line
+// (SimSerial.h) and the USB disk (SimUsbDisk.h) do so.
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +26,10 @@
 
 namespace velora::simterminal {
 
-enum class Carrier { Udp, Tcp };
+enum class Carrier { Udp, Tcp, Serial, UsbDisk };
+
+// The largest message a carrier moves, header included.
+std::size_t carrierLimit(Carrier carrier);
 
 // Identity and capabilities. Each field becomes the option of the same
 // meaning; an empty text means the option is absent (reads answer 2001),
@@ -177,7 +181,7 @@ struct Options {
     std::string address = "127.0.0.1"; // any address of 127.0.0.0/8
     uint16_t port = 0;                 // 0: a free port (UDP and TCP alike)
     bool udp = true;
-    bool tcp = true;
+    bool tcp = true; // neither: only the carriers attached to it serve
     Profile profile = Profile::tft();
 };
 

@@ -66,6 +66,56 @@ Bytes tcpFrame(const Bytes& message) {
     return f;
 }
 
+Bytes serialFrame(uint8_t address, const Bytes& message) {
+    Bytes f = {address, address, 0x81, 0x7E};
+    appendLe16(f, static_cast<uint16_t>(message.size()));
+    appendLe16(f, 0);
+    f.insert(f.end(), message.begin(), message.end());
+    const uint16_t sum = onesComplementSum(f.data(), f.size());
+    f[6] = static_cast<uint8_t>(sum & 0xFF);
+    f[7] = static_cast<uint8_t>(sum >> 8);
+    return f;
+}
+
+SerialScan scanSerial(const uint8_t* line, std::size_t n, std::size_t limit) {
+    SerialScan s;
+    if (n == 0)
+        return s;
+    // Check each byte as soon as it is there, so junk is skipped early.
+    const bool start = (n < 2 || line[1] == line[0]) && (n < 3 || line[2] == 0x81) && (n < 4 || line[3] == 0x7E) &&
+                       (n < 6 || le16(line + 4) <= limit);
+    if (!start) {
+        s.kind = SerialScan::Skip;
+        s.consumed = 1;
+        return s;
+    }
+    if (n < kHeaderSize || n < kHeaderSize + le16(line + 4))
+        return s;
+    const std::size_t length = le16(line + 4);
+    s.kind = SerialScan::Frame;
+    s.consumed = kHeaderSize + length;
+    s.address = line[0];
+    s.message.assign(line + kHeaderSize, line + kHeaderSize + length);
+    return s;
+}
+
+Bytes usbUnit(uint8_t address, const Bytes& message) {
+    Bytes u = serialFrame(address, message);
+    if (u.size() >= kUsbUnitMax)
+        return {};
+    const std::size_t size = (u.size() / 512 + 1) * 512;
+    u.push_back(0xFF);
+    u.resize(size, 0);
+    return u;
+}
+
+std::optional<std::pair<uint8_t, Bytes>> decodeUsbUnit(const uint8_t* unit) {
+    const std::size_t length = le16(unit + 4);
+    if (unit[2] != 0x81 || unit[3] != 0x7E || length >= 1528 || unit[kHeaderSize + length] != 0xFF)
+        return std::nullopt;
+    return std::make_pair(unit[0], Bytes(unit + kHeaderSize, unit + kHeaderSize + length));
+}
+
 uint32_t encodeStamp(const std::tm& t) {
     uint32_t v = static_cast<uint32_t>((t.tm_year + 1900) % 100);
     v = v * 12 + static_cast<uint32_t>(t.tm_mon);

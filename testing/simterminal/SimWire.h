@@ -37,6 +37,9 @@ enum Code : uint16_t {
 inline constexpr std::size_t kHeaderSize = 8;
 inline constexpr std::size_t kUdpLimit = 65507;
 inline constexpr std::size_t kTcpLimit = 66552;
+inline constexpr std::size_t kSerialLimit = 1124;
+inline constexpr std::size_t kUsbDiskLimit = 1527;
+inline constexpr std::size_t kUsbUnitMax = 1536;
 
 struct Header {
     uint16_t code = 0;
@@ -59,6 +62,29 @@ std::optional<Header> decodeHeader(const uint8_t* msg, std::size_t n);
 bool checksumHolds(const uint8_t* msg, std::size_t n);
 
 Bytes tcpFrame(const Bytes& message);
+
+// Serial line frame: the machine address twice, 0x81 0x7E, the message
+// length (u16), the checksum of header and message (u16, computed with the
+// field 0), the message.
+Bytes serialFrame(uint8_t address, const Bytes& message);
+
+// What a serial line carries: frames, with whatever else between them.
+struct SerialScan {
+    enum Kind { NeedMore, Skip, Frame } kind = NeedMore;
+    std::size_t consumed = 0; // bytes to drop from the front
+    uint8_t address = 0;
+    Bytes message;
+};
+// Looks at the front of `line`: a whole frame (length at most `limit`), a
+// byte to skip (not the start of a frame), or too few bytes yet.
+SerialScan scanSerial(const uint8_t* line, std::size_t n, std::size_t limit = kSerialLimit);
+
+// USB-disk unit: the serial frame, 0xFF, zeros up to 512, 1,024 or 1,536
+// bytes. Empty when the frame does not fit.
+Bytes usbUnit(uint8_t address, const Bytes& message);
+// A request unit at the start of the file (kUsbUnitMax bytes): markers
+// 0x81 0x7E, a length below 1,528, the end byte after the message.
+std::optional<std::pair<uint8_t, Bytes>> decodeUsbUnit(const uint8_t* unit);
 
 // Device time stamp: seconds counted in 31-day months of 12-month years from
 // 2000.

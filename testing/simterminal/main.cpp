@@ -3,20 +3,26 @@
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
 //               [--users N] [--logs N]
+//               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
 // --users fills the user table with N users (numbers 1..N, PIN2 = number);
 // --logs fills the attendance log with N records of those users, a minute
 // apart from 2024-03-15 08:00. Prints "listening on ADDRESS:PORT" once ready
-// (port 0: a free one) and serves until SIGINT or SIGTERM. Addresses outside
-// 127.0.0.0/8 are refused.
+// (port 0: a free one), "serial line on PATH" and "usb disk in DIR", and
+// serves until SIGINT or SIGTERM. Addresses outside 127.0.0.0/8 are refused.
+// With --tty or --usbdisk the network is served only when --port, --udp-only
+// or --tcp-only asks for it.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "SimSerial.h"
 #include "SimTerminal.h"
+#include "SimUsbDisk.h"
 
 using namespace velora::simterminal;
 
@@ -27,7 +33,8 @@ int usage() {
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
                  "plain|bw|tft|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
-                 "                   [--users N] [--logs N]\n");
+                 "                   [--users N] [--logs N]\n"
+                 "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
     return 2;
 }
 
@@ -43,20 +50,40 @@ int main(int argc, char** argv) {
     std::string serial;
     bool serialGiven = false;
     long key = -1;
+    std::string tty, usbDisk;
+    LineOptions line;
+    line.addresses.clear();
+    bool networkAsked = false;
     int users = 0, logs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--udp-only") {
             options.tcp = false;
+            networkAsked = true;
         } else if (arg == "--tcp-only") {
             options.udp = false;
+            networkAsked = true;
+        } else if (arg == "--echo") {
+            line.echo = true;
+        } else if (arg == "--modem") {
+            line.modem = true;
         } else if (!value) {
             return usage();
         } else if (arg == "--address") {
             options.address = argv[++i];
         } else if (arg == "--port") {
             options.port = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 10));
+            networkAsked = true;
+        } else if (arg == "--tty") {
+            tty = argv[++i];
+        } else if (arg == "--usbdisk") {
+            usbDisk = argv[++i];
+        } else if (arg == "--machine") {
+            const unsigned long machine = std::strtoul(argv[++i], nullptr, 10);
+            if (machine > 255)
+                return usage();
+            line.addresses.push_back(static_cast<uint8_t>(machine));
         } else if (arg == "--profile") {
             auto it = profiles.find(argv[++i]);
             if (it == profiles.end())
@@ -79,6 +106,10 @@ int main(int argc, char** argv) {
         options.profile.serialNumber = serial;
     if (key >= 0)
         options.profile.key = static_cast<uint32_t>(key);
+    if (line.addresses.empty())
+        line.addresses.push_back(1);
+    if ((!tty.empty() || !usbDisk.empty()) && !networkAsked)
+        options.udp = options.tcp = false;
 
     sigset_t stop;
     sigemptyset(&stop);
@@ -93,7 +124,18 @@ int main(int argc, char** argv) {
             putAttendance(s, makeAttendance(logs, users, start, 60), AttForm::Compact);
             return 0;
         });
-        std::printf("listening on %s:%u\n", terminal.address().c_str(), terminal.port());
+        std::unique_ptr<SerialLine> serialLine;
+        std::unique_ptr<UsbDisk> disk;
+        if (options.udp || options.tcp)
+            std::printf("listening on %s:%u\n", terminal.address().c_str(), terminal.port());
+        if (!tty.empty()) {
+            serialLine = SerialLine::open(terminal, tty, line);
+            std::printf("serial line on %s\n", tty.c_str());
+        }
+        if (!usbDisk.empty()) {
+            disk = std::make_unique<UsbDisk>(terminal, usbDisk);
+            std::printf("usb disk in %s\n", usbDisk.c_str());
+        }
         std::fflush(stdout);
         int signal = 0;
         sigwait(&stop, &signal);

@@ -20,7 +20,11 @@ struct Backend {
     // Makes the calls running on the link return soon, and refuses what they
     // would start next (a reconnect, another wait), ahead of close. Called
     // once, from the closing thread, while other threads may be in a call.
-    void (*interrupt)(void* link);
+    // Null: the close waits for the running calls to end by themselves.
+    void (*interrupt)(void* link) = nullptr;
+    // Raw bytes to and from a modem on the line; null where the link has none.
+    int (*sendToModem)(void* link, const uint8_t* data, int length) = nullptr;
+    int (*readFromModem)(void* link, uint8_t* buffer, int capacity, int timeoutMs) = nullptr;
 };
 
 // Defined once by each transport library.

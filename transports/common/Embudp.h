@@ -14,6 +14,11 @@
 //                       other links of the library); non-zero on success
 //   EMBUDP_NAME         constant name of the transport
 //   EMBUDP_ERROR        always 0
+// Serlane alone exports the raw modem calls:
+//   EMBUDP_SENDTOMODEM  bytes handed to the line (at most 100, no frame); 0
+//   EMBUDP_READFROMMODEM raw bytes received, at most `capacity`; 0 nothing
+//   EMBUDP_FLUSH        always 0
+// Each library's version script picks its names from these.
 // Negative socket results keep the Windows socket numbers (see Shim.h), and
 // -309 from Netlane means the connection was re-established: send again.
 
@@ -29,4 +34,7 @@ EMBUDP_API int EMBUDP_PREREAD(void* handle);
 EMBUDP_API int EMBUDP_TERMINALREAD(void* handle);
 EMBUDP_API const char* EMBUDP_NAME(void);
 EMBUDP_API int EMBUDP_ERROR(void);
+EMBUDP_API int EMBUDP_SENDTOMODEM(void* handle, const void* data, int length);
+EMBUDP_API int EMBUDP_READFROMMODEM(void* handle, void* buffer, int capacity, int timeoutMs);
+EMBUDP_API int EMBUDP_FLUSH(void);
 }

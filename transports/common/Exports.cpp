@@ -74,4 +74,20 @@ const char* EMBUDP_NAME(void) { return backend().name; }
 
 int EMBUDP_ERROR(void) { return 0; }
 
+int EMBUDP_SENDTOMODEM(void* handle, const void* data, int length) {
+    LinkHold held(links(), handle);
+    if (!held || !backend().sendToModem || length < 0 || (length > 0 && !data))
+        return 0;
+    return backend().sendToModem(handle, static_cast<const uint8_t*>(data), length);
+}
+
+int EMBUDP_READFROMMODEM(void* handle, void* buffer, int capacity, int timeoutMs) {
+    LinkHold held(links(), handle);
+    if (!held || !backend().readFromModem || !buffer || capacity <= 0)
+        return 0;
+    return backend().readFromModem(handle, static_cast<uint8_t*>(buffer), capacity, timeoutMs);
+}
+
+int EMBUDP_FLUSH(void) { return 0; }
+
 } // extern "C"

@@ -21,6 +21,17 @@ void LockEvent::set() {
     changed_.notify_all();
 }
 
+void LockEvent::reset() {
+    std::lock_guard lock(mutex_);
+    signalled_ = false;
+}
+
+bool LockEvent::wait(int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                             [this] { return signalled_; });
+}
+
 bool LockEvent::isSignalled() const {
     std::lock_guard lock(mutex_);
     return signalled_;

@@ -20,11 +20,15 @@ public:
     bool acquire(int timeoutMs);
     // Releases the lock, or tells the holder to stop.
     void set();
+    // Takes the lock without waiting, whatever its state.
+    void reset();
+    // Waits at most timeoutMs for the event to be signalled, leaving it so.
+    bool wait(int timeoutMs) const;
     bool isSignalled() const;
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::condition_variable changed_;
     bool signalled_;
 };
 

@@ -127,7 +127,13 @@ int udpTerminalRead(void* handle) {
     return stopReading(link.lock, g_flags);
 }
 
-const Backend kDatlane{"UDP", udpOpen, udpClose, udpSend, udpRead, udpTerminalRead, udpInterrupt};
+const Backend kDatlane{.name = "UDP",
+                       .open = udpOpen,
+                       .close = udpClose,
+                       .send = udpSend,
+                       .read = udpRead,
+                       .terminalRead = udpTerminalRead,
+                       .interrupt = udpInterrupt};
 
 } // namespace
 

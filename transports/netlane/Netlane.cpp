@@ -285,7 +285,13 @@ int netTerminalRead(void* handle) {
     return stopReading(link.lock, g_flags);
 }
 
-const Backend kNetlane{"TCP", netOpen, netClose, netSend, netRead, netTerminalRead, netInterrupt};
+const Backend kNetlane{.name = "TCP",
+                       .open = netOpen,
+                       .close = netClose,
+                       .send = netSend,
+                       .read = netRead,
+                       .terminalRead = netTerminalRead,
+                       .interrupt = netInterrupt};
 
 } // namespace
 

@@ -1,0 +1,496 @@
+// Serlane: protocol messages over a serial line shared through the agent of
+// its port. A link never opens the port: it finds or starts the port's
+// Serwarden, registers a listener thread with it, leaves outgoing frames in
+// the shared block's send area chunk by chunk, and reads every byte the port
+// receives from the block's ring, keeping the frames of its own address.
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "common/Backend.h"
+#include "common/Frames.h"
+#include "common/LockEvent.h"
+#include "common/ReadLoop.h"
+#include "common/ReaderFlags.h"
+#include "common/Shim.h"
+#include "serial/AgentIpc.h"
+#include "serial/SharedBlock.h"
+#include "serlane/AgentFinder.h"
+#include "serlane/SerialFrames.h"
+
+namespace velora::transport {
+namespace {
+
+using namespace serial;
+using serlane::AgentRequest;
+
+ReaderFlags g_flags;
+// Idle rounds of all links of the library (see readRound).
+std::atomic<int> g_pollCounter{0};
+// Orders the send-area copies of this process's links one after another.
+std::mutex g_sendAreaMutex;
+
+constexpr int kSendLockMs = 3000;
+constexpr int kReadLockMs = 1000;
+constexpr int kModemLockMs = 1000;
+constexpr int kListenerReadyMs = 4000;
+constexpr int kListenerStopOnCloseMs = 1000;
+constexpr int kListenerStopOnRestartMs = 2000;
+constexpr int kRegisterAnswerMs = 2000;
+constexpr int kRoundMs = 100;
+constexpr int kRoundSleepMs = 30;
+constexpr int kIdleRounds = 15;
+constexpr int kAgentIdleMs = 5000;
+constexpr int kAgentIdleStepMs = 20;
+constexpr int kChunkWaitMs = 2000;
+constexpr int kListenerPollMs = 200;
+
+// A link's listener thread: registers with the agent, signals the link's
+// lock once accepted, drops what it is sent until told to quit, then
+// unregisters. It shares only this record with the link, so a listener
+// that outlives its link touches nothing freed.
+struct Listener {
+    std::string rundir;
+    uint32_t agent = 0;
+    uint16_t address = 0;
+    std::shared_ptr<LockEvent> lock;
+
+    std::thread thread;
+    std::atomic<uint32_t> tid{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ready = false, failed = false, done = false;
+
+    void report(bool& flag) {
+        {
+            std::lock_guard g(mutex);
+            flag = true;
+        }
+        changed.notify_all();
+    }
+};
+
+void listenerMain(std::shared_ptr<Listener> self) {
+    auto queue = ThreadQueue::open(self->rundir, currentThreadId());
+    if (!queue) {
+        self->report(self->failed);
+        self->report(self->done);
+        return;
+    }
+    self->tid.store(queue->thread());
+    bool registered = false;
+    if (post(self->rundir, self->agent, Datagram{kAgentRegister, queue->thread(), self->address}) == 0) {
+        const int64_t deadline = nowMs() + kRegisterAnswerMs;
+        while (nowMs() < deadline && !self->stop.load()) {
+            if (const auto answer = queue->waitFor(kAgentRegister, 100)) {
+                registered = answer->wParam != 0; // (0, 0): refused
+                break;
+            }
+            if (!threadQueueBound(self->rundir, self->agent))
+                break; // the agent ended meanwhile
+        }
+    }
+    if (registered) {
+        self->lock->set(); // the link is ready and its lock free
+        self->report(self->ready);
+        while (!self->stop.load()) {
+            Datagram d;
+            const int r = queue->receive(d, kListenerPollMs);
+            if (r < 0 || (r > 0 && d.message == kQuit))
+                break;
+        }
+    } else {
+        self->report(self->failed);
+    }
+    // Also when refused or unanswered: an agent left without clients ends.
+    post(self->rundir, self->agent, Datagram{kAgentUnregister, queue->thread(), self->address});
+    queue.reset();
+    self->report(self->done);
+}
+
+struct SerialLink {
+    uint16_t address = 0;
+    int baud = 0;
+    std::string port;
+    int portNumber = 0;
+    std::string rundir;
+    std::shared_ptr<LockEvent> lock = std::make_shared<LockEvent>(false);
+    std::unique_ptr<SharedBlock> block;
+    std::atomic<uint32_t> agent{0};
+    std::atomic<uint32_t> listenerTid{0};
+    std::atomic<uint32_t> readIndex{0};
+
+    std::mutex restartMutex; // the listener and agent change under it
+    std::shared_ptr<Listener> listener;
+
+    // Calls under way; close waits for them.
+    std::atomic<int> users{0};
+    std::mutex usersMutex;
+    std::condition_variable usersIdle;
+
+    AgentRequest request() const { return AgentRequest{rundir, port, portNumber, address, baud}; }
+};
+
+struct InUse {
+    SerialLink& link;
+    explicit InUse(SerialLink& l) : link(l) { link.users.fetch_add(1); }
+    ~InUse() {
+        if (link.users.fetch_sub(1) == 1) {
+            std::lock_guard g(link.usersMutex);
+            link.usersIdle.notify_all();
+        }
+    }
+};
+
+// Starts a listener for `agent` and waits until it is registered. Called
+// with restartMutex held, or before the link is handed out.
+bool startListener(SerialLink& link, uint32_t agent) {
+    auto l = std::make_shared<Listener>();
+    l->rundir = link.rundir;
+    l->agent = agent;
+    l->address = link.address;
+    l->lock = link.lock;
+    l->thread = std::thread(listenerMain, l);
+    link.listener = l;
+    std::unique_lock g(l->mutex);
+    l->changed.wait_for(g, std::chrono::milliseconds(kListenerReadyMs), [&] { return l->ready || l->failed; });
+    if (!l->ready)
+        return false;
+    link.listenerTid.store(l->tid.load());
+    return true;
+}
+
+void stopListener(SerialLink& link, int waitMs) {
+    std::shared_ptr<Listener> l = std::move(link.listener);
+    if (!l)
+        return;
+    l->stop.store(true);
+    if (const uint32_t tid = l->tid.load())
+        post(link.rundir, tid, Datagram{kQuit, 0, 0});
+    bool done;
+    {
+        std::unique_lock g(l->mutex);
+        done = l->changed.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return l->done; });
+    }
+    if (done)
+        l->thread.join();
+    else
+        l->thread.detach(); // it ends on its own; it holds its record
+}
+
+void skipToWriteIndex(SerialLink& link) { link.readIndex.store(link.block->writeIndex()); }
+
+// Finds or starts the agent again after `lost` went away. 0 when none.
+uint32_t restartAgentLink(SerialLink& link, uint32_t lost) {
+    std::lock_guard g(link.restartMutex);
+    if (link.agent.load() != lost)
+        return link.agent.load(); // another call of this link did it
+    stopListener(link, kListenerStopOnRestartMs);
+    uint32_t agent = serlane::findOrStartAgent(link.request());
+    if (agent) {
+        link.lock->reset();
+        if (!startListener(link, agent)) {
+            stopListener(link, kListenerStopOnRestartMs);
+            agent = 0;
+        }
+    }
+    link.agent.store(agent);
+    if (!agent)
+        link.lock->set(); // keep the link usable for the next attempt
+    trace("serlane: agent restarted: %u\n", agent);
+    return agent;
+}
+
+// Asks the agent to poll the port; the bytes this link has not yet read,
+// or -1 when the agent is lost and cannot be replaced.
+int availableBytes(SerialLink& link) {
+    const uint32_t agent = link.agent.load();
+    const int r = agent ? post(link.rundir, agent, Datagram{kAgentReceiveData, link.listenerTid.load(), 0})
+                        : kThreadGone;
+    if (r == kThreadGone) {
+        if (!restartAgentLink(link, agent))
+            return -1;
+        skipToWriteIndex(link);
+        return 0;
+    }
+    return static_cast<int>(ringDistance(link.readIndex.load(), link.block->writeIndex()));
+}
+
+void readRing(SerialLink& link, uint8_t* destination, uint32_t n) {
+    const uint32_t from = link.readIndex.load();
+    link.block->readRing(from, destination, n);
+    link.readIndex.store((from + n) % kRingSize);
+}
+
+// Leaves one chunk in the send area and tells the agent. Waits while
+// another link's chunk occupies the area; after 5 s the agent counts as
+// hung and is replaced. False when no agent takes it.
+bool handOverChunk(SerialLink& link, const uint8_t* bytes, uint32_t n) {
+    const int64_t start = nowMs();
+    const uint32_t owner = link.address;
+    const uint32_t agentSeen = link.agent.load();
+    bool takeOver = false;
+    for (;;) {
+        {
+            std::lock_guard g(g_sendAreaMutex);
+            const uint32_t agent = link.agent.load();
+            if (!agent)
+                return false;
+            uint32_t expected = 0;
+            bool taken = takeOver;
+            if (takeOver) // the lost agent left the area occupied
+                link.block->sendOwner().store(owner, std::memory_order_release);
+            else
+                taken = link.block->sendOwner().compare_exchange_strong(expected, owner, std::memory_order_acq_rel);
+            if (taken) {
+                std::memcpy(link.block->sendArea(), bytes, n);
+                if (post(link.rundir, agent, Datagram{kAgentSend, link.listenerTid.load(), n}) == 0)
+                    return true;
+                expected = owner;
+                link.block->sendOwner().compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+                return false;
+            }
+        }
+        if (nowMs() - start > kAgentIdleMs) {
+            if (!restartAgentLink(link, agentSeen))
+                return false;
+            takeOver = true;
+            continue;
+        }
+        sleepMs(kAgentIdleStepMs);
+    }
+}
+
+int sendChunked(SerialLink& link, const uint8_t* bytes, int n) {
+    int handed = 0;
+    while (n > 0) {
+        const int chunk = serialChunkLength(n);
+        if (!handOverChunk(link, bytes, static_cast<uint32_t>(chunk)))
+            break;
+        link.lock->wait(kChunkWaitMs); // free unless a read holds it
+        bytes += chunk;
+        n -= chunk;
+        handed += chunk;
+    }
+    return handed;
+}
+
+void* serOpen(const char* port, int a, int baud, int* /*extra*/) {
+    if (!port || !*port || std::strlen(port) > kMaxPortName)
+        return nullptr;
+    const int portNumber = portNumberFromName(port);
+    const auto rundir = runtimeDirectory();
+    if (portNumber < 0 || !rundir)
+        return nullptr;
+    AgentRequest request{*rundir, port, portNumber, static_cast<uint16_t>(a), baud};
+    // A second round when the agent found ended before the listener
+    // registered (its last client had just left).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const uint32_t agent = serlane::findOrStartAgent(request);
+        if (!agent)
+            return nullptr;
+        auto block = SharedBlock::open(*rundir, portNumber);
+        if (!block) {
+            post(*rundir, agent, Datagram{kAgentUnregister, currentThreadId(), request.address});
+            return nullptr;
+        }
+        auto link = std::make_unique<SerialLink>();
+        link->address = request.address;
+        link->baud = baud;
+        link->port = port;
+        link->portNumber = portNumber;
+        link->rundir = *rundir;
+        link->block = std::move(block);
+        link->agent.store(agent);
+        if (startListener(*link, agent)) {
+            skipToWriteIndex(*link);
+            return link.release();
+        }
+        stopListener(*link, kListenerStopOnCloseMs);
+        if (threadQueueBound(*rundir, agent))
+            return nullptr; // the agent is there and did not take us
+    }
+    return nullptr;
+}
+
+// Ahead of close: a read under way stops at its next round.
+void serInterrupt(void* handle) { static_cast<SerialLink*>(handle)->lock->set(); }
+
+void serClose(void* handle) {
+    auto* link = static_cast<SerialLink*>(handle);
+    link->lock->set(); // a read under way stops
+    {
+        std::unique_lock g(link->usersMutex);
+        link->usersIdle.wait(g, [&] { return link->users.load() == 0; });
+    }
+    {
+        std::lock_guard g(link->restartMutex);
+        stopListener(*link, kListenerStopOnCloseMs);
+    }
+    delete link;
+}
+
+int serSend(void* handle, const uint8_t* data, int length) {
+    auto& link = *static_cast<SerialLink*>(handle);
+    InUse use(link);
+    if (static_cast<std::size_t>(length) > kPayloadLimitRs232)
+        return 0;
+    if (!link.lock->acquire(kSendLockMs))
+        return 0;
+    g_flags.noteSend();
+    uint8_t frame[kFrameHeaderSize + kPayloadLimitRs232];
+    const std::size_t n =
+        buildSerialFrame(static_cast<uint8_t>(link.address), data, static_cast<uint16_t>(length), frame);
+    link.lock->set();
+    skipToWriteIndex(link); // older received bytes are dropped
+    return sendChunked(link, frame, static_cast<int>(n));
+}
+
+// One idle-aware polling round of a read; false when the round does not
+// examine the link.
+bool examineThisRound() {
+    sleepMs(kRoundSleepMs);
+    if (g_flags.justSent.load(std::memory_order_relaxed) == 0) {
+        if (g_pollCounter.fetch_add(1) + 1 < kIdleRounds)
+            return false;
+        g_pollCounter.store(0);
+    }
+    return true;
+}
+
+int serRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
+    auto& link = *static_cast<SerialLink*>(handle);
+    InUse use(link);
+    if (!link.lock->acquire(kReadLockMs))
+        return 0;
+    auto endIdle = [&] {
+        link.lock->set();
+        g_flags.readEnded();
+        return 0;
+    };
+    auto end = [&](int result) {
+        link.lock->set();
+        return result;
+    };
+    const int rounds = std::max(timeoutMs, 0) / kRoundMs;
+    int available = 0;
+    for (int i = 0; i < rounds; ++i) {
+        if (link.lock->wait(kRoundMs))
+            return end(0); // EMBUDP_TERMINALREAD
+        if (g_flags.bothClear())
+            break;
+        if (!examineThisRound())
+            continue;
+        available = availableBytes(link);
+        if (available < 0)
+            return endIdle();
+        if (available >= static_cast<int>(kFrameHeaderSize))
+            break;
+    }
+    if (available < static_cast<int>(kFrameHeaderSize)) {
+        skipToWriteIndex(link);
+        return endIdle();
+    }
+    uint8_t header[kFrameHeaderSize];
+    readRing(link, header, sizeof header);
+    if (!serialHeaderAccepted(header, static_cast<uint8_t>(link.address))) {
+        skipToWriteIndex(link);
+        return endIdle();
+    }
+    const int length = serialPayloadLength(header);
+    if (length > size || static_cast<std::size_t>(length) > kPayloadLimitRs232) {
+        // Never written past the caller's buffer; the message is dropped.
+        skipToWriteIndex(link);
+        return end(-1);
+    }
+    int got = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const int now = availableBytes(link);
+        if (now < 0)
+            return end(0);
+        const int take = std::min(now, length - got);
+        if (take > 0) {
+            readRing(link, buffer + got, static_cast<uint32_t>(take));
+            got += take;
+        }
+        if (got == length)
+            return end(length);
+        if (link.lock->wait(kRoundMs))
+            return end(0);
+    }
+    return end(0);
+}
+
+int serTerminalRead(void* handle) {
+    auto& link = *static_cast<SerialLink*>(handle);
+    g_flags.stopPolling();
+    link.lock->set();
+    return 1;
+}
+
+int serSendToModem(void* handle, const uint8_t* data, int length) {
+    auto& link = *static_cast<SerialLink*>(handle);
+    InUse use(link);
+    if (!link.lock->acquire(kModemLockMs))
+        return 0;
+    uint8_t bytes[kModemSendLimit] = {};
+    const int n = std::min<int>(length, static_cast<int>(kModemSendLimit));
+    if (n > 0)
+        std::memcpy(bytes, data, static_cast<std::size_t>(n));
+    link.lock->set();
+    skipToWriteIndex(link);
+    return sendChunked(link, bytes, n);
+}
+
+int serReadFromModem(void* handle, uint8_t* buffer, int capacity, int timeoutMs) {
+    auto& link = *static_cast<SerialLink*>(handle);
+    InUse use(link);
+    if (!link.lock->acquire(kModemLockMs))
+        return 0;
+    const int rounds = std::max(timeoutMs, 0) / kRoundMs;
+    int available = 0;
+    for (int i = 0; i < rounds; ++i) {
+        available = availableBytes(link);
+        if (available < 0) {
+            link.lock->set();
+            return 0;
+        }
+        if (available >= capacity)
+            break;
+        if (link.lock->wait(kRoundMs)) {
+            link.lock->set();
+            return 0;
+        }
+    }
+    int n = 0;
+    if (available > 0) {
+        n = std::min(available, capacity);
+        readRing(link, buffer, static_cast<uint32_t>(n));
+        skipToWriteIndex(link); // what does not fit is dropped
+    }
+    link.lock->set();
+    return n;
+}
+
+const Backend kSerlane{.name = "RS232",
+                       .open = serOpen,
+                       .close = serClose,
+                       .send = serSend,
+                       .read = serRead,
+                       .terminalRead = serTerminalRead,
+                       .interrupt = serInterrupt,
+                       .sendToModem = serSendToModem,
+                       .readFromModem = serReadFromModem};
+
+} // namespace
+
+const Backend& backend() { return kSerlane; }
+
+} // namespace velora::transport
