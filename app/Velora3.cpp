@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   }
   velora::ui::Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velora3"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Velora"));
+  // No display name: the platform would append it to every window caption.
+  velora::ui::setMessageCaption(QStringLiteral("Velora"));
   QApplication::setApplicationVersion(QStringLiteral(VELORA_VERSION_TEXT));
   // A platform that shows nothing would leave the login waiting for ever.
   const QString plataforma = QGuiApplication::platformName();

@@ -7,6 +7,11 @@ if(VELORA_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# The test build (and so CI) turns every warning of our code into an error.
+option(VELORA_WERROR "Treat compiler warnings as errors" OFF)
+if(VELORA_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(VELORA_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

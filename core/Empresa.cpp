@@ -17,6 +17,7 @@
 #include "platform/DialogRegistry.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
+#include "platform/widgets/TopBar.h"
 
 QPointer<TfrmEmpresa> frmEmpresa;
 
@@ -41,9 +42,8 @@ TfrmEmpresa::TfrmEmpresa(QWidget* parent) : QWidget(parent) {
   btnGuardar->setAutoRaise(true);
   if (frmMainVelora) btnGuardar->setIcon(frmMainVelora->ImageList32->icon(imagenes::Guardar));
   else btnGuardar->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-  auto* barra = new QHBoxLayout;
-  barra->addWidget(btnGuardar);
-  barra->addStretch(1);
+  auto* barra = new velora::ui::TopBar(this);
+  barra->addCommand(btnGuardar);
 
   gbDatos = new QGroupBox(QStringLiteral("Datos"), this);
   auto* datos = new QFormLayout(gbDatos);
@@ -113,7 +113,7 @@ TfrmEmpresa::TfrmEmpresa(QWidget* parent) : QWidget(parent) {
   desplazable->setFocusPolicy(Qt::NoFocus);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(barra);
+  layout->addWidget(barra);
   layout->addWidget(desplazable, 1);
   layout->addWidget(pnlMensaje);
 
@@ -194,6 +194,14 @@ void TfrmEmpresa::btnGuardarClick() {
   pnlMensaje->clear();
   if (UpdateEmpresa()) {
     pnlMensaje->setText(QStringLiteral("Se actualizarón los datos"));
+    return;
+  }
+  // A database without the company's row stores nothing: say so plainly.
+  bool error = false;
+  if (frmMainVelora && frmMainVelora->UniConnection.isOpen() &&
+      !empresa::LeeRegistro(ConexionPrincipal(), &error) && !error) {
+    velora::ui::messageBox(QStringLiteral("No se guardó nada: la base de datos no tiene el registro de la empresa"),
+                           kVelora, velora::ui::Icon::Warning, QMessageBox::Ok, QMessageBox::NoButton, this);
     return;
   }
   velora::ui::messageBox(QStringLiteral("Error al actualizar la empresa, consulte la bitácora"), kVelora,

@@ -7,11 +7,14 @@
 
 namespace {
 
-// Each picture is a rounded tile in its group's colour with a short mark:
-// cheap to draw at any size and easy to tell apart.
+// Each picture is an icon of the freedesktop theme the program carries in
+// its resources (the build copies the icons named here from the installed
+// theme), so it looks the same on any desktop. Should one be missing, a
+// rounded tile in its group's colour with a short mark stands in.
 struct Picture {
   int index;
-  const char16_t* mark;
+  const char* icon;        // the freedesktop name of its icon
+  const char16_t* mark;    // the tile drawn when the icon is missing
   QRgb colour;
 };
 
@@ -19,68 +22,68 @@ constexpr QRgb kAzul = 0x2F6FB5, kVerde = 0x3C8D4F, kRojo = 0xB8433A, kGris = 0x
                kMorado = 0x7A4FA3, kTeal = 0x2B8C8C, kCafe = 0x8A6440;
 
 const Picture kPictures[] = {
-    {imagenes::Nuevo, u"+", kVerde},
-    {imagenes::Guardar, u"G", kAzul},
-    {imagenes::Eliminar, u"\u2715", kRojo},
-    {imagenes::Cancelar, u"\u21B6", kGris},
-    {imagenes::Editar, u"E", kAzul},
-    {imagenes::Buscar, u"?", kTeal},
-    {imagenes::Filtro, u"F", kTeal},
-    {imagenes::Actualizar, u"\u21BB", kVerde},
-    {imagenes::Imprimir, u"P", kGris},
-    {imagenes::Excel, u"XL", kVerde},
-    {imagenes::Html, u"<>", kNaranja},
-    {imagenes::Xml, u"{}", kNaranja},
-    {imagenes::Texto, u"TX", kGris},
-    {imagenes::Cerrar, u"\u2715", kGris},
-    {imagenes::Aceptar, u"\u2713", kVerde},
-    {imagenes::Anterior, u"\u25C0", kAzul},
-    {imagenes::Siguiente, u"\u25B6", kAzul},
-    {imagenes::Primero, u"|\u25C0", kAzul},
-    {imagenes::Ultimo, u"\u25B6|", kAzul},
-    {imagenes::Empleado, u"Em", kAzul},
-    {imagenes::Reloj, u"\u25F7", kTeal},
-    {imagenes::Calendario, u"Ca", kNaranja},
-    {imagenes::Terminal, u"Te", kGris},
-    {imagenes::MostrarMenu, u"\u25BC", kGris},
-    {imagenes::OcultarMenu, u"\u25B2", kGris},
-    {imagenes::Skins, u"Sk", kMorado},
-    {imagenes::Usuario, u"Us", kAzul},
-    {imagenes::Pestanas, u"Pe", kGris},
-    {imagenes::Reportes, u"Rp", kCafe},
-    {imagenes::Herramientas, u"He", kGris},
-    {imagenes::Incidencias, u"In", kRojo},
-    {imagenes::RegistroManual, u"RM", kTeal},
-    {imagenes::Periodos, u"Pd", kNaranja},
-    {imagenes::ControlAsistencia, u"CA", kTeal},
-    {imagenes::Horarios, u"Ho", kTeal},
-    {imagenes::Vacaciones, u"Va", kVerde},
-    {imagenes::Festivos, u"Fe", kNaranja},
-    {imagenes::PlanAsistencia, u"PA", kNaranja},
-    {imagenes::Departamentos, u"De", kMorado},
-    {imagenes::Puestos, u"Pu", kMorado},
-    {imagenes::Sucursales, u"Su", kMorado},
-    {imagenes::CentrosDeCosto, u"CC", kMorado},
-    {imagenes::Organigrama, u"Or", kMorado},
-    {imagenes::LecturaRegistros, u"LR", kGris},
-    {imagenes::ZonasHorarias, u"ZH", kGris},
-    {imagenes::Grupos, u"Gr", kGris},
-    {imagenes::Noi, u"N", kCafe},
-    {imagenes::INominas, u"iN", kCafe},
-    {imagenes::Importar, u"Im", kCafe},
-    {imagenes::Empresa, u"Ep", kAzul},
-    {imagenes::UsuariosSistema, u"US", kRojo},
-    {imagenes::Estadisticas, u"Es", kVerde},
-    {imagenes::Resumenes, u"Rs", kCafe},
-    {imagenes::Reproceso, u"\u21BB", kRojo},
-    {imagenes::DatosPersonales, u"DP", kAzul},
-    {imagenes::Equipo, u"Eq", kGris},
-    {imagenes::FichaMedica, u"FM", kRojo},
-    {imagenes::Escolaridad, u"Ec", kVerde},
-    {imagenes::HistoriaLaboral, u"HL", kCafe},
-    {imagenes::TarjetaAsistencia, u"TA", kTeal},
-    {imagenes::AplicarIncidencias, u"AI", kRojo},
-    {imagenes::Ayuda, u"?", kAzul},
+    {imagenes::Nuevo, "document-new", u"+", kVerde},
+    {imagenes::Guardar, "document-save", u"G", kAzul},
+    {imagenes::Eliminar, "edit-delete", u"\u2715", kRojo},
+    {imagenes::Cancelar, "dialog-cancel", u"\u21B6", kGris},
+    {imagenes::Editar, "document-edit", u"E", kAzul},
+    {imagenes::Buscar, "edit-find", u"?", kTeal},
+    {imagenes::Filtro, "view-filter", u"F", kTeal},
+    {imagenes::Actualizar, "view-refresh", u"\u21BB", kVerde},
+    {imagenes::Imprimir, "document-print", u"P", kGris},
+    {imagenes::Excel, "x-office-spreadsheet", u"XL", kVerde},
+    {imagenes::Html, "text-html", u"<>", kNaranja},
+    {imagenes::Xml, "text-xml", u"{}", kNaranja},
+    {imagenes::Texto, "text-plain", u"TX", kGris},
+    {imagenes::Cerrar, "window-close", u"\u2715", kGris},
+    {imagenes::Aceptar, "dialog-ok", u"\u2713", kVerde},
+    {imagenes::Anterior, "go-previous", u"\u25C0", kAzul},
+    {imagenes::Siguiente, "go-next", u"\u25B6", kAzul},
+    {imagenes::Primero, "go-first", u"|\u25C0", kAzul},
+    {imagenes::Ultimo, "go-last", u"\u25B6|", kAzul},
+    {imagenes::Empleado, "user-identity", u"Em", kAzul},
+    {imagenes::Reloj, "clock", u"\u25F7", kTeal},
+    {imagenes::Calendario, "view-calendar", u"Ca", kNaranja},
+    {imagenes::Terminal, "computer", u"Te", kGris},
+    {imagenes::MostrarMenu, "arrow-down", u"\u25BC", kGris},
+    {imagenes::OcultarMenu, "arrow-up", u"\u25B2", kGris},
+    {imagenes::Skins, "preferences-desktop-theme", u"Sk", kMorado},
+    {imagenes::Usuario, "system-switch-user", u"Us", kAzul},
+    {imagenes::Pestanas, "tab-new", u"Pe", kGris},
+    {imagenes::Reportes, "office-report", u"Rp", kCafe},
+    {imagenes::Herramientas, "tools", u"He", kGris},
+    {imagenes::Incidencias, "view-calendar-tasks", u"In", kRojo},
+    {imagenes::RegistroManual, "document-edit-sign", u"RM", kTeal},
+    {imagenes::Periodos, "view-calendar-month", u"Pd", kNaranja},
+    {imagenes::ControlAsistencia, "view-calendar-time-spent", u"CA", kTeal},
+    {imagenes::Horarios, "view-time-schedule", u"Ho", kTeal},
+    {imagenes::Vacaciones, "view-calendar-holiday", u"Va", kVerde},
+    {imagenes::Festivos, "view-calendar-special-occasion", u"Fe", kNaranja},
+    {imagenes::PlanAsistencia, "view-calendar-agenda", u"PA", kNaranja},
+    {imagenes::Departamentos, "view-list-tree", u"De", kMorado},
+    {imagenes::Puestos, "user-properties", u"Pu", kMorado},
+    {imagenes::Sucursales, "map-globe", u"Su", kMorado},
+    {imagenes::CentrosDeCosto, "view-bank", u"CC", kMorado},
+    {imagenes::Organigrama, "resource-group", u"Or", kMorado},
+    {imagenes::LecturaRegistros, "network-connect", u"LR", kGris},
+    {imagenes::ZonasHorarias, "preferences-system-time", u"ZH", kGris},
+    {imagenes::Grupos, "group", u"Gr", kGris},
+    {imagenes::Noi, "document-export", u"N", kCafe},
+    {imagenes::INominas, "view-financial-list", u"iN", kCafe},
+    {imagenes::Importar, "document-import", u"Im", kCafe},
+    {imagenes::Empresa, "x-office-address-book", u"Ep", kAzul},
+    {imagenes::UsuariosSistema, "system-users", u"US", kRojo},
+    {imagenes::Estadisticas, "office-chart-bar", u"Es", kVerde},
+    {imagenes::Resumenes, "office-chart-pie", u"Rs", kCafe},
+    {imagenes::Reproceso, "media-playlist-repeat", u"\u21BB", kRojo},
+    {imagenes::DatosPersonales, "view-pim-contacts", u"DP", kAzul},
+    {imagenes::Equipo, "hwinfo", u"Eq", kGris},
+    {imagenes::FichaMedica, "documentinfo", u"FM", kRojo},
+    {imagenes::Escolaridad, "applications-education", u"Ec", kVerde},
+    {imagenes::HistoriaLaboral, "view-history", u"HL", kCafe},
+    {imagenes::TarjetaAsistencia, "view-calendar-week", u"TA", kTeal},
+    {imagenes::AplicarIncidencias, "view-task-add", u"AI", kRojo},
+    {imagenes::Ayuda, "help-contents", u"?", kAzul},
 };
 static_assert(std::size(kPictures) == imagenes::Cantidad, "one picture per index");
 
@@ -132,16 +135,49 @@ QIcon ImageList::icon(int index) const {
   return p.isNull() ? QIcon() : QIcon(p);
 }
 
+QIcon IconoDe(const char* nombre) {
+  UsaIconosDelPrograma();
+  return QIcon::fromTheme(QString::fromLatin1(nombre));
+}
+
+void UsaIconosDelPrograma() {
+  static const bool hecho = [] {
+    // The program's own theme first; names it lacks fall back to the
+    // desktop's themes.
+    QStringList rutas = QIcon::themeSearchPaths();
+    rutas.prepend(QStringLiteral(":/icons"));
+    QIcon::setThemeSearchPaths(rutas);
+    QIcon::setThemeName(QStringLiteral("velora"));
+    return true;
+  }();
+  Q_UNUSED(hecho)
+}
+
+QString NombreDeIcono(int index) {
+  for (const Picture& picture : kPictures)
+    if (picture.index == index) return QString::fromLatin1(picture.icon);
+  return {};
+}
+
+namespace {
+QPixmap picture(const char* icon, int size, const QString& mark, const QColor& colour) {
+  const QPixmap p = IconoDe(icon).pixmap(size, size);
+  return p.isNull() ? tile(size, mark, colour) : p;
+}
+}  // namespace
+
 ImageList ImageList::pictures(int size) {
   std::vector<QPixmap> out(imagenes::Cantidad);
-  for (const Picture& picture : kPictures)
-    out[size_t(picture.index)] = tile(size, QString::fromUtf16(picture.mark), QColor(picture.colour));
+  for (const Picture& p : kPictures)
+    out[size_t(p.index)] = picture(p.icon, size, QString::fromUtf16(p.mark), QColor(p.colour));
   return ImageList(size, std::move(out));
 }
 
 ImageList ImageList::modules() {
   std::vector<QPixmap> out(imagenes::CantidadModulos);
-  out[imagenes::ModuloControlAsistencia] = tile(72, QStringLiteral("CA"), QColor(kTeal));
-  out[imagenes::ModuloRecursosHumanos] = tile(72, QStringLiteral("RH"), QColor(kAzul));
+  const Picture modulos[] = {{imagenes::ModuloControlAsistencia, "chronometer", u"CA", kTeal},
+                             {imagenes::ModuloRecursosHumanos, "system-users", u"RH", kAzul}};
+  for (const Picture& p : modulos)
+    out[size_t(p.index)] = picture(p.icon, 72, QString::fromUtf16(p.mark), QColor(p.colour));
   return ImageList(72, std::move(out));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 #include <vector>
 
 // The main window's image lists. Buttons of every window refer to pictures
@@ -79,6 +80,15 @@ static_assert(MostrarMenu == 23 && OcultarMenu == 24, "the menu toggle's picture
 enum Modulo : int { ModuloControlAsistencia, ModuloRecursosHumanos, CantidadModulos };
 
 }  // namespace imagenes
+
+// The icons come from the freedesktop theme the program carries ("velora",
+// made by the build from the installed breeze theme): the first call sets it
+// as the application's theme, ahead of the desktop's.
+void UsaIconosDelPrograma();
+// A theme icon by its freedesktop name ("document-save").
+QIcon IconoDe(const char* nombre);
+// The icon name of a picture of the lists (imagenes::Imagen); empty for none.
+QString NombreDeIcono(int index);
 
 // The eye beside a password box: held down, it shows the password.
 QIcon IconoOjo();

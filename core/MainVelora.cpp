@@ -29,6 +29,8 @@
 #include "platform/ProgramExit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TabPosition.h"
+#include "platform/WindowGeometry.h"
+#include "platform/widgets/TopBar.h"
 
 TfrmMainVelora* frmMainVelora = nullptr;
 
@@ -39,6 +41,8 @@ const QString kConexion = QStringLiteral("UniConnection");
 constexpr int kPaneles = 5;
 constexpr int kAncho = 784;
 constexpr int kAlto = 572;
+constexpr int kAnchoMinimo = 640;
+constexpr int kAltoMinimo = 480;
 constexpr int kAltoPanelSuperior = 90;
 
 namespace launcher = velora::launcher;
@@ -152,11 +156,15 @@ void TfrmMainVelora::FormCreate() {
   // Where the tab row sits, from the machine store ("Top" by default).
   mdiArea->setTabPosition(velora::readTabPosition());
 
-  // A fixed border, centred.
-  setFixedSize(kAncho, kAlto);
+  // Centred at its designed size when it is not maximized; maximized on the
+  // first start, then where the user left it.
+  setMinimumSize(kAnchoMinimo, kAltoMinimo);
+  resize(kAncho, kAlto);
   FormResize(kAncho);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(kAncho / 2, kAlto / 2));
+  if (!velora::ui::restoreWindowGeometry(*this, RutaAplicacion + QStringLiteral("Velora.ini")))
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfrmMainVelora::creaBarraRapida() {
@@ -263,8 +271,11 @@ QWidget* TfrmMainVelora::creaPagina(const launcher::RibbonTab& tab) {
   using Kind = launcher::RibbonButton::Kind;
   auto* pagina = new QWidget;
   auto* fila = new QHBoxLayout(pagina);
-  fila->setContentsMargins(4, 2, 4, 2);
-  fila->setSpacing(2);
+  fila->setContentsMargins(2, 0, 2, 0);
+  // A narrow window offers the buttons that do not fit in the bar's menu.
+  auto* barra = new velora::ui::TopBar(pagina);
+  barra->setObjectName(QStringLiteral("barra") + QString::fromUtf8(tab.caption));
+  fila->addWidget(barra, 1);
   const QString nombreTab = QString::fromUtf8(tab.caption);
   for (const launcher::RibbonButton& b : tab.buttons) {
     const QString caption = QString::fromUtf8(b.caption);
@@ -296,9 +307,8 @@ QWidget* TfrmMainVelora::creaPagina(const launcher::RibbonTab& tab) {
     boton->setText(caption);
     boton->setToolTip(caption);
     boton->setToolButtonStyle(b.showCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    fila->addWidget(boton);
+    barra->addCommand(boton);
   }
-  fila->addStretch(1);
   return pagina;
 }
 
@@ -488,7 +498,10 @@ void TfrmMainVelora::muestraEnPestana(QWidget* ventana) {
   actualizaBotonesCerrar();
 }
 
-void TfrmMainVelora::FormClose() { Bitacora(MarcaDeTiempo() + QStringLiteral("|Velora|Fin de Velora")); }
+void TfrmMainVelora::FormClose() {
+  velora::ui::saveWindowGeometry(*this, RutaAplicacion + QStringLiteral("Velora.ini"));
+  Bitacora(MarcaDeTiempo() + QStringLiteral("|Velora|Fin de Velora"));
+}
 
 void TfrmMainVelora::closeEvent(QCloseEvent* event) {
   // Each child may still refuse (unsaved changes); then the program stays.

@@ -23,6 +23,7 @@
 #include "core/MainVelora.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/TopBar.h"
 
 QPointer<TfrmOrganigrama> frmOrganigrama;
 
@@ -167,9 +168,8 @@ TfrmOrganigrama::TfrmOrganigrama(QWidget* parent) : QWidget(parent) {
   btnZoom->setCheckable(true);  // pressed while the chart fits the window
   btnRotar = boton(this, "btnRotar", QStringLiteral("Rotar"), icono(imagenes::Organigrama, QStyle::SP_BrowserReload));
   btnExportar = boton(this, "btnExportar", QStringLiteral("Exportar a BMP"), icono(imagenes::Texto, QStyle::SP_DialogSaveButton));
-  auto* barra = new QHBoxLayout;
-  for (QToolButton* b : {btnRefrescar, btnZoom, btnRotar, btnExportar}) barra->addWidget(b);
-  barra->addStretch(1);
+  auto* barra = new velora::ui::TopBar(this);
+  for (QToolButton* b : {btnRefrescar, btnZoom, btnRotar, btnExportar}) barra->addCommand(b);
 
   escena_ = new QGraphicsScene(this);
   dxOrgChart = new QGraphicsView(escena_, this);
@@ -180,7 +180,7 @@ TfrmOrganigrama::TfrmOrganigrama(QWidget* parent) : QWidget(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
-  layout->addLayout(barra);
+  layout->addWidget(barra);
   layout->addWidget(dxOrgChart, 1);
 
   connect(btnRefrescar, &QToolButton::clicked, this, &TfrmOrganigrama::btnRefrescarClick);

@@ -33,7 +33,7 @@ const std::vector<HandOffRow<QString>>& despacho() {
 
 }  // namespace
 
-TfrmSeleccionarUsuariosSistema::TfrmSeleccionarUsuariosSistema(QWidget* parent) : velora::ui::HandOffDialog(parent) {
+TfrmSeleccionarUsuariosSistema::TfrmSeleccionarUsuariosSistema(QWidget* parent) : velora::ui::PickListDialog(parent) {
   setObjectName(QStringLiteral("frmSeleccionarUsuariosSistema"));
   setWindowTitle(QStringLiteral("Seleccionar Usuarios del Sistema"));
   edNombre = new QLineEdit(this);
@@ -71,7 +71,8 @@ TfrmSeleccionarUsuariosSistema::TfrmSeleccionarUsuariosSistema(QWidget* parent) 
 
   connect(edNombre, &QLineEdit::returnPressed, this, &TfrmSeleccionarUsuariosSistema::btnBuscarClick);
   connect(btnBuscar, &QToolButton::clicked, this, &TfrmSeleccionarUsuariosSistema::btnBuscarClick);
-  connect(cxGrid, &velora::grid::Grid::recordDoubleClicked, this, [this] { cxGridDblClick(); });
+  setPickGrid(cxGrid);
+  edNombre->setFocus();
 }
 
 void TfrmSeleccionarUsuariosSistema::btnBuscarClick() {
@@ -105,7 +106,10 @@ bool TfrmSeleccionarUsuariosSistema::OpenData() {
   }
   cxGrid->model().setRows(std::move(filas));
   cxGrid->fitColumnsToContents();
-  if (cxGrid->model().count() > 0) cxGrid->setFocusedRecord(0);
+  if (cxGrid->model().count() > 0) {
+    cxGrid->setFocusedRecord(0);
+    cxGrid->tableView()->setFocus();
+  }
   return true;
 }
 

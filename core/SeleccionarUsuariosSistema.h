@@ -2,7 +2,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/HandOff.h"
+#include "platform/widgets/PickListDialog.h"
 
 class QLineEdit;
 class QToolButton;
@@ -27,7 +27,7 @@ class SystemUserOpener {
 // typed (without regard to case), by login, with their level and the date
 // they were registered. Empty until the first search; a double click hands
 // the login to the opener ("UsuariosSistema", through ptr_Form).
-class TfrmSeleccionarUsuariosSistema : public velora::ui::HandOffDialog {
+class TfrmSeleccionarUsuariosSistema : public velora::ui::PickListDialog {
   Q_OBJECT
  public:
   explicit TfrmSeleccionarUsuariosSistema(QWidget* parent = nullptr);
@@ -41,8 +41,11 @@ class TfrmSeleccionarUsuariosSistema : public velora::ui::HandOffDialog {
   // Reads the list for the name box's text; false after logging a failure.
   bool OpenData();
   // Hands the focused row's login to the opener and closes; without a
-  // focused row nothing happens.
+  // focused row nothing happens (also Enter on the list).
   void cxGridDblClick();
+
+ protected:
+  void pick() override { cxGridDblClick(); }
 };
 
 // The picker while it is open.

@@ -18,6 +18,7 @@
 #include "core/Launcher.h"
 #include "core/MainVelora.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/TopBar.h"
 
 QPointer<TfrmUsuariosSistema> frmUsuariosSistema;
 
@@ -155,14 +156,13 @@ TfrmUsuariosSistema::TfrmUsuariosSistema(QWidget* parent) : QWidget(parent) {
   btnSeleccionarUsuarios->setObjectName(QStringLiteral("btnSeleccionarUsuarios"));
   btnSeleccionarUsuarios->setToolTip(QStringLiteral("Seleccionar Usuarios"));
   btnSeleccionarUsuarios->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-  auto* arriba = new QHBoxLayout;
-  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) arriba->addWidget(b);
-  arriba->addSpacing(12);
+  auto* arriba = new velora::ui::TopBar(this);
+  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) arriba->addCommand(b);
+  arriba->addSeparator();
   arriba->addWidget(new QLabel(QStringLiteral("Login: "), this));
   arriba->addWidget(lblLogin);
   arriba->addWidget(edLogin);
-  arriba->addWidget(btnSeleccionarUsuarios);
-  arriba->addStretch(1);
+  arriba->addCommand(btnSeleccionarUsuarios);
 
   pcUsuarios = new QTabWidget(this);
   pcUsuarios->setObjectName(QStringLiteral("pcUsuarios"));
@@ -234,7 +234,7 @@ TfrmUsuariosSistema::TfrmUsuariosSistema(QWidget* parent) : QWidget(parent) {
   pnlMensaje->setMinimumHeight(22);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(arriba);
+  layout->addWidget(arriba);
   layout->addWidget(pcUsuarios, 1);
   layout->addWidget(pnlMensaje);
 

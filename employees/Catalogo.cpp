@@ -14,11 +14,13 @@
 #include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/Controles.h"
+#include "platform/widgets/TextBox.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Exporta.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/TopBar.h"
 
 namespace velora::employees {
 namespace {
@@ -72,13 +74,13 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
                  QStringLiteral("XML"));
   btnTXT = Boton(left, "btnTXT", QStringLiteral("Exporta TXT"), QStyle::SP_FileIcon, QStringLiteral("TXT"));
   btnHTML = Boton(left, "btnHTML", QStringLiteral("Exporta HTML"), QStyle::SP_DirLinkIcon, QStringLiteral("HTML"));
-  auto* exports = new QHBoxLayout;
-  for (QToolButton* b : {btnExcel, btnXML, btnTXT, btnHTML}) exports->addWidget(b);
-  exports->addStretch(1);
+  auto* exports = new ui::TopBar(left);
+  exports->setObjectName(QStringLiteral("barraExportar"));
+  for (QToolButton* b : {btnExcel, btnXML, btnTXT, btnHTML}) exports->addCommand(b);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->addWidget(cxGrid, 1);
-  leftLayout->addLayout(exports);
+  leftLayout->addWidget(exports);
 
   // Right: the edit panel.
   auto* right = new QWidget(this);
@@ -86,15 +88,16 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   btnNuevo = Boton(right, "btnNuevo", QStringLiteral("Nuevo"), QStyle::SP_FileDialogNewFolder);
   btnGuardar = Boton(right, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton);
   btnSuprimir = Boton(right, "btnSuprimir", QStringLiteral("Suprimir"), QStyle::SP_TrashIcon);
-  auto* buttons = new QHBoxLayout;
-  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) buttons->addWidget(b);
-  buttons->addStretch(1);
+  auto* buttons = new ui::TopBar(right);
+  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) buttons->addCommand(b);
   // Created in the order Tab walks them.
   QHBoxLayout* clave = FilaDeClave(right, &edClave, "edClave", &lblClave, "lblClave");
-  edDescripcion = new QLineEdit(right);
+  // The lengths the tables are made with, until the catalogue of the
+  // database gives the ones it really has.
+  edDescripcion = new ui::TextBox(tabla_.tabla, tabla_.columnas.value(0), right);
   edDescripcion->setObjectName(QStringLiteral("edDescripcion"));
   edDescripcion->setMaxLength(100);
-  edDescripcionCorta = new QLineEdit(right);
+  edDescripcionCorta = new ui::TextBox(tabla_.tabla, tabla_.columnas.value(1), right);
   edDescripcionCorta->setObjectName(QStringLiteral("edDescripcionCorta"));
   edDescripcionCorta->setMaxLength(50);
   formulario = new QFormLayout;
@@ -102,7 +105,7 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   formulario->addRow(QStringLiteral("Descripción: "), edDescripcion);
   formulario->addRow(QStringLiteral("Desc. Corta: "), edDescripcionCorta);
   panel = new QVBoxLayout(right);
-  panel->addLayout(buttons);
+  panel->addWidget(buttons);
   panel->addLayout(formulario);
 
   // The panel scrolls rather than push the grid's buttons out of a small tab.
@@ -113,6 +116,8 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from field to field
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   splitter = new QSplitter(Qt::Horizontal, this);
+  // Neither the list nor the panel can be dragged away to nothing.
+  splitter->setChildrenCollapsible(false);
   splitter->addWidget(left);
   splitter->addWidget(scroll);
   splitter->setStretchFactor(0, 3);
@@ -140,8 +145,10 @@ void CatalogueWindow::Inicia() {
   edDescripcion->clear();
   bEditing = true;
   try {
-    if (frmMainVelora && frmMainVelora->ConnectDB() && !OpenData())
-      RegistraEvento(kVelora, texts_.openFailed);
+    if (frmMainVelora && frmMainVelora->ConnectDB()) {
+      ui::applyColumnLengths(this, db());
+      if (!OpenData()) RegistraEvento(kVelora, texts_.openFailed);
+    }
   } catch (const std::exception& e) {
     // A read behind the panel failed (see TraeDatosDepartamento): shown, and
     // the window opens all the same.

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HandOff.h"
 #include "platform/IntegerEdit.h"
+#include "platform/widgets/TextBox.h"
 
 namespace velora::employees {
 
@@ -82,9 +83,9 @@ QDoubleSpinBox* EditSalario(QWidget* parent, const char* name) {
   return e;
 }
 
-QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const char* name) {
-  auto* e = new QLineEdit(form->parentWidget());
-  e->setObjectName(QString::fromLatin1(name));
+QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const QString& tabla, const char* columna) {
+  auto* e = new ui::TextBox(tabla, QString::fromLatin1(columna), form->parentWidget());
+  e->setObjectName(QStringLiteral("ed") + QString::fromLatin1(columna));
   e->setMinimumWidth(360);
   form->addRow(QString::fromUtf8(caption), e);
   return e;

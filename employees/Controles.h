@@ -50,8 +50,10 @@ const QStringList& ItemsTipoContrato();
 const QStringList& ItemsTipoRelacion();
 // A salary edit: currency, two decimals.
 QDoubleSpinBox* EditSalario(QWidget* parent, const char* name);
-// A text edit added to a form under its caption.
-QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const char* name);
+// A text box for a column of a table, added to a form under its caption; its
+// object name is "ed" + the column. It takes no more than the column holds
+// once the window applies the column lengths (ui::applyColumnLengths).
+QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const QString& tabla, const char* columna);
 
 // Puts a dialog in the middle of the main window (where there is one).
 void CentraEnVentanaPrincipal(QWidget& window);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,11 +12,9 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <string>
 
 #include "platform/Bitacora.h"
 #include "core/LoginState.h"
@@ -30,6 +27,9 @@
 #include "platform/DialogRegistry.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
+#include "platform/widgets/DateEdit.h"
+#include "platform/widgets/TextBox.h"
+#include "platform/widgets/TopBar.h"
 
 QPointer<TfrmExpedientes> frmExpedientes;
 
@@ -66,11 +66,9 @@ QCheckBox* casilla(QWidget* parent, const char* name, const QString& caption, bo
   return c;
 }
 
-QDateEdit* fecha(QWidget* parent, const char* name) {
-  auto* d = new QDateEdit(parent);
+velora::ui::DateEdit* fecha(QWidget* parent, const char* name) {
+  auto* d = new velora::ui::DateEdit(parent);
   d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-  d->setCalendarPopup(true);
   d->setDate(velora::now().date());
   return d;
 }
@@ -135,11 +133,20 @@ void paraCadaTexto(F f) {
   for (const CampoTexto& c : kContacto) f(c);
 }
 
+// The caption under which a column shows, or the column itself.
+QString captionDe(const QString& columna) {
+  QString caption = columna;
+  paraCadaTexto([&](const CampoTexto& c) {
+    if (columna.compare(QLatin1String(c.columna), Qt::CaseInsensitive) == 0) caption = QString::fromUtf8(c.caption);
+  });
+  return caption;
+}
+
 // A tab's text edits, added to its form.
 template <size_t N>
 void creaTextos(TfrmExpedientes& w, QFormLayout* form, const CampoTexto (&campos)[N]) {
   for (const CampoTexto& c : campos)
-    w.*c.edit = velora::employees::FilaTexto(form, c.caption, ("ed" + std::string(c.columna)).c_str());
+    w.*c.edit = velora::employees::FilaTexto(form, c.caption, QStringLiteral("Empleados"), c.columna);
 }
 
 }  // namespace
@@ -150,7 +157,7 @@ TfrmExpedientes::TfrmExpedientes(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   frmExpedientes = this;
   creaControles();
-  if (frmMainVelora) frmMainVelora->ConnectDB();
+  if (frmMainVelora && frmMainVelora->ConnectDB()) velora::ui::applyColumnLengths(this, db());
   pcExpediente->setCurrentIndex(0);
   bNuevo = false;
 }
@@ -183,19 +190,15 @@ void TfrmExpedientes::creaControles() {
                       QStringLiteral("Enrol desde Lector de Huella USB"));
   btnFiltrarPorEmpleado = Boton(this, "btnFiltrarPorEmpleado", QStringLiteral("Filtrar por Empleado"),
                                 QStyle::SP_FileDialogContentsView, QStringLiteral("Filtrar por Empleado"));
-  // A tool bar, so that in a narrow window the buttons that do not fit stay
-  // reachable through its extension button instead of being cut off.
-  auto* barra = new QToolBar(this);
-  barra->setObjectName(QStringLiteral("barra"));
-  barra->setMovable(false);
-  barra->setFloatable(false);
-  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addWidget(b);
+  // In a narrow window the commands that do not fit stay reachable through
+  // the bar's overflow menu.
+  barra = new velora::ui::TopBar(this);
+  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addCommand(b);
   barra->addSeparator();
   barra->addWidget(new QLabel(QStringLiteral(" Empleado "), this));
-  barra->addWidget(btnSeleccionarEmpleadoBarra);
-  lblClaveYNombre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  barra->addWidget(lblClaveYNombre);
-  for (QToolButton* b : {btnEnrol, btnEnrolUSB, btnFiltrarPorEmpleado}) barra->addWidget(b);
+  barra->addCommand(btnSeleccionarEmpleadoBarra);
+  barra->addWidget(lblClaveYNombre, 1);
+  for (QToolButton* b : {btnEnrol, btnEnrolUSB, btnFiltrarPorEmpleado}) barra->addCommand(b);
 
   pcExpediente = new QTabWidget(this);
   pcExpediente->setObjectName(QStringLiteral("pcExpediente"));
@@ -220,7 +223,7 @@ void TfrmExpedientes::creaControles() {
     clave->addStretch(1);
     form->addRow(QStringLiteral("Clave"), clave);
     creaTextos(*this, form, kGeneralesI);
-    const auto conTexto = [page](QDateEdit*& edit, const char* name, QLabel*& texto, const char* textName) {
+    const auto conTexto = [page](velora::ui::DateEdit*& edit, const char* name, QLabel*& texto, const char* textName) {
       edit = fecha(page, name);
       texto = etiqueta(page, textName);
       auto* fila = new QHBoxLayout;
@@ -349,8 +352,8 @@ void TfrmExpedientes::creaControles() {
   AlEnter(Plan, this, [this](int k) { TraePlan(k); });
   AlEnter(Regla, this, [this](int k) { TraeRegla(k); });
 
-  connect(dtFechaDeContratacion, &QDateEdit::dateChanged, this, &TfrmExpedientes::CalculaAntiguedad);
-  connect(dtFechaDeNacimiento, &QDateEdit::dateChanged, this, &TfrmExpedientes::CalculaEdad);
+  connect(dtFechaDeContratacion, &velora::ui::DateEdit::dateChanged, this, &TfrmExpedientes::CalculaAntiguedad);
+  connect(dtFechaDeNacimiento, &velora::ui::DateEdit::dateChanged, this, &TfrmExpedientes::CalculaEdad);
 
   connect(btnNuevo, &QToolButton::clicked, this, &TfrmExpedientes::btnNuevoClick);
   connect(btnGuardar, &QToolButton::clicked, this, &TfrmExpedientes::btnGuardarClick);
@@ -535,7 +538,7 @@ void TfrmExpedientes::TraeRegla(int AClaveRegla) {
   Regla.lblDescripcion->setText(*regla);
 }
 
-void TfrmExpedientes::calculaTexto(QDateEdit* edit, QLabel* label, const QString& futura) {
+void TfrmExpedientes::calculaTexto(velora::ui::DateEdit* edit, QLabel* label, const QString& futura) {
   const QDateTime ahora = velora::now();
   const velora::employees::Antiguedad a =
       velora::employees::CalculaDiferencia(QDateTime(edit->date(), QTime(0, 0)), ahora);
@@ -626,7 +629,7 @@ void TfrmExpedientes::btnGuardarClick() {
   const velora::employees::RegistroEmpleado registro = Registro(clave);
   const bool guardado = bNuevo ? velora::employees::InsertEmpleado(db(), registro)
                                : velora::employees::UpdateEmpleado(db(), clave, registro);
-  if (!guardado) return velora::employees::MuestraError(this, QStringLiteral("Error al actualizar los datos"));
+  if (!guardado) return velora::employees::MuestraError(this, QStringLiteral("Error al actualizar los datos") + CausaDelError(registro));
   const bool eraNuevo = bNuevo;
   lblClaveEmpleado->setText(QString::number(clave));
   lblClaveYNombre->setText(QStringLiteral("  %1 | %2").arg(clave).arg(nombreCompleto()));
@@ -637,6 +640,15 @@ void TfrmExpedientes::btnGuardarClick() {
   if (!velora::employees::ExisteID(db(), clave) &&
       !velora::employees::InsertUsuario(db(), clave, Departamento.clave(), nombreCompleto(), QString(), QString(), 0))
     Bitacora(MarcaDeTiempo() + QStringLiteral("|Empleados|Error al inicializar al empleado en la tabla de UsuariosTerminal"));
+}
+
+QString TfrmExpedientes::CausaDelError(const velora::employees::RegistroEmpleado& registro) const {
+  const auto largo = velora::ui::findTooLong(db(), QStringLiteral("Empleados"), registro);
+  if (!largo) return {};
+  return QStringLiteral(": el campo \"%1\" admite hasta %2 caracteres y tiene %3")
+      .arg(captionDe(largo->column))
+      .arg(largo->maximum)
+      .arg(largo->length);
 }
 
 void TfrmExpedientes::btnSuprimirClick() {

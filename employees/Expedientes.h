@@ -6,16 +6,20 @@
 #include "employees/Controles.h"
 #include "employees/EmpleadosDatos.h"
 #include "platform/Openers.h"
+#include "platform/widgets/DateEdit.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+
+namespace velora::ui {
+class TopBar;
+}
 
 // The employee master record (caption "Empleados"): one employee at a time is
 // created, loaded, changed and deleted. Every save also gives the employee a
@@ -44,6 +48,7 @@ class TfrmExpedientes : public QWidget,
   QLabel* lblClaveEmpleado;
 
   // Top bar.
+  velora::ui::TopBar* barra;
   QToolButton* btnNuevo;
   QToolButton* btnGuardar;
   QToolButton* btnSuprimir;
@@ -66,8 +71,8 @@ class TfrmExpedientes : public QWidget,
   QLineEdit* edRFC;
   QLineEdit* edCURP;
   QLineEdit* edSeguroSocial;
-  QDateEdit* dtFechaDeContratacion;
-  QDateEdit* dtFechaDeNacimiento;
+  velora::ui::DateEdit* dtFechaDeContratacion;
+  velora::ui::DateEdit* dtFechaDeNacimiento;
   QLabel* lblAntiguedad;
   QLabel* lblEdad;
   // "Generales II"
@@ -148,13 +153,16 @@ class TfrmExpedientes : public QWidget,
   velora::employees::RegistroEmpleado Registro(int clave) const;
   // The stored key as a number, 0 when none.
   int ClaveGuardada() const;
+  // Why the database refused a record, when a text is too long for its
+  // column (": el campo ... admite hasta n caracteres ..."); empty otherwise.
+  QString CausaDelError(const velora::employees::RegistroEmpleado& registro) const;
 
  private:
   void creaControles();
   QSqlDatabase db() const;
   // Hands the loaded employee to an enrolment window.
   void enrola(const QString& ventana, bool usb);
-  void calculaTexto(QDateEdit* fecha, QLabel* etiqueta, const QString& futura);
+  void calculaTexto(velora::ui::DateEdit* fecha, QLabel* etiqueta, const QString& futura);
   QString nombreCompleto() const;
   // The salary as stored (four decimals), written back while the two-decimal
   // edit still shows it unchanged.

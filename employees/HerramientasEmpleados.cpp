@@ -13,7 +13,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QToolBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
@@ -30,6 +29,7 @@
 #include "platform/DialogRegistry.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
+#include "platform/widgets/TopBar.h"
 #include "platform/grid/EditRepository.h"
 #include "platform/grid/Grid.h"
 
@@ -195,14 +195,11 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   btnRefrescar = Boton(derecha, "btnRefrescar", QStringLiteral("Refrescar"), QStyle::SP_BrowserReload);
   chkSel = new QCheckBox(kSel, derecha);
   chkSel->setObjectName(QStringLiteral("chkSel"));
-  // A tool bar: what does not fit a narrow window stays reachable through its
-  // extension button.
-  auto* barra = new QToolBar(derecha);
-  barra->setObjectName(QStringLiteral("barra"));
-  barra->setMovable(false);
-  barra->setFloatable(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{btnFiltrarUbicacion, btnFiltrarEmpleado, btnRefrescar, chkSel})
-    barra->addWidget(w);
+  // What does not fit a narrow window stays reachable through the bar's
+  // overflow menu.
+  barra = new velora::ui::TopBar(derecha);
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{btnFiltrarUbicacion, btnFiltrarEmpleado, btnRefrescar, chkSel})
+    barra->addCommand(b);
   cxGrid = new velora::grid::Grid(derecha);
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
   QStringList campos{kSel};
@@ -226,6 +223,9 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   derechaLayout->addWidget(cxGrid, 1);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("splitter"));
+  // Neither panel can be dragged away to nothing.
+  splitter->setChildrenCollapsible(false);
   splitter->addWidget(scroll);
   splitter->addWidget(derecha);
   splitter->setStretchFactor(0, 2);

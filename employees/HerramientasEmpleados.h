@@ -12,6 +12,10 @@ class QComboBox;
 class QDoubleSpinBox;
 class QToolButton;
 
+namespace velora::ui {
+class TopBar;
+}
+
 namespace velora::grid {
 class Grid;
 }
@@ -58,6 +62,7 @@ class TfrmHerramientasEmpleados : public QWidget,
   QToolButton* btnFiltrarUbicacion;  // "Filtrar por ubicación"
   QToolButton* btnFiltrarEmpleado;   // "Filtrar por Empleado"
   QToolButton* btnRefrescar;
+  velora::ui::TopBar* barra;  // the filters, the refresh button and "Sel"
   QCheckBox* chkSel;  // ticks or unticks every row shown
   // The list: "Sel" (the tick, kept with the employee's row) and 27 columns.
   velora::grid::Grid* cxGrid;

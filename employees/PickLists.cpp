@@ -81,13 +81,13 @@ QVariant PickChoice::value(const QString& caption) const {
   return i < 0 ? QVariant() : values.value(i);
 }
 
-PickList::PickList(const PickListDefinition& definition, QWidget* parent) : ui::HandOffDialog(parent), def_(definition) {
+PickList::PickList(const PickListDefinition& definition, QWidget* parent) : ui::PickListDialog(parent), def_(definition) {
   setWindowTitle(def_.caption);
   cxGrid = new grid::Grid(this);
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
   cxGrid->setMoveButtons(true);
   cxGrid->tableView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  cxGrid->tableView()->viewport()->installEventFilter(this);
+  setPickGrid(cxGrid);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(cxGrid, 1);
@@ -127,6 +127,8 @@ bool PickList::OpenData() {
   for (const QString& campo : filas.campos) columns.push_back({campo, campo});
   cxGrid->setColumns(std::move(columns));
   cxGrid->fitColumnsToContents();
+  // Enter picks at once the first row.
+  if (model.count() > 0) cxGrid->setFocusedRecord(0);
   return true;
 }
 
@@ -144,14 +146,6 @@ void PickList::cxGridDblClick() {
   PickChoice c;
   if (!choice(&c)) return;
   if (ui::handOff(*this, def_.dispatch, c)) accept();
-}
-
-bool PickList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cxGrid->tableView()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    cxGridDblClick();
-    return true;
-  }
-  return ui::HandOffDialog::eventFilter(watched, event);
 }
 
 void RegistraListasDeSeleccion() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/HandOff.h"
+#include "platform/widgets/PickListDialog.h"
 
 class QComboBox;
 class QLabel;
@@ -50,8 +51,9 @@ struct PickListDefinition {
 
 // The family's common part: a read-only grid filling the window with move
 // buttons and the counter "n de m"; the list is read once, when the dialog is
-// created, into the grid's own rows.
-class PickList : public ui::HandOffDialog {
+// created, into the grid's own rows. Enter, a double click, Escape and typing
+// work as in every pick list (ui::PickListDialog).
+class PickList : public ui::PickListDialog {
   Q_OBJECT
  public:
   const PickListDefinition& definition() const { return def_; }
@@ -61,8 +63,9 @@ class PickList : public ui::HandOffDialog {
   // Reads the list; false (and the read-failure line in the log) on error,
   // leaving the grid empty.
   bool OpenData();
-  // Acceptance by a double click on the grid: the focused row goes to the
-  // opener and the dialog closes; without a focused row nothing happens.
+  // Acceptance by a double click or Enter on the grid: the focused row goes
+  // to the opener and the dialog closes; without a focused row nothing
+  // happens.
   void cxGridDblClick();
   // The focused row as a choice; false when there is none.
   bool choice(PickChoice* out) const;
@@ -76,7 +79,7 @@ class PickList : public ui::HandOffDialog {
   // its filter).
   virtual QString statement() const { return def_.statement; }
   virtual void bindParameters(QSqlQuery& query) const { Q_UNUSED(query) }
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void pick() override { cxGridDblClick(); }
 
  private:
   const PickListDefinition& def_;

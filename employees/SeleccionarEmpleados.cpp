@@ -22,7 +22,7 @@ namespace {
 const QString kCaption = QStringLiteral("Seleccionar Empleados");
 }
 
-TfrmSeleccionarEmpleados::TfrmSeleccionarEmpleados(QWidget* parent) : velora::ui::HandOffDialog(parent) {
+TfrmSeleccionarEmpleados::TfrmSeleccionarEmpleados(QWidget* parent) : velora::ui::PickListDialog(parent) {
   setObjectName(QStringLiteral("frmSeleccionarEmpleados"));
   setWindowTitle(kCaption);
   lblNombre = new QLabel(QStringLiteral("Nombre"), this);
@@ -39,7 +39,6 @@ TfrmSeleccionarEmpleados::TfrmSeleccionarEmpleados(QWidget* parent) : velora::ui
   cxGrid->setObjectName(QStringLiteral("cxGrid"));
   cxGrid->setMoveButtons(true);
   cxGrid->tableView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  cxGrid->tableView()->viewport()->installEventFilter(this);
   cxGrid->model().setFields({QStringLiteral("ClaveEmpleado"), QStringLiteral("Referencia"), QStringLiteral("Nombre"),
                              QStringLiteral("ClavePuesto"), QStringLiteral("DescripcionPuesto"),
                              QStringLiteral("ClaveDepartamento"), QStringLiteral("DescripcionDepartamento")});
@@ -56,6 +55,8 @@ TfrmSeleccionarEmpleados::TfrmSeleccionarEmpleados(QWidget* parent) : velora::ui
   layout->addLayout(barra);
   layout->addWidget(cxGrid, 1);
   resize(760, 460);
+  setPickGrid(cxGrid);
+  edNombre->setFocus();
 
   connect(edNombre, &QLineEdit::returnPressed, this, &TfrmSeleccionarEmpleados::OpenData);
   connect(btnBuscar, &QToolButton::clicked, this, &TfrmSeleccionarEmpleados::OpenData);
@@ -93,6 +94,10 @@ bool TfrmSeleccionarEmpleados::OpenData() {
   for (QVariantList& fila : filas.filas) rows.push_back({std::move(fila), {}, {}});
   model.setRows(std::move(rows));
   cxGrid->fitColumnsToContents();
+  if (model.count() > 0) {
+    cxGrid->setFocusedRecord(0);
+    cxGrid->tableView()->setFocus();
+  }
   return true;
 }
 
@@ -101,12 +106,4 @@ void TfrmSeleccionarEmpleados::cxGridDblClick() {
   if (record < 0) return;
   const int clave = cxGrid->model().value(record, QStringLiteral("ClaveEmpleado")).toInt();
   if (velora::ui::handOff(*this, velora::employees::DespachoListaEmpleados(), clave)) accept();
-}
-
-bool TfrmSeleccionarEmpleados::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cxGrid->tableView()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    cxGridDblClick();
-    return true;
-  }
-  return velora::ui::HandOffDialog::eventFilter(watched, event);
 }

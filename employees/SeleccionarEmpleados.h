@@ -1,7 +1,7 @@
 #pragma once
 #include <QPointer>
 
-#include "platform/HandOff.h"
+#include "platform/widgets/PickListDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,8 +15,8 @@ class Grid;
 // full name contains the searched text, listed by key; a double click hands
 // the employee's key to the window that opened it (12 opener names) and
 // closes. The list starts empty; Enter in the search edit or the search
-// button fills it.
-class TfrmSeleccionarEmpleados : public velora::ui::HandOffDialog {
+// button fills it and puts the focus on its first row, where Enter picks.
+class TfrmSeleccionarEmpleados : public velora::ui::PickListDialog {
   Q_OBJECT
  public:
   explicit TfrmSeleccionarEmpleados(QWidget* parent = nullptr);
@@ -33,7 +33,7 @@ class TfrmSeleccionarEmpleados : public velora::ui::HandOffDialog {
   void cxGridDblClick();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void pick() override { cxGridDblClick(); }
 };
 
 extern QPointer<TfrmSeleccionarEmpleados> frmSeleccionarEmpleados;

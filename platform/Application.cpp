@@ -1,18 +1,50 @@
 #include "platform/Application.h"
 
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 
 namespace velora::ui {
+namespace {
+QString& caption() {
+  static QString text = QStringLiteral("Velora");
+  return text;
+}
+QPointer<QTranslator> translator;
+}  // namespace
+
+QLocale programLocale(const QString& iniFile) {
+  const QLocale mexico(QLocale::Spanish, QLocale::Mexico);
+  const QString name = IniFile(iniFile).readString(QStringLiteral("Velora"), QStringLiteral("Locale")).trimmed();
+  if (name.isEmpty()) return mexico;
+  const QLocale chosen(name);
+  // QLocale falls back to "C" for a name it does not know.
+  return chosen.language() == QLocale::C ? mexico : chosen;
+}
+
+void applyProgramLocale(const QLocale& locale) {
+  QLocale::setDefault(locale);
+  if (!QCoreApplication::instance()) return;
+  delete translator.data();
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (t->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(t);
+    translator = t;
+  } else {
+    delete t;
+  }
+}
+
+void setMessageCaption(const QString& text) { caption() = text; }
+QString messageCaption() { return caption(); }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-  // The programs speak Spanish: Qt's own texts (standard buttons, file
-  // dialogs) follow when the translations are installed.
-  auto* translator = new QTranslator(this);
-  if (translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    installTranslator(translator);
+  applyProgramLocale(programLocale(programPath(QStringLiteral("Velora.ini"))));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -25,7 +57,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void showUnhandledError(const std::exception& error) {
-  messageBox(QString::fromUtf8(error.what()), QApplication::applicationDisplayName(), Icon::Error);
+  messageBox(QString::fromUtf8(error.what()), messageCaption(), Icon::Error);
 }
 
 }  // namespace velora::ui

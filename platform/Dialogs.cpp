@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Application.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDesktopServices>
@@ -36,7 +38,7 @@ QMessageBox::StandardButton messageBox(const QString& text, const QString& capti
 }
 
 void showMessage(const QString& text, QWidget* parent) {
-  messageBox(text, QApplication::applicationDisplayName(), Icon::None, QMessageBox::Ok, QMessageBox::NoButton, parent);
+  messageBox(text, messageCaption(), Icon::None, QMessageBox::Ok, QMessageBox::NoButton, parent);
 }
 
 bool askYesNo(const QString& text, const QString& caption, Icon icon, QWidget* parent) {

@@ -11,10 +11,6 @@ void logMissingOpener(const QString& caption, const QString& opcion) {
   Bitacora(MarcaDeTiempo() + QLatin1Char('|') + caption + QStringLiteral("|Opcion sin referencia: ") + opcion);
 }
 
-void placeBelow(QWidget& dialog, const QWidget& button) {
-  dialog.move(button.mapToGlobal(QPoint(1, button.height())));
-}
-
 void centreOnScreen(QWidget& window) {
   QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/widgets/DropDown.h"
 
 // The hand-off protocol of the lookup dialogs (pick lists, finders, filters,
 // pickers): a dialog knows its openers by name, not by type. The opener writes
@@ -114,10 +115,8 @@ struct HandOffRequest {
   std::function<void(QDialog&)> prefill = {};
 };
 
-// Puts the dialog's top-left corner at the screen point one pixel right of the
-// button's left edge, just below its bottom edge, so the list drops down
-// below the button.
-void placeBelow(QWidget& dialog, const QWidget& button);
+// placeBelow (dropping a dialog below its button, inside the screen) is in
+// platform/widgets/DropDown.h.
 
 // Centres a window on the screen it is on (the primary screen for a new one).
 void centreOnScreen(QWidget& window);

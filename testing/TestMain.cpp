@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   velora::ui::Application app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("Velora"));
+  velora::ui::setMessageCaption(QStringLiteral("Velora"));
   velora::testing::installDefaultDialogAnswers();
   velora::testing::installProgramEndRecorder();
   const int result = RUN_ALL_TESTS();

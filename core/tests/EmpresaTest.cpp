@@ -144,9 +144,10 @@ TEST_F(Empresa, WithoutRowOneNothingIsSavedAndTheFailureIsReported) {
     win.edRFC->setText("CCC030303CCC");
     win.btnGuardarClick();
     ASSERT_EQ(w.script.messages.size(), 1u);
-    EXPECT_EQ(w.script.messages[0].text, QString("Error al actualizar la empresa, consulte la bitácora"));
+    EXPECT_EQ(w.script.messages[0].text,
+              QString("No se guardó nada: la base de datos no tiene el registro de la empresa"));
     EXPECT_EQ(w.script.messages[0].caption, QString("Velora"));
-    EXPECT_EQ(w.script.messages[0].icon, Icon::Error);
+    EXPECT_EQ(w.script.messages[0].icon, Icon::Warning);
     EXPECT_TRUE(win.pnlMensaje->text().isEmpty());
     EXPECT_TRUE(w.logLines().contains(EmployeesWorld::stamp() +
                                       "|Empresa|Error al actualizar datos de la empresa|Error: |" + c.logged))

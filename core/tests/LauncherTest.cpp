@@ -16,6 +16,7 @@
 
 #include "core/Launcher.h"
 #include "core/MainVelora.h"
+#include "platform/widgets/TopBar.h"
 #include "testing/DialogScript.h"
 #include "testing/LoginScript.h"
 #include "testing/MachineStore.h"
@@ -121,8 +122,13 @@ QStringList menuTexts(const QMenu* menu, const QString& prefix = {}) {
   return out;
 }
 
+// The buttons of a ribbon tab, in the order of its bar.
 QList<QToolButton*> buttonsOf(QTabWidget* control, int tab) {
-  return control->widget(tab)->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+  QList<QToolButton*> out;
+  auto* bar = control->widget(tab)->findChild<velora::ui::TopBar*>();
+  if (!bar) return out;
+  for (QAbstractButton* b : bar->commands()) out << qobject_cast<QToolButton*>(b);
+  return out;
 }
 
 TEST_F(Launcher, RibbonShowsTheTabsButtonsAndMenusInOrder) {

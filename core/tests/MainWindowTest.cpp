@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -84,8 +85,9 @@ TEST_F(MainWindow, CaptionFollowsTheModuleAndTheActiveChild) {
                   .match(m.windowTitle())
                   .hasMatch())
       << m.windowTitle().toStdString();
-  EXPECT_EQ(m.size(), QSize(784, 572));
-  EXPECT_EQ(m.minimumSize(), m.maximumSize());
+  // The first start, with nothing remembered: maximized, and resizable.
+  EXPECT_TRUE(m.isMaximized());
+  EXPECT_LT(m.minimumSize().width(), m.maximumSize().width());
 
   run("btnEmpresaClick");
   EXPECT_EQ(m.windowTitle(), base("Control de Asistencia") + " - Empresa");
@@ -106,6 +108,31 @@ TEST_F(MainWindow, CaptionFollowsTheModuleAndTheActiveChild) {
   QCoreApplication::processEvents();
   EXPECT_EQ(m.ventanasAbiertas(), 0);
   EXPECT_EQ(m.windowTitle(), base("Control de Asistencia"));
+}
+
+TEST_F(MainWindow, RemembersWhereTheUserLeftIt) {
+  // Remembered only where the installation made the settings file.
+  QFile ini(env.programFolder() + "Velora.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Velora]\r\nSkin=Blue\r\n");
+  ini.close();
+  {
+    TfrmMainVelora& m = open();
+    ASSERT_TRUE(m.isMaximized());
+    m.showNormal();
+    m.setGeometry(40, 30, 900, 650);
+    QCoreApplication::processEvents();
+    m.close();
+    main.reset();
+  }
+  TfrmMainVelora& m = open();
+  EXPECT_FALSE(m.isMaximized());
+  EXPECT_EQ(m.size(), QSize(900, 650));
+  QFile again(env.programFolder() + "Velora.ini");
+  ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+  const QByteArray text = again.readAll();
+  EXPECT_TRUE(text.contains("Skin=Blue")) << text.toStdString();  // the other settings stay
+  EXPECT_TRUE(text.contains("[Ventanas]")) << text.toStdString();
 }
 
 TEST_F(MainWindow, StatusPanelZeroTakesHalfTheWidth) {
@@ -135,8 +162,11 @@ TEST_F(MainWindow, TabRowStartsWhereTheStoreSays) {
   };
   for (const auto& c : cases) {
     velora::testing::TempMachineStore local;
-    if (c.content && QByteArray(c.content) == "dir") ASSERT_TRUE(QDir().mkpath(local.path()));
-    else if (c.content) local.write(QString::fromLatin1(c.content));
+    if (c.content && QByteArray(c.content) == "dir") {
+      ASSERT_TRUE(QDir().mkpath(local.path()));
+    } else if (c.content) {
+      local.write(QString::fromLatin1(c.content));
+    }
     TfrmMainVelora m;
     EXPECT_EQ(m.mdiArea->tabPosition(), c.expected) << (c.content ? c.content : "(no store)");
   }

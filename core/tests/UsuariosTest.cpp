@@ -25,6 +25,7 @@
 #include "core/UsuariosSistema.h"
 #include "core/UsuariosSistemaDatos.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/DropDown.h"
 #include "testing/CoreFixtures.h"
 #include "testing/QtPrinters.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -564,7 +565,13 @@ TEST_F(Usuarios, ThePickerListsUsersByLoginAndFindsNamesInAnyCase) {
     EXPECT_EQ(picker.windowTitle(), QString("Seleccionar Usuarios del Sistema"));
     EXPECT_EQ(picker.Opcion, QString("UsuariosSistema"));
     EXPECT_EQ(picker.ptr_Form.data(), &win);
-    EXPECT_EQ(picker.pos(), win.btnSeleccionarUsuarios->mapToGlobal(QPoint(1, win.btnSeleccionarUsuarios->height())));
+    // Below its button, moved left no more than the screen asks.
+    const QRect anchor(win.btnSeleccionarUsuarios->mapToGlobal(QPoint(0, 0)), win.btnSeleccionarUsuarios->size());
+    const QRect screen = win.screen()->availableGeometry();
+    EXPECT_EQ(picker.y(), anchor.bottom() + 1);
+    EXPECT_LE(picker.x(), anchor.left() + 1);
+    EXPECT_TRUE(picker.x() == anchor.left() + 1 || picker.x() + picker.width() >= screen.right() - 8) << picker.x();
+    EXPECT_LE(picker.x() + picker.width(), screen.right() + 1);
     const auto& m = picker.cxGrid->model();
     EXPECT_EQ(m.count(), 0);  // empty until the first search
     picker.btnBuscarClick();

@@ -27,6 +27,7 @@
 #include "platform/DialogRegistry.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/DropDown.h"
 #include "testing/LoginScript.h"
 #include "testing/QtPrinters.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -332,7 +333,9 @@ TEST_F(Catalogues, FailedWritesRollBackShowTheirErrorAndLogTheirLine) {
       // Nothing changed, and the panel keeps what was typed.
       EXPECT_EQ(count(s), 1);
       EXPECT_EQ(stored(s, 1).toString(), "Uno");
-      if (which != "delete") EXPECT_EQ(win->edDescripcion->text(), which == "insert" ? "Nueva" : "Cambiada");
+      if (which != "delete") {
+        EXPECT_EQ(win->edDescripcion->text(), which == "insert" ? "Nueva" : "Cambiada");
+      }
       EXPECT_EQ(win->cxGrid->model().count(), 1);
       // "Guardar" empties the status first; a failed delete leaves it.
       EXPECT_EQ(w.status(), which == "delete" ? "antes" : "");
@@ -751,7 +754,13 @@ TEST_F(Departments, TheHeadAndParentButtonsOpenTheirLookups) {
     auto& list = static_cast<TfrmSeleccionarDepartamentos&>(d);
     EXPECT_EQ(list.Opcion, "DepartamentoPadre");
     EXPECT_EQ(list.ptr_Form.data(), &win);
-    EXPECT_EQ(d.pos(), win.btnSeleccionarPadre->mapToGlobal(QPoint(1, win.btnSeleccionarPadre->height())));
+    // Below its button, moved left no more than the screen asks.
+    const QRect anchor(win.btnSeleccionarPadre->mapToGlobal(QPoint(0, 0)), win.btnSeleccionarPadre->size());
+    const QRect screen = win.screen()->availableGeometry();
+    EXPECT_EQ(d.y(), anchor.bottom() + 1);
+    EXPECT_LE(d.x(), anchor.left() + 1);
+    EXPECT_TRUE(d.x() == anchor.left() + 1 || d.x() + d.width() >= screen.right() - 8) << d.x();
+    EXPECT_LE(d.x() + d.width(), screen.right() + 1);
     list.cxGrid->setFocusedRecord(1);  // Ventas
     list.cxGridDblClick();
     return d.result();

@@ -352,9 +352,13 @@ TEST_F(EmployeeRecord, EveryColumnIsStoredAndShownAgain) {
     SCOPED_TRACE(f.column);
     covered.insert(f.column);
     const QVariant stored = column(1, f.column);
-    if (f.stored.typeId() == QMetaType::Double) EXPECT_DOUBLE_EQ(stored.toDouble(), f.stored.toDouble());
-    else if (f.stored.typeId() == QMetaType::QDateTime) EXPECT_EQ(stored.toDateTime(), f.stored.toDateTime());
-    else EXPECT_EQ(stored.toString(), f.stored.toString());
+    if (f.stored.typeId() == QMetaType::Double) {
+      EXPECT_DOUBLE_EQ(stored.toDouble(), f.stored.toDouble());
+    } else if (f.stored.typeId() == QMetaType::QDateTime) {
+      EXPECT_EQ(stored.toDateTime(), f.stored.toDateTime());
+    } else {
+      EXPECT_EQ(stored.toString(), f.stored.toString());
+    }
   }
   EXPECT_EQ(covered.size(), size_t(columns.size()));
 
@@ -364,8 +368,11 @@ TEST_F(EmployeeRecord, EveryColumnIsStoredAndShownAgain) {
   for (const Field& f : all) {
     SCOPED_TRACE(f.column);
     const QVariant shown = f.shown(win);
-    if (f.stored.typeId() == QMetaType::Double) EXPECT_DOUBLE_EQ(shown.toDouble(), f.stored.toDouble());
-    else EXPECT_EQ(shown.toString(), f.stored.toString());
+    if (f.stored.typeId() == QMetaType::Double) {
+      EXPECT_DOUBLE_EQ(shown.toDouble(), f.stored.toDouble());
+    } else {
+      EXPECT_EQ(shown.toString(), f.stored.toString());
+    }
   }
   EXPECT_EQ(win.lblClaveYNombre->text(), "  1 | Luis Ángel Ríos Peña");
   EXPECT_EQ(win.Departamento.lblDescripcion->text(), " Departamento Cinco");
@@ -471,12 +478,23 @@ TEST_F(EmployeeRecord, ASaveKeepsTheCreationAndMovesTheWorkDates) {
 TEST_F(EmployeeRecord, AFailedWriteKeepsTheInputAndSaysSo) {
   InsertEmployee(w.db(), 1, "Ana");
   TfrmExpedientes win;
+  // The boxes take no more than their columns hold...
+  EXPECT_EQ(win.edApellidoPaterno->maxLength(), 60);
+  EXPECT_EQ(win.edEMail->maxLength(), 100);
+  // ... so a text too long only gets through a box that lost its limit; the
+  // message then names the field.
   const struct {
     const char* what;
     std::function<void()> spoil;
+    QString message;
   } failures[] = {
-      {"trigger", [this] { w.env.failNextWrite("Empleados"); }},
-      {"over-long name", [&win] { win.edApellidoPaterno->setText(QString(61, 'x')); }},
+      {"trigger", [this] { w.env.failNextWrite("Empleados"); }, "Error al actualizar los datos"},
+      {"over-long name",
+       [&win] {
+         win.edApellidoPaterno->setMaxLength(100);
+         win.edApellidoPaterno->setText(QString(61, 'x'));
+       },
+       "Error al actualizar los datos: el campo \"A. Paterno\" admite hasta 60 caracteres y tiene 61"},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.what);
@@ -491,7 +509,7 @@ TEST_F(EmployeeRecord, AFailedWriteKeepsTheInputAndSaysSo) {
       }
       f.spoil();
       click(win.btnGuardar);
-      expectMessage("Error al actualizar los datos", "Velora", Icon::Error);
+      expectMessage(f.message, "Velora", Icon::Error);
       EXPECT_EQ(win.bNuevo, nuevo);
       EXPECT_EQ(win.edNombre->text(), nuevo ? "Beto" : "Ana");
     }

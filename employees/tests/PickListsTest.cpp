@@ -460,7 +460,9 @@ TEST_F(PickLists, SixListsCentreOnTheScreenUnlessPlacedBelowAButton) {
     const bool expected = QStringList({"Paises", "Nacionalidades", "Idiomas", "Religiones", "Deportes", "Pasatiempos"})
                               .contains(m.table);
     EXPECT_EQ(centred, expected);
-    if (centred) EXPECT_LE((list->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+    if (centred) {
+      EXPECT_LE((list->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+    }
   }
 }
 

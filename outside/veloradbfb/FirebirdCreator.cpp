@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,52 @@ bool execute(isc_db_handle& db, const std::string& sql, std::string& error) {
   return true;
 }
 
+// Row 1 of Empresa takes the company's texts, bound as parameters.
+bool writeCompany(isc_db_handle& db, const CompanyData& company, std::string& error) {
+  const std::string* values[] = {&company.razonSocial, &company.contacto, &company.telefono, &company.email};
+  ISC_STATUS_ARRAY status;
+  isc_tr_handle tr = 0;
+  isc_stmt_handle stmt = 0;
+  if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr)) {
+    error = statusText(status);
+    return false;
+  }
+  const auto fail = [&] {
+    error = statusText(status);
+    ISC_STATUS_ARRAY ignored;
+    if (stmt) isc_dsql_free_statement(ignored, &stmt, DSQL_drop);
+    isc_rollback_transaction(ignored, &tr);
+    return false;
+  };
+  if (isc_dsql_allocate_statement(status, &db, &stmt)) return fail();
+  const char* sql =
+      "UPDATE Empresa SET RazonSocial = ?, Solicitante = ?, Telefono1 = ?, eMail = ? WHERE ID = 1";
+  if (isc_dsql_prepare(status, &tr, &stmt, 0, sql, SQL_DIALECT_V6, nullptr)) return fail();
+  std::vector<char> area(XSQLDA_LENGTH(4));
+  auto* in = reinterpret_cast<XSQLDA*>(area.data());
+  in->version = SQLDA_VERSION1;
+  in->sqln = 4;
+  in->sqld = 4;
+  short notNull = 0;
+  for (int i = 0; i < 4; ++i) {
+    XSQLVAR& v = in->sqlvar[i];
+    v.sqltype = SQL_TEXT + 1;
+    v.sqlsubtype = 0;
+    v.sqlscale = 0;
+    v.sqllen = short(values[i]->size());
+    v.sqldata = const_cast<char*>(values[i]->data());
+    v.sqlind = &notNull;
+  }
+  if (isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, in)) return fail();
+  if (isc_dsql_free_statement(status, &stmt, DSQL_drop)) return fail();
+  stmt = 0;
+  if (isc_commit_transaction(status, &tr)) {
+    error = statusText(status);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string CreateVeloraDatabase(const CreateOptions& options, const std::vector<SchemaScript>& scripts) {
@@ -113,6 +160,15 @@ std::string CreateVeloraDatabase(const CreateOptions& options, const std::vector
         created.drop();
         return script.name + ", línea " + std::to_string(statement.line) + ": " + error;
       }
+    }
+  }
+  const CompanyData& c = options.company;
+  if (!(c.razonSocial.empty() && c.contacto.empty() && c.telefono.empty() && c.email.empty())) {
+    std::string error;
+    if (!writeCompany(db.handle, c, error)) {
+      db.detach();
+      created.drop();
+      return "no se pudieron guardar los datos de la empresa: " + error;
     }
   }
   return {};

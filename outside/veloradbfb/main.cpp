@@ -1,12 +1,16 @@
 // VeloraDBFB <database> [--server host[/port]] [--user U] [--password P] [--scripts DIR]
+//            [--razon-social NAME] [--contacto NAME] [--telefono TEXT] [--email TEXT]
 // Creates a valid Velora database: the file with UTF8 as its default
 // character set, then every schema script veloradb-*.sql of the scripts
-// folder (the program's own folder unless given), in name order.
+// folder (the program's own folder unless given), in name order, and the
+// company's name, contact, telephone and e-mail in its company record.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <unistd.h>
 
 #include "FirebirdCreator.h"
@@ -22,7 +26,8 @@ int fail(const QString& reason) {
 int usage() {
   std::fprintf(stderr,
                "uso: VeloraDBFB <base de datos> [--server host[/puerto]] [--user U] [--password P] "
-               "[--scripts carpeta]\n");
+               "[--scripts carpeta]\n"
+               "                  [--razon-social NOMBRE] [--contacto NOMBRE] [--telefono TEXTO] [--email TEXTO]\n");
   return 2;
 }
 
@@ -39,6 +44,12 @@ int main(int argc, char** argv) {
   QString database, server, scriptsFolder = QCoreApplication::applicationDirPath();
   QString user = QStringLiteral("SYSDBA"), password;
   bool passwordGiven = false;
+  // The company's texts and the sizes of their columns in Empresa.
+  struct CompanyText {
+    const char* option;
+    QString value;
+    int maximum;
+  } company[] = {{"--razon-social", {}, 100}, {"--contacto", {}, 100}, {"--telefono", {}, 30}, {"--email", {}, 100}};
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     auto value = [&](QString& target) {
@@ -55,6 +66,13 @@ int main(int argc, char** argv) {
       passwordGiven = true;
     } else if (a == "--scripts") {
       if (!value(scriptsFolder)) return usage();
+    } else if (auto* c = std::find_if(std::begin(company), std::end(company),
+                                      [&a](const CompanyText& t) { return a == QLatin1String(t.option); });
+               c != std::end(company)) {
+      if (!value(c->value)) return usage();
+      c->value = c->value.trimmed();
+      if (c->value.size() > c->maximum)
+        return fail(QStringLiteral("%1 admite hasta %2 caracteres").arg(QLatin1String(c->option)).arg(c->maximum));
     } else if (a.startsWith("--") || !database.isEmpty()) {
       return usage();
     } else {
@@ -104,6 +122,8 @@ int main(int argc, char** argv) {
   options.port = port;
   options.user = user.toStdString();
   options.password = password.toStdString();
+  options.company = {company[0].value.toStdString(), company[1].value.toStdString(), company[2].value.toStdString(),
+                     company[3].value.toStdString()};
   const std::string error = CreateVeloraDatabase(options, scripts);
   if (!error.empty()) return fail(QString::fromStdString(error));
   std::printf("Base de datos creada: %s\n", database.toLocal8Bit().constData());

@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
+#include "platform/widgets/DateEdit.h"
+
 namespace velora::grid {
 namespace {
 using Kind = EditorItem::Kind;
@@ -186,10 +188,10 @@ QWidget* EditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
       return e;
     }
     case Kind::Date: {
-      auto* e = new QDateEdit(parent);
-      e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-      e->setCalendarPopup(true);
+      // The programs' one date box: the whole date typed as people type it.
+      auto* e = new ui::DateEdit(parent);
       e->setAlignment(item_->alignment);
+      e->setMaximumWidth(QWIDGETSIZE_MAX);
       return e;
     }
     case Kind::Spin: {
@@ -220,6 +222,10 @@ void EditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
   const QVariant v = index.data(Qt::EditRole);
   if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) return memo->setPlainText(v.toString());
   if (auto* combo = qobject_cast<QComboBox*>(editor)) return combo->setCurrentText(text(v));
+  if (auto* date = qobject_cast<ui::DateEdit*>(editor)) {
+    date->setDate(v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
+    return date->selectAll();
+  }
   if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
     if (qobject_cast<QTimeEdit*>(editor) && v.canConvert<int>() && v.metaType().id() != QMetaType::QTime &&
         v.metaType().id() != QMetaType::QDateTime)
@@ -244,6 +250,12 @@ void EditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     model->setData(index, numeric ? QVariant(combo->currentIndex()) : QVariant(combo->currentText()));
     return;
   }
+  if (auto* date = qobject_cast<ui::DateEdit*>(editor)) {
+    // What was typed last counts, or the date it had when it is refused.
+    date->commitText();
+    model->setData(index, date->date());
+    return;
+  }
   if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
     const QVariant old = index.data(Qt::EditRole);
     const int type = old.metaType().id();
@@ -251,7 +263,7 @@ void EditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     // A column of minutes after midnight stays minutes.
     if (minutes && qobject_cast<QTimeEdit*>(editor)) model->setData(index, QTime(0, 0).secsTo(dt->time()) / 60);
     else if (type == QMetaType::QTime || qobject_cast<QTimeEdit*>(editor)) model->setData(index, dt->time());
-    else if (old.metaType().id() == QMetaType::QDate || qobject_cast<QDateEdit*>(editor)) model->setData(index, dt->date());
+    else if (old.metaType().id() == QMetaType::QDate) model->setData(index, dt->date());
     else model->setData(index, dt->dateTime());
     return;
   }

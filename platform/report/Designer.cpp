@@ -17,7 +17,6 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,6 +25,8 @@
 #include "platform/report/Preview.h"
 #include "platform/report/PrintSeam.h"
 #include "platform/report/Renderer.h"
+#include "platform/widgets/DropDown.h"
+#include "platform/widgets/TopBar.h"
 
 namespace velora::report {
 
@@ -209,9 +210,11 @@ ReportDesigner::ReportDesigner(Layout* layout, std::vector<DataSet*> dataSets, Q
   document_.setDataSets(std::move(dataSets));
   if (document_.layout().pages.empty()) document_.addPage();
   setWindowTitle(QStringLiteral("Diseñador de reportes"));
-  resize(1200, 800);
+  // Its designed size, within the screen.
+  resize(ui::fitToScreen(QSize(1200, 800), *this));
 
-  auto* toolbar = new QToolBar(this);
+  // Its commands stay reachable in a narrow window (the bar's overflow menu).
+  auto* toolbar = new ui::TopBar(this);
   auto* bandButton = new QToolButton(toolbar);
   bandButton->setText(QStringLiteral("Agregar banda"));
   bandButton->setPopupMode(QToolButton::InstantPopup);
@@ -219,7 +222,7 @@ ReportDesigner::ReportDesigner(Layout* layout, std::vector<DataSet*> dataSets, Q
   for (int k = 0; k <= int(BandKind::PageFooter); ++k)
     bandMenu->addAction(QString::fromUtf8(bandLabel(BandKind(k))), this, [this, k] { addBand(BandKind(k)); });
   bandButton->setMenu(bandMenu);
-  toolbar->addWidget(bandButton);
+  toolbar->addCommand(bandButton);
   toolbar->addAction(QStringLiteral("Texto"), this, [this] { addObject(ObjectKind::Text); });
   toolbar->addAction(QStringLiteral("Imagen"), this, [this] { addObject(ObjectKind::Picture); });
   toolbar->addAction(QStringLiteral("Línea"), this, [this] { addObject(ObjectKind::Line); });
@@ -272,10 +275,13 @@ ReportDesigner::ReportDesigner(Layout* layout, std::vector<DataSet*> dataSets, Q
   properties_->horizontalHeader()->setStretchLastSection(true);
   properties_->verticalHeader()->hide();
 
+  // No panel can be dragged away to nothing.
   auto* left = new QSplitter(Qt::Vertical, this);
+  left->setChildrenCollapsible(false);
   left->addWidget(tree_);
   left->addWidget(data_);
   auto* main = new QSplitter(Qt::Horizontal, this);
+  main->setChildrenCollapsible(false);
   main->addWidget(left);
   main->addWidget(view_);
   main->addWidget(properties_);

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +18,9 @@
 #include "platform/ProgramFolder.h"
 #include "platform/report/Painter.h"
 #include "platform/report/PrintSeam.h"
+#include "platform/Application.h"
+#include "platform/widgets/DropDown.h"
+#include "platform/widgets/TopBar.h"
 
 namespace velora::report {
 
@@ -32,7 +34,7 @@ QPageLayout layoutOf(const PreparedReport& r) {
 
 void showFailure(const QString& what, const QString& detail, QWidget* parent) {
   RegistraError(QStringLiteral("Reportes"), what, detail);
-  ui::messageBox(what + QStringLiteral(" \r\r") + detail, QApplication::applicationDisplayName(), ui::Icon::Error,
+  ui::messageBox(what + QStringLiteral(" \r\r") + detail, ui::messageCaption(), ui::Icon::Error,
                  QMessageBox::Ok, QMessageBox::NoButton, parent);
 }
 
@@ -42,10 +44,12 @@ ReportPreview::ReportPreview(std::unique_ptr<PreparedReport> report, Reprepare r
     : QDialog(parent), report_(std::move(report)), reprepare_(std::move(reprepare)), printer_(QPrinter::HighResolution) {
   if (!report_) report_ = std::make_unique<PreparedReport>();
   setWindowTitle(report_->title.isEmpty() ? QStringLiteral("Vista previa") : report_->title);
-  resize(1000, 760);
+  // Its designed size, within the screen.
+  resize(ui::fitToScreen(QSize(1000, 760), *this));
   applyPageLayout(printer_);
 
-  auto* toolbar = new QToolBar(this);
+  // Its commands stay reachable in a narrow window (the bar's overflow menu).
+  auto* toolbar = new ui::TopBar(this);
   toolbar->addAction(QStringLiteral("Imprimir"), this, [this] { printReport(); });
   auto* exportButton = new QToolButton(toolbar);
   exportButton->setText(QStringLiteral("Exportar"));
@@ -56,7 +60,7 @@ ReportPreview::ReportPreview(std::unique_ptr<PreparedReport> report, Reprepare r
     exportMenu->addAction(f.name, this, [this, format] { exportReport(format); });
   }
   exportButton->setMenu(exportMenu);
-  toolbar->addWidget(exportButton);
+  toolbar->addCommand(exportButton);
   toolbar->addSeparator();
   toolbar->addAction(QStringLiteral("Acercar"), this, &ReportPreview::zoomIn);
   toolbar->addAction(QStringLiteral("Alejar"), this, &ReportPreview::zoomOut);

@@ -9,13 +9,14 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportStore.h"
 #include "platform/report/WorkingFolder.h"
+#include "platform/Application.h"
 
 namespace velora::report {
 
 namespace {
 const QString kContext = QStringLiteral("Reportes");
 
-QString caption() { return QApplication::applicationDisplayName(); }
+QString caption() { return ui::messageCaption(); }
 
 void tellError(const QString& text, QWidget* parent) {
   ui::messageBox(text, caption(), ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton, parent);

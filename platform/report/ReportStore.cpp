@@ -10,13 +10,14 @@
 #include "platform/Transaccion.h"
 #include "platform/Dialogs.h"
 #include "platform/report/WorkingFolder.h"
+#include "platform/Application.h"
 
 namespace velora::report {
 
 namespace {
 
 void showError(const QString& text, QWidget* parent) {
-  ui::messageBox(text, QApplication::applicationDisplayName(), ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton,
+  ui::messageBox(text, ui::messageCaption(), ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton,
                  parent);
 }
 

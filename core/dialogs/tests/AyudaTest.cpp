@@ -67,3 +67,35 @@ TEST_F(Ayuda, MuestraShowsItModally) {
 }
 
 }  // namespace
+
+// The page the build installs beside the programs: every topic it links
+// opens, in Spanish, with its style sheet, and each page leads back.
+TEST_F(Ayuda, TheInstalledPageLeadsToEveryTopic) {
+  const QDir installed(QStringLiteral(VELORA_HELP_FOLDER));
+  ASSERT_TRUE(installed.exists("Ayuda.html")) << installed.path().toStdString();
+  QDir().mkpath(env.programFolder() + "Ayuda");
+  for (const QString& name : installed.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(installed.filePath(name), env.programFolder() + "Ayuda/" + name));
+
+  TfrmAyuda w;
+  EXPECT_TRUE(script.messages.empty());
+  auto* browser = static_cast<velora::LocalBrowser*>(w.wbAyuda);
+  EXPECT_TRUE(browser->toPlainText().contains("Ayuda de Velora"));
+  const QUrl index = browser->source();
+  const struct {
+    const char* page;
+    const char* text;
+  } topics[] = {{"ingreso.html", "Entrar al sistema"},         {"ventana.html", "La ventana principal"},
+                {"empleados.html", "Registro de Empleados"},   {"catalogos.html", "Catálogos"},
+                {"empresa.html", "Datos de la Empresa"},       {"usuarios.html", "Usuarios del Sistema"}};
+  for (const auto& t : topics) {
+    browser->setSource(index);
+    EXPECT_TRUE(browser->toHtml().contains(t.page)) << t.page;  // linked from the index
+    browser->follow(QUrl(QString::fromLatin1(t.page)));
+    EXPECT_EQ(browser->source().fileName(), QString::fromLatin1(t.page));
+    EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8(t.text))) << t.page;
+    EXPECT_TRUE(browser->toHtml().contains("Ayuda.html")) << t.page;  // back to the index
+  }
+  // The style sheet is found where the pages name it.
+  EXPECT_TRUE(browser->loadResource(QTextDocument::StyleSheetResource, QUrl("estilo.css")).isValid());
+}

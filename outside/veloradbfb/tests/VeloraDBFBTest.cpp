@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
@@ -122,6 +123,42 @@ TEST(VeloraDBFB, LeavesNoFileWhenAScriptFails) {
   EXPECT_EQ(runDbfb({target, "--password", TestEnv::password(), "--scripts", scripts}, &out), 1);
   EXPECT_TRUE(out.contains("veloradb-01-x.sql, línea 2")) << out.toStdString();
   EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(VeloraDBFB, NamesTheCompanyItCreatesTheDatabaseFor) {
+  TestEnv env;
+  const QString target = env.programFolder() + "DB/empresa.fdb";
+  const QString name = QStringLiteral("Abarrotes O'Hara y Peña, S.A. de C.V.");
+  QString out;
+  ASSERT_EQ(runDbfb({target, "--password", TestEnv::password(), "--razon-social", name, "--contacto", "Lucía Ríos",
+                     "--telefono", "55 1234 5678", "--email", "rh@ohara.mx"},
+                    &out),
+            0)
+      << out.toStdString();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "empresa");
+    db.setDatabaseName(target);
+    db.setUserName(TestEnv::user());
+    db.setPassword(TestEnv::password());
+    db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT RazonSocial, Solicitante, Telefono1, eMail, RFC FROM Empresa WHERE ID = 1"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), name);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("Lucía Ríos"));
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("55 1234 5678"));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("rh@ohara.mx"));
+    EXPECT_EQ(q.value(4).toString(), QString());
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("empresa");
+
+  // A name the column cannot hold is refused before anything is made.
+  const QString other = env.programFolder() + "DB/larga.fdb";
+  EXPECT_EQ(runDbfb({other, "--password", TestEnv::password(), "--razon-social", QString(101, 'x')}, &out), 1);
+  EXPECT_TRUE(out.contains("--razon-social admite hasta 100 caracteres")) << out.toStdString();
+  EXPECT_FALSE(QFile::exists(other));
 }
 
 TEST(VeloraDBFB, CreatesThroughTheServerAndRefusesABadLogin) {
