@@ -44,7 +44,8 @@ function(velora_add_subfolders)
   endforeach()
 endfunction()
 
-# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [CORE] [ENV ...] [PREFIX <text>])
+# velora_add_gtest(<target> LABEL <label> SOURCES ... [LIBS ...] [GUI] [PLAIN] [CORE] [ENV ...] [PREFIX <text>]
+#                  [LOCK <resource>])
 #   One GoogleTest binary; every test case becomes a ctest entry carrying the
 #   subsystem label, so `ctest -L core` runs just that subsystem.
 #   PLAIN: GoogleTest's own main and no Qt (SDK, transports, engines).
@@ -52,8 +53,10 @@ endfunction()
 #   GUI: the test shows Qt widgets on the offscreen platform; leak detection
 #   is off there because the platform plugins keep allocations until exit.
 #   PREFIX: put before every test name, so `ctest -R` can pick a group.
+#   LOCK: a resource the cases use one at a time (ctest RESOURCE_LOCK), such
+#   as "libreoffice" for the conversions of the office test kit.
 function(velora_add_gtest target)
-  cmake_parse_arguments(T "GUI;PLAIN;CORE" "LABEL;PREFIX" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;PLAIN;CORE" "LABEL;PREFIX;LOCK" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   if(T_PLAIN)
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
@@ -75,12 +78,16 @@ function(velora_add_gtest target)
   # directly (one process per test case).
   gtest_add_tests(TARGET ${target} SOURCES ${T_SOURCES} TEST_PREFIX "${T_PREFIX}" TEST_LIST cases)
   set_tests_properties(${cases} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
+  if(T_LOCK)
+    set_tests_properties(${cases} PROPERTIES RESOURCE_LOCK "${T_LOCK}")
+  endif()
 endfunction()
 
 # velora_add_fuzz(<target> SOURCES ... [LIBS ...] CORPUS <folder> LABEL <label> [RUNS <n>] [MAX_LEN <n>])
 #   A libFuzzer target for a parser of bytes from a terminal or a file, built
 #   with VELORA_BUILD_FUZZ (clang), and a test that replays its seed corpus
 #   (checked in under CORPUS) and then runs it for RUNS more inputs (20000).
+#   The calling folder is on its include path.
 #   New inputs land in the build folder, never in the sources. By hand:
 #     build/fuzz/bin/<target> -max_total_time=600 build/fuzz/fuzz-corpus/<target> <CORPUS>
 function(velora_add_fuzz target)
@@ -95,6 +102,7 @@ function(velora_add_fuzz target)
     set(F_MAX_LEN 4096)
   endif()
   add_executable(${target} ${F_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${F_LIBS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)

@@ -542,9 +542,11 @@ void TfrmUsuariosSistema::btnSuprimirClick() {
     error(QStringLiteral("Error al suprimir el usuario, consulte la bitácora"));
     return;
   }
-  // A server user that is already gone counts as dropped.
+  // A server user that is already gone counts as dropped; the rights he
+  // left behind go all the same, or a later user of that name would get them.
   const bool existeServidor = ExisteUser(login, &falla);
-  const bool borrado = !falla && (!existeServidor || DropUsuario(login));
+  const bool borrado =
+      !falla && (existeServidor ? DropUsuario(login) : usuarios::RevocaDerechos(ParametrosDelLogin(), login));
   if (frmMainVelora) frmMainVelora->ConnectDB();
   if (!borrado) {
     error(QStringLiteral("Error al suprimir (Drop) el usuario, consulte la bitácora"));

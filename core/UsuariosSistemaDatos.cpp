@@ -8,6 +8,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "core/Derechos.h"
 #include "platform/Bitacora.h"
 #include "platform/Transaccion.h"
 
@@ -33,8 +34,13 @@ void ejecuta(QSqlQuery& q) {
 }
 
 // The login as the server stores it, quoted: a name that is also a word of
-// the language (SELECT, USER) stays a name.
-QString identificador(const QString& login) { return QLatin1Char('"') + login.trimmed().toUpper() + QLatin1Char('"'); }
+// the language (SELECT, USER) stays a name. Only a login ValidaLogin accepts
+// ever reaches a statement, whoever calls.
+QString identificador(const QString& login) {
+  if (ValidaLogin(login.trimmed()) != ValidacionLogin::Valido)
+    throw Falla(QStringLiteral("Login no válido para el servidor"));
+  return QLatin1Char('"') + login.trimmed().toUpper() + QLatin1Char('"');
+}
 
 // A text as a string literal of the server: quotes doubled.
 QString literal(const QString& texto) {
@@ -243,70 +249,56 @@ bool CambiaPasswordServidor(const ParametrosConexion& conexion, const QString& l
   });
 }
 
-bool BorraUsuarioServidor(const ParametrosConexion& conexion, const QString& login) {
-  return registra(QStringLiteral("Error al dropear al usuario"), {}, [&] {
-    ejecutaEnServidor(conexion, {QStringLiteral("DROP USER %1").arg(identificador(login))});
+bool RevocaDerechos(const ParametrosConexion& conexion, const QString& login) {
+  return registra(QStringLiteral("Error al quitar los derechos"), {}, [&] {
+    ejecutaEnServidor(conexion, {QStringLiteral("REVOKE ALL ON ALL FROM USER %1").arg(identificador(login))});
   });
 }
 
-const QStringList& TablasConDerechos() {
-  static const QStringList tablas{
-      // The program's tables since its first version.
-      QStringLiteral("Checadas"), QStringLiteral("Informes"), QStringLiteral("Cuentas"),
-      QStringLiteral("Departamentos"), QStringLiteral("Grupos"), QStringLiteral("Empresa"),
-      QStringLiteral("Procesos"), QStringLiteral("ProgramaDia"), QStringLiteral("Programas"),
-      QStringLiteral("ProgramaTerminal"), QStringLiteral("Roles"), QStringLiteral("Terminales"),
-      QStringLiteral("TipoProceso"), QStringLiteral("TipoVerificacion"), QStringLiteral("UsuariosTerminal"),
-      QStringLiteral("RegFotoHuella"), QStringLiteral("ZonasHorarias"), QStringLiteral("SMS"), QStringLiteral("Logs"),
-      QStringLiteral("TipoDia"), QStringLiteral("Incidencias"), QStringLiteral("CatalogoIncidencias"),
-      QStringLiteral("TipoChecada"), QStringLiteral("Fechas"), QStringLiteral("CalendarioMaestro"),
-      QStringLiteral("CalendarioDetalle"), QStringLiteral("Horarios"), QStringLiteral("PlanAsistenciaMaestro"),
-      QStringLiteral("PlanAsistenciaDetalle"), QStringLiteral("Periodos"), QStringLiteral("Asistencia"),
-      QStringLiteral("ReglaVacacionalMaestro"), QStringLiteral("ReglaVacacionalDetalle"),
-      QStringLiteral("CentrosDeCosto"), QStringLiteral("Sucursales"), QStringLiteral("Empleados"),
-      QStringLiteral("Paises"), QStringLiteral("Nacionalidades"), QStringLiteral("Estados"),
-      QStringLiteral("Festivos"), QStringLiteral("Puestos"), QStringLiteral("UsuariosSistema"),
-      // Tables added since: layouts, reprocessing, calendar groups, the
-      // personnel file and the lookups it reads.
-      QStringLiteral("Reportes"), QStringLiteral("ChecadasRep"), QStringLiteral("GrupoCalendario"),
-      QStringLiteral("DatosPersonales"), QStringLiteral("DeportesEmpleado"), QStringLiteral("PasatiemposEmpleado"),
-      QStringLiteral("FichaMedica"), QStringLiteral("Escolaridad"), QStringLiteral("Habilidades"),
-      QStringLiteral("IdiomaEmpleado"), QStringLiteral("SoftwareEmpleado"), QStringLiteral("HistoriaLaboral"),
-      QStringLiteral("Continentes"), QStringLiteral("Idiomas"), QStringLiteral("Religiones"),
-      QStringLiteral("Deportes"), QStringLiteral("Pasatiempos")};
-  return tablas;
+bool BorraUsuarioServidor(const ParametrosConexion& conexion, const QString& login) {
+  return registra(QStringLiteral("Error al dropear al usuario"), {}, [&] {
+    const QString usuario = identificador(login);
+    // The server keeps a dropped user's rights: a later user of that name
+    // would inherit them.
+    ejecutaEnServidor(conexion, {QStringLiteral("REVOKE ALL ON ALL FROM USER %1").arg(usuario),
+                                 QStringLiteral("DROP USER %1").arg(usuario)});
+  });
 }
 
 bool OtorgaDerechos(const ParametrosConexion& conexion, const QString& login) {
   return registra(QStringLiteral("Error al dar derechos"), {}, [&] {
+    const QString usuario = identificador(login);
     ConexionServidor servidor;
     QSqlDatabase db = servidor.abre(conexion);
-    QSet<QString> existentes;
+    // The objects the database has, by kind (names as the server stores them).
+    QSet<QString> existentes[3];
     {
+      const QString consultas[3] = {
+          QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")};
       QSqlQuery q(db);
       q.setForwardOnly(true);
-      if (!q.exec(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")))
-        throw Falla(textoError(q.lastError()));
-      while (q.next()) existentes.insert(q.value(0).toString());
+      for (int k = 0; k < 3; ++k) {
+        if (!q.exec(consultas[k])) throw Falla(textoError(q.lastError()));
+        while (q.next()) existentes[k].insert(q.value(0).toString());
+      }
     }
-    const QString usuario = identificador(login);
     ScopedTransaction transaccion(db);
     if (!transaccion.started()) throw Falla(textoError(db.lastError()));
     QSqlQuery q(db);
-    for (const QString& tabla : TablasConDerechos()) {
-      if (!existentes.contains(tabla.toUpper())) {
-        RegistraEvento(kContexto, QStringLiteral("Sin derechos sobre la tabla ") + tabla + QStringLiteral(": no existe"));
+    for (const derechos::Derecho& d : derechos::TablaDeDerechos()) {
+      // Only a name the database itself lists goes into a statement.
+      if (!existentes[int(d.objeto)].contains(d.nombre.toUpper())) {
+        static const QString kClase[] = {QStringLiteral("la tabla "), QStringLiteral("el generador "),
+                                         QStringLiteral("el procedimiento ")};
+        RegistraEvento(kContexto, QStringLiteral("Sin derechos sobre ") + kClase[int(d.objeto)] + d.nombre +
+                                      QStringLiteral(": no existe"));
         continue;
       }
-      const bool soloLectura = tabla == QLatin1String("UsuariosSistema");
       // What the user held before (a right to pass rights on, say) goes first.
-      const QString sentencias[] = {
-          QStringLiteral("REVOKE ALL ON %1 FROM USER %2").arg(tabla, usuario),
-          QStringLiteral("GRANT %1 ON %2 TO USER %3")
-              .arg(soloLectura ? QStringLiteral("SELECT") : QStringLiteral("ALL"), tabla, usuario)};
-      for (const QString& s : sentencias)
-        if (!q.exec(s)) throw Falla(tabla + QStringLiteral(": ") + textoError(q.lastError()));
+      for (const QString& sentencia : {derechos::SentenciaRevoke(d, usuario), derechos::SentenciaGrant(d, usuario)})
+        if (!q.exec(sentencia)) throw Falla(d.nombre + QStringLiteral(": ") + textoError(q.lastError()));
     }
     q.finish();
     if (!transaccion.commit()) throw Falla(textoError(db.lastError()));

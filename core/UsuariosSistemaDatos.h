@@ -65,21 +65,23 @@ Existencia ExisteUsuarioServidor(QSqlDatabase db, const QString& login);
 
 // Statements on the server, run on a second connection opened with the
 // given parameters for the call and closed after it, so the main connection
-// and the queries other windows hold on it stay open. The login must have
-// passed ValidaLogin; the password goes in as a literal.
+// and the queries other windows hold on it stay open. A login ValidaLogin
+// refuses fails without a statement; the password goes in as a literal.
 bool CreaUsuarioServidor(const ParametrosConexion& conexion, const QString& login, const QString& password);
 bool CambiaPasswordServidor(const ParametrosConexion& conexion, const QString& login, const QString& password);
+// Takes back every right the user holds in this database, then drops the
+// server user (the server would keep the rights for a later user of that
+// name).
 bool BorraUsuarioServidor(const ParametrosConexion& conexion, const QString& login);
+// Takes back every right the user holds in this database (a user whose
+// server account is already gone).
+bool RevocaDerechos(const ParametrosConexion& conexion, const QString& login);
 
-// The tables a user gets rights on, in the order they are granted. Later
-// features add theirs here.
-const QStringList& TablasConDerechos();
-// Gives the user all rights on each of those tables that the database has
-// (a table it lacks is skipped with a log line), without the right to pass
-// them on; on UsuariosSistema only the right to read, since the login
-// reads the user's permissions there and only the administrator writes them.
-// Rights the user held before on those tables are replaced. All in one
-// transaction: on failure the user keeps the rights he had.
+// Gives the user the rights of every row of the rights table
+// (core/Derechos.h) whose object the database has (a missing one is skipped
+// with a log line), without the right to pass them on. Rights the user held
+// before on those objects are replaced. All in one transaction: on failure
+// the user keeps the rights he had.
 bool OtorgaDerechos(const ParametrosConexion& conexion, const QString& login);
 
 }  // namespace velora::usuarios

@@ -6,11 +6,19 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "platform/Formato.h"
 #include "platform/grid/Grid.h"
 
 QPointer<TfraPuestos> fraPuestos;
 
 namespace {
+
+// The salary as the edit and the grid show it: two decimals, digits grouped
+// by blanks ("1 234 567.89").
+QString textoSalario(double salario) {
+  static const velora::FloatFormat formato(QStringLiteral("### ### ##0.00;"));
+  return formato.format(salario);
+}
 
 // The salary edit: two decimals, digits grouped by blanks.
 class SalarioEdit : public QDoubleSpinBox {
@@ -22,7 +30,7 @@ class SalarioEdit : public QDoubleSpinBox {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setGroupSeparatorShown(false);
   }
-  QString textFromValue(double value) const override { return TfraPuestos::TextoSalario(value); }
+  QString textFromValue(double value) const override { return textoSalario(value); }
   double valueFromText(const QString& text) const override {
     return QString(text).remove(QLatin1Char(' ')).toDouble();
   }
@@ -71,15 +79,6 @@ const velora::employees::CatalogueTexts& TfraPuestos::Textos() {
   return t;
 }
 
-QString TfraPuestos::TextoSalario(double salario) {
-  const QString fixed = QString::number(std::abs(salario), 'f', 2);
-  const qsizetype point = fixed.indexOf(QLatin1Char('.'));
-  QString whole = fixed.left(point);
-  for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(' '));
-  const bool negative = salario < 0 && fixed != QLatin1String("0.00");
-  return (negative ? QStringLiteral("-") : QString()) + whole + fixed.mid(point);
-}
-
 TfraPuestos::TfraPuestos(QWidget* parent) : CatalogueWindow(Tabla(), Textos(), parent) {
   setObjectName(QStringLiteral("fraPuestos"));
   fraPuestos = this;
@@ -93,7 +92,7 @@ TfraPuestos::TfraPuestos(QWidget* parent) : CatalogueWindow(Tabla(), Textos(), p
 void TfraPuestos::setGridColumns(const velora::employees::Filas& filas) {
   velora::employees::ColumnasDeAlias(*cxGrid, filas);
   // The salary reads as in the edit.
-  cxGrid->column(3).displayText = [](const QVariant& v) { return TextoSalario(v.toDouble()); };
+  cxGrid->column(3).displayText = [](const QVariant& v) { return textoSalario(v.toDouble()); };
   cxGrid->column(3).alignment = Qt::AlignRight | Qt::AlignVCenter;
   cxGrid->refresh();
 }

@@ -21,9 +21,6 @@ class TfraPuestos : public velora::employees::CatalogueWindow {
 
   static const velora::employees::TablaCatalogo& Tabla();
   static const velora::employees::CatalogueTexts& Textos();
-  // A salary as the window shows it: two decimals, groups of three digits
-  // separated by blanks ("1 234 567.89").
-  static QString TextoSalario(double salario);
 
  protected:
   void setGridColumns(const velora::employees::Filas& filas) override;

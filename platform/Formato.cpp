@@ -1,9 +1,11 @@
 #include "platform/Formato.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velora {
 namespace {
@@ -142,7 +144,11 @@ void formatInto(QString& out, const QString& f, const QDate& date, const QTime& 
 
 }  // namespace
 
-// One section of a number picture.
+// One section of a number picture. Text standing between digit places stays
+// where it stands: intText[k] follows integer place k (from the left) and
+// shows only when a digit shows at or before that place; decText[k] follows
+// decimal place k and shows only when a further decimal shows. Text before
+// the first place and after the last one always shows.
 struct Picture {
   QString prefix, suffix;
   int intZeros = 0;   // digits always shown before the point
@@ -153,6 +159,8 @@ struct Picture {
   bool expSignAlways = false;
   int expDigits = 0;
   bool hasDigits = false;
+  std::vector<QString> intText, decText;
+  QString pointText;  // between the point and the first decimal
 };
 
 struct FloatFormat::Sections {
@@ -190,34 +198,54 @@ QStringList splitSections(const QString& f) {
 Picture parsePicture(const QString& s) {
   Picture p;
   bool afterPoint = false;
-  bool seenDigit = false;
+  // Where text read since the last place goes once the next place is seen.
+  enum class Slot { Prefix, Int, Point, Dec, Exponent } slot = Slot::Prefix;
+  QString pending;
+  auto flush = [&] {
+    switch (slot) {
+      case Slot::Prefix: p.prefix += pending; break;
+      case Slot::Int: p.intText.back() += pending; break;
+      case Slot::Point: p.pointText += pending; break;
+      case Slot::Dec: p.decText.back() += pending; break;
+      case Slot::Exponent: p.suffix += pending; break;
+    }
+    pending.clear();
+  };
   for (int i = 0; i < s.size(); ++i) {
     const QChar c = s.at(i);
-    QString& literal = seenDigit ? p.suffix : p.prefix;
     if (c == '\'' || c == '"') {
       const int end = s.indexOf(c, i + 1);
-      literal += s.mid(i + 1, end < 0 ? -1 : end - i - 1);
+      pending += s.mid(i + 1, end < 0 ? -1 : end - i - 1);
       i = end < 0 ? s.size() : end;
-    } else if (c == '0' || c == '#') {
-      seenDigit = true;
+    } else if ((c == '0' || c == '#') && !p.scientific) {
+      flush();
       p.hasDigits = true;
       if (!afterPoint) {
         if (c == '0') ++p.intZeros;
-      } else if (c == '0') {
-        p.decZeros += 1 + p.decHashes;  // a 0 after a # still fixes both places
-        p.decHashes = 0;
+        p.intText.emplace_back();
+        slot = Slot::Int;
       } else {
-        ++p.decHashes;
+        if (c == '0') {
+          p.decZeros += 1 + p.decHashes;  // a 0 after a # still fixes both places
+          p.decHashes = 0;
+        } else {
+          ++p.decHashes;
+        }
+        p.decText.emplace_back();
+        slot = Slot::Dec;
       }
     } else if (c == '.' && !afterPoint && !p.scientific) {
+      flush();
       afterPoint = true;
-      seenDigit = true;
       p.hasDigits = true;
+      slot = Slot::Point;
     } else if (c == ',' && !afterPoint) {
       // A comma anywhere before the point asks for thousands separators,
       // also at the start of a section (",0.00", "-,0.00").
       p.thousands = true;
-    } else if ((c == 'E' || c == 'e') && seenDigit && i + 1 < s.size() && (s.at(i + 1) == '+' || s.at(i + 1) == '-')) {
+    } else if ((c == 'E' || c == 'e') && p.hasDigits && !p.scientific && i + 1 < s.size() &&
+               (s.at(i + 1) == '+' || s.at(i + 1) == '-')) {
+      flush();
       p.scientific = true;
       p.expSignAlways = s.at(i + 1) == '+';
       i += 2;
@@ -226,21 +254,36 @@ Picture parsePicture(const QString& s) {
         ++i;
       }
       --i;
+      slot = Slot::Exponent;
     } else {
-      literal += c;
+      pending += c;
     }
   }
+  // Text after the last place is the section's suffix.
+  p.suffix += pending;
   return p;
 }
 
-QString groupThousands(const QString& digits) {
-  QString out;
-  const int n = digits.size();
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += ',';
-    out += digits.at(i);
+// The integer digits laid into their places from the right, with the text
+// between places and the thousands separators; digits beyond the places go
+// before the first one.
+QString layInteger(const Picture& p, const QString& digits) {
+  QString reversed;
+  int remaining = int(digits.size());
+  int placed = 0;
+  auto place = [&] {
+    if (p.thousands && placed > 0 && placed % 3 == 0) reversed += ',';
+    reversed += digits.at(--remaining);
+    ++placed;
+  };
+  for (int k = int(p.intText.size()) - 1; k >= 0; --k) {
+    if (remaining == 0) break;
+    for (int j = int(p.intText[size_t(k)].size()) - 1; j >= 0; --j) reversed += p.intText[size_t(k)].at(j);
+    place();
   }
-  return out;
+  while (remaining > 0) place();
+  std::reverse(reversed.begin(), reversed.end());
+  return reversed;
 }
 
 QString applyPicture(const Picture& p, double value) {
@@ -265,9 +308,14 @@ QString applyPicture(const Picture& p, double value) {
   while (decPart.size() > p.decZeros && decPart.endsWith('0')) decPart.chop(1);
   if (intPart == QLatin1String("0") && p.intZeros == 0) intPart.clear();
   while (intPart.size() < p.intZeros) intPart.prepend('0');
-  if (p.thousands) intPart = groupThousands(intPart);
-  QString out = intPart;
-  if (!decPart.isEmpty()) out += '.' + decPart;
+  QString out = layInteger(p, intPart);
+  if (!decPart.isEmpty()) {
+    out += '.' + p.pointText;
+    for (int k = 0; k < decPart.size(); ++k) {
+      out += decPart.at(k);
+      if (k + 1 < decPart.size()) out += p.decText[size_t(k)];
+    }
+  }
   if (p.scientific) {
     out += 'E';
     if (exponent < 0) out += '-';

@@ -20,6 +20,7 @@ QMessageBox::StandardButton defaultAnswer(const ui::MessageRequest& r) {
 DialogScript::DialogScript() {
   ui::setMessageHook([this](const ui::MessageRequest& r) {
     messages.push_back(r);
+    if (onMessage) onMessage(r);
     if (answers_.empty()) return defaultAnswer(r);
     const auto a = answers_.front();
     answers_.pop_front();

@@ -26,6 +26,9 @@ class DialogScript {
   void shellSucceeds(bool ok) { shellResult_ = ok; }
 
   std::vector<ui::MessageRequest> messages;
+  // Called with each message box while it is shown (before its answer), so a
+  // test can act in the middle of a run.
+  std::function<void(const ui::MessageRequest&)> onMessage;
   std::vector<ui::FileDialogRequest> fileDialogs;
   QStringList opened;  // files given to the shell
 

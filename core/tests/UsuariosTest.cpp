@@ -222,15 +222,7 @@ class Usuarios : public ::testing::Test {
     return out;
   }
   // Logs in at the login dialog; true when the server took the password.
-  bool logIn(const QString& login, const QString& password) {
-    w.env.writeIni(velora::testing::FirebirdIni(w.env));
-    TfrmPassword dialog;
-    dialog.edtUsuario->setText(login);
-    dialog.edtPassword->setText(password);
-    w.script.messages.clear();
-    dialog.btnAceptarClick();
-    return dialog.ConexionValida;
-  }
+  bool logIn(const QString& login, const QString& password) { return w.logIn(login, password); }
   // The main window logged in as the administrator again.
   void backToSysdba() {
     LoginUsuario = velora::testing::TestEnv::user();
@@ -476,6 +468,22 @@ TEST_F(Usuarios, AFailedGrantIsReportedAndLeavesNoRights) {
            l.contains("Derechos forzados a fallar");
   })) << log.join("\n").toStdString();
   EXPECT_TRUE(logFree("clave"));
+}
+
+TEST_F(Usuarios, ServerStatementsRefuseALoginThatIsNoPlainIdentifierWhoeverCalls) {
+  const ParametrosConexion conexion = ParametrosDelLogin();
+  for (const QString& login : {QString("a b"), QString("x\";DROP USER SYSDBA;--"), QString("SYSDBA"), QString("public"),
+                               QString(""), QString(32, 'a')}) {
+    SCOPED_TRACE(login.toStdString());
+    EXPECT_FALSE(usuarios::CreaUsuarioServidor(conexion, login, "clave"));
+    EXPECT_FALSE(usuarios::CambiaPasswordServidor(conexion, login, "clave"));
+    EXPECT_FALSE(usuarios::OtorgaDerechos(conexion, login));
+    EXPECT_FALSE(usuarios::RevocaDerechos(conexion, login));
+    EXPECT_FALSE(usuarios::BorraUsuarioServidor(conexion, login));
+  }
+  // SYSDBA is still there and keeps his password.
+  EXPECT_TRUE(w.main->ConnectDB());
+  EXPECT_TRUE(w.logLines().last().endsWith("|Error: |Login no válido para el servidor"));
 }
 
 TEST_F(Usuarios, AFailedExistenceCheckWritesNothing) {

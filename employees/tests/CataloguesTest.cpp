@@ -492,9 +492,10 @@ TEST_F(Catalogues, TheDailySalaryKeepsItsCents) {
   EXPECT_EQ(win.cxGrid->cellText(0, 3), "1 234 567.89");
   EXPECT_EQ(w.value("SELECT CAST(SalarioDiario AS VARCHAR(30)) FROM Puestos WHERE ClavePuesto = 1").toString(),
             "1234567.8900");
-  EXPECT_EQ(TfraPuestos::TextoSalario(0), "0.00");
-  EXPECT_EQ(TfraPuestos::TextoSalario(-1500.5), "-1 500.50");
-  EXPECT_EQ(TfraPuestos::TextoSalario(999.999), "1 000.00");
+  for (const auto& [value, text] : {std::pair{0.0, "0.00"}, {-1500.5, "-1 500.50"}, {999.999, "1 000.00"}}) {
+    win.edSalarioDiario->setValue(value);
+    EXPECT_EQ(win.edSalarioDiario->text(), QString(text)) << value;
+  }
   // "Nuevo" clears the salary; loading a row brings its own.
   win.btnNuevoClick();
   EXPECT_EQ(win.edSalarioDiario->value(), 0);

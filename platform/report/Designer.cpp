@@ -555,7 +555,10 @@ bool ReportDesigner::loadPicture() {
 
 void ReportDesigner::preview() {
   std::vector<DataSet*> sets = document_.dataSets();
-  ReportPreview dialog(prepareReport(document_.layout(), sets), {}, this);
+  QString error;
+  auto prepared = prepareReport(document_.layout(), sets, {}, &error);
+  if (!prepared) return tell(error);
+  ReportPreview dialog(std::move(prepared), {}, this);
   execModal(dialog);
 }
 

@@ -4,15 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
-#include <QXmlStreamWriter>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QXmlStreamWriter>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "platform/report/Painter.h"
 #include "platform/report/TextMetrics.h"
@@ -27,11 +30,6 @@ QString mm(double v) {
   QString s = QString::number(v, 'f', 2);
   while (s.contains('.') && (s.endsWith('0') || s.endsWith('.'))) s.chop(1);
   return s;
-}
-
-QPageLayout pageLayout(const PreparedPage& page) {
-  return QPageLayout(QPageSize(page.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 bool commit(QSaveFile& file, const QByteArray& data, QString* error) {
@@ -264,17 +262,26 @@ QByteArray xml(const PreparedReport& r) {
   return bytes;
 }
 
-bool writeJpegs(const PreparedReport& r, const QString& path, QString* error, QStringList* written) {
+// The file of sheet p (from 0): the path itself, then name_2.jpg, ...
+QString jpegName(const QString& path, int p) {
+  if (p == 0) return path;
   const QFileInfo info(path);
-  const QString base = info.path() + '/' + info.completeBaseName();
   const QString suffix = info.suffix().isEmpty() ? QStringLiteral("jpg") : info.suffix();
-  QStringList done;
-  auto undo = [&] {
-    for (const QString& f : done) QFile::remove(f);
-    return false;
+  return QStringLiteral("%1/%2_%3.%4").arg(info.path(), info.completeBaseName()).arg(p + 1).arg(suffix);
+}
+
+// Every sheet is written under a temporary name first; only when all are
+// written do they take their names, so a failure leaves an earlier export of
+// the same name as it was. Sheets an earlier, longer export left beyond the
+// last one go once the new export is in place.
+bool writeJpegs(const PreparedReport& r, const QString& path, QString* error, QStringList* written) {
+  std::vector<std::unique_ptr<QTemporaryFile>> temporaries;
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;  // the temporary files go with their objects
   };
   for (int p = 0; p < r.pageCount(); ++p) {
-    const QString name = p == 0 ? path : QStringLiteral("%1_%2.%3").arg(base).arg(p + 1).arg(suffix);
+    const QString name = jpegName(path, p);
     const QSizeF size = r.pages[size_t(p)].size;
     QImage image(qMax(1, qRound(size.width() / 25.4 * kJpegDpi)), qMax(1, qRound(size.height() / 25.4 * kJpegDpi)),
                  QImage::Format_RGB32);
@@ -285,19 +292,24 @@ bool writeJpegs(const PreparedReport& r, const QString& path, QString* error, QS
       QPainter painter(&image);
       paintPage(painter, r, p);
     }
-    QSaveFile file(name);
-    if (!openSave(file, error)) return undo();
-    if (!image.save(&file, "JPG", 90)) {
-      if (error) *error = QStringLiteral("no se pudo escribir la imagen %1").arg(name);
-      file.cancelWriting();
-      return undo();
-    }
-    if (!file.commit()) {
-      if (error) *error = file.errorString();
-      return undo();
-    }
+    auto file = std::make_unique<QTemporaryFile>(name + QStringLiteral(".XXXXXX"));
+    if (!file->open()) return fail(QStringLiteral("%1: %2").arg(name, file->errorString()));
+    if (!image.save(file.get(), "JPG", 90) || !file->flush())
+      return fail(QStringLiteral("no se pudo escribir la imagen %1").arg(name));
+    temporaries.push_back(std::move(file));
+  }
+  QStringList done;
+  for (int p = 0; p < int(temporaries.size()); ++p) {
+    const QString name = jpegName(path, p);
+    QTemporaryFile& file = *temporaries[size_t(p)];
+    file.close();
+    // rename() replaces an existing file in one step.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(name).constData()) != 0)
+      return fail(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
     done << name;
   }
+  for (int p = r.pageCount(); p > 0 && QFile::exists(jpegName(path, p)); ++p) QFile::remove(jpegName(path, p));
   if (written) *written = done;
   return true;
 }
@@ -327,7 +339,7 @@ bool writePdf(const PreparedReport& r, QIODevice* device, QString* error) {
   writer.setCreator(QStringLiteral("Velora"));
   writer.setTitle(r.title);
   writer.setResolution(int(text::kReferenceDpi));
-  if (r.pageCount() > 0) writer.setPageLayout(pageLayout(r.pages.front()));
+  if (r.pageCount() > 0) writer.setPageLayout(pageLayoutOf(r.pages.front()));
   QPainter painter;
   if (!painter.begin(&writer)) {
     if (error) *error = QStringLiteral("no se pudo iniciar el documento PDF");
@@ -335,7 +347,7 @@ bool writePdf(const PreparedReport& r, QIODevice* device, QString* error) {
   }
   for (int p = 0; p < r.pageCount(); ++p) {
     if (p > 0) {
-      writer.setPageLayout(pageLayout(r.pages[size_t(p)]));
+      writer.setPageLayout(pageLayoutOf(r.pages[size_t(p)]));
       writer.newPage();
     }
     paintPage(painter, r, p);

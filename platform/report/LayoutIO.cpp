@@ -253,9 +253,8 @@ QByteArray writeLayout(const Layout& layout) {
   writeProps(w, layout, reportProperties());
   for (const Page& page : layout.pages) {
     w.writeStartElement(QStringLiteral("page"));
-    // Width and height only for a custom paper; the named ones imply them.
-    writeProps(w, page, pageProperties(),
-               page.paper == QLatin1String("Custom") ? QStringList{} : QStringList{"width", "height"});
+    // Width and height only for a custom paper (once); the named ones imply them.
+    writeProps(w, page, pageProperties(), {"width", "height"});
     if (page.paper == QLatin1String("Custom")) {
       // A custom size is always written, even when it equals the default.
       w.writeAttribute(QStringLiteral("width"), pageProperties()[2].get(page));

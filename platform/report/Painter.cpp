@@ -27,15 +27,19 @@ void paintText(QPainter& p, const PreparedReport& r, const PlacedItem& item, con
   if (!options.highlight.isEmpty() && item.text.contains(options.highlight, Qt::CaseInsensitive))
     p.fillRect(box, QColor(255, 230, 0, 160));
   text::draw(p, o, r.fontOf(&o), item.text, box);
-  if (o.frameLeft || o.frameTop || o.frameRight || o.frameBottom) {
-    p.save();
-    p.setPen(penOf(o.frameColor, o.frameWidth));
-    if (o.frameLeft) p.drawLine(box.topLeft(), box.bottomLeft());
-    if (o.frameTop) p.drawLine(box.topLeft(), box.topRight());
-    if (o.frameRight) p.drawLine(box.topRight(), box.bottomRight());
-    if (o.frameBottom) p.drawLine(box.bottomLeft(), box.bottomRight());
-    p.restore();
-  }
+}
+
+// A text's frame lines. They go after every background of the band, so a
+// neighbour's background never covers a line two cells share.
+void paintFrame(QPainter& p, const ReportObject& o, const QRectF& box) {
+  if (o.kind != ObjectKind::Text || !(o.frameLeft || o.frameTop || o.frameRight || o.frameBottom)) return;
+  p.save();
+  p.setPen(penOf(o.frameColor, o.frameWidth));
+  if (o.frameLeft) p.drawLine(box.topLeft(), box.bottomLeft());
+  if (o.frameTop) p.drawLine(box.topLeft(), box.topRight());
+  if (o.frameRight) p.drawLine(box.topRight(), box.bottomRight());
+  if (o.frameBottom) p.drawLine(box.bottomLeft(), box.bottomRight());
+  p.restore();
 }
 
 void paintPicture(QPainter& p, const PreparedReport& r, const PlacedItem& item, const QRectF& box) {
@@ -82,6 +86,34 @@ void paintBarcode(QPainter& p, const PreparedReport& r, const PlacedItem& item, 
     p.fillRect(QRectF(bars.left() + b.left() * scale, bars.top(), b.width() * scale, bars.height()), color);
 }
 
+void paintItem(QPainter& p, const PreparedReport& r, const PlacedItem& item, const PaintOptions& options) {
+  const ReportObject& o = *item.object;
+  const QRectF box = units(item.rect);
+  switch (o.kind) {
+    case ObjectKind::Text: paintText(p, r, item, box, options); break;
+    case ObjectKind::Picture: paintPicture(p, r, item, box); break;
+    case ObjectKind::Barcode: paintBarcode(p, r, item, box); break;
+    case ObjectKind::Line:
+      p.setPen(penOf(o.color, o.lineWidth));
+      p.drawLine(box.topLeft(), box.bottomRight());
+      break;
+    case ObjectKind::Shape: {
+      p.save();
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setPen(o.lineWidth > 0 ? penOf(o.color, o.lineWidth) : QPen(Qt::NoPen));
+      p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
+      const double half = o.lineWidth * kUnitsPerMm / 2;
+      const QRectF inner = box.adjusted(half, half, -half, -half);
+      if (o.shape == QLatin1String("ellipse")) p.drawEllipse(inner);
+      else if (o.shape == QLatin1String("rounded"))
+        p.drawRoundedRect(inner, o.radius * kUnitsPerMm, o.radius * kUnitsPerMm);
+      else p.drawRect(inner);
+      p.restore();
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 void paintPage(QPainter& p, const PreparedReport& r, int page, const PaintOptions& options) {
@@ -93,33 +125,15 @@ void paintPage(QPainter& p, const PreparedReport& r, int page, const PaintOption
   p.scale(sx, sy);
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  for (const PlacedItem& item : r.pages[size_t(page)].items) {
-    if (!item.object) continue;
-    const ReportObject& o = *item.object;
-    const QRectF box = units(item.rect);
-    switch (o.kind) {
-      case ObjectKind::Text: paintText(p, r, item, box, options); break;
-      case ObjectKind::Picture: paintPicture(p, r, item, box); break;
-      case ObjectKind::Barcode: paintBarcode(p, r, item, box); break;
-      case ObjectKind::Line:
-        p.setPen(penOf(o.color, o.lineWidth));
-        p.drawLine(box.topLeft(), box.bottomRight());
-        break;
-      case ObjectKind::Shape: {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(o.lineWidth > 0 ? penOf(o.color, o.lineWidth) : QPen(Qt::NoPen));
-        p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
-        const double half = o.lineWidth * kUnitsPerMm / 2;
-        const QRectF inner = box.adjusted(half, half, -half, -half);
-        if (o.shape == QLatin1String("ellipse")) p.drawEllipse(inner);
-        else if (o.shape == QLatin1String("rounded"))
-          p.drawRoundedRect(inner, o.radius * kUnitsPerMm, o.radius * kUnitsPerMm);
-        else p.drawRect(inner);
-        p.restore();
-        break;
-      }
-    }
+  const std::vector<PlacedItem>& items = r.pages[size_t(page)].items;
+  size_t first = 0;  // the current band's first item
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 && items[i].band != items[i - 1].band) first = i;
+    if (items[i].object) paintItem(p, r, items[i], options);
+    // After the band's last item, its frames.
+    if (i + 1 == items.size() || items[i + 1].band != items[i].band)
+      for (size_t j = first; j <= i; ++j)
+        if (items[j].object) paintFrame(p, *items[j].object, units(items[j].rect));
   }
   p.restore();
 }

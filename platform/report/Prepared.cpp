@@ -6,6 +6,14 @@
 
 namespace velora::report {
 
+QPageLayout pageLayoutOf(const PreparedPage& page) {
+  const bool landscape = page.size.width() > page.size.height();
+  const QSizeF portrait = landscape ? page.size.transposed() : page.size;
+  return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                     QPageLayout::Millimeter);
+}
+
 QStringList PreparedReport::pageTexts(int page) const {
   QStringList out;
   if (page < 0 || page >= pageCount()) return out;

@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPageLayout>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -20,12 +21,17 @@ struct PlacedItem {
   QRectF rect;
   QString text;       // text objects and the bar code's readable text
   int resource = -1;  // picture: index in images; bar code: index in barcodes
+  int band = 0;       // the band printing it: items of one band follow each other
 };
 
 struct PreparedPage {
   QSizeF size;  // millimetres
   std::vector<PlacedItem> items;
 };
+
+// The paper of a sheet for a printer or a PDF: its size without margins, in
+// landscape when it is wider than tall, so a printer gets paper it knows.
+QPageLayout pageLayoutOf(const PreparedPage& page);
 
 // A report with its data laid out on sheets: what the preview shows, the
 // printer prints and every export writes, so all of them agree.

@@ -26,10 +26,12 @@ namespace velora::report {
 
 namespace {
 
+// The first sheet's paper (a letter sheet for an empty report); every
+// further sheet sets its own before it starts.
 QPageLayout layoutOf(const PreparedReport& r) {
-  const QSizeF size = r.pageCount() > 0 ? r.pages.front().size : QSizeF(215.9, 279.4);
-  return QPageLayout(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  PreparedPage letter;
+  letter.size = QSizeF(215.9, 279.4);
+  return pageLayoutOf(r.pageCount() > 0 ? r.pages.front() : letter);
 }
 
 void showFailure(const QString& what, const QString& detail, QWidget* parent) {
@@ -116,9 +118,14 @@ void ReportPreview::paint(QPrinter* printer) {
   QPainter painter(printer);
   if (!painter.isActive()) return;
   for (int p = 0; p < report_->pageCount(); ++p) {
-    if (p > 0) printer->newPage();
+    if (p > 0) {
+      printer->setPageLayout(pageLayoutOf(report_->pages[size_t(p)]));
+      printer->newPage();
+    }
     paintPage(painter, *report_, p, PaintOptions{highlight_});
   }
+  // The preview printer keeps the first sheet's paper for the next repaint.
+  printer->setPageLayout(layoutOf(*report_));
 }
 
 int ReportPreview::currentPage() const { return view_->currentPage(); }
@@ -178,6 +185,9 @@ bool ReportPreview::printTo(QPrinter& printer) {
     return false;
   }
   for (int p = 0; p < report_->pageCount(); ++p) {
+    // Each sheet on its own paper: a report may mix sizes and orientations.
+    // A printer that refuses a paper prints the sheet on the one it has.
+    if (p > 0) printer.setPageLayout(pageLayoutOf(report_->pages[size_t(p)]));
     if (p > 0 && !printer.newPage()) {
       painter.end();
       showFailure(QStringLiteral("Error al imprimir el reporte"), QStringLiteral("no se pudo pasar a la página %1").arg(p + 1), this);

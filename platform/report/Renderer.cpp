@@ -67,6 +67,11 @@ struct Deferred {
 
 class Renderer;
 
+// Raised when a sheet's header and footer leave no room for a data band.
+struct NoRoom {
+  QString band;
+};
+
 class RunContext final : public EvalContext {
  public:
   explicit RunContext(Renderer& r) : r_(r) {}
@@ -99,7 +104,7 @@ class Renderer {
     }
   }
 
-  std::unique_ptr<PreparedReport> run() {
+  std::unique_ptr<PreparedReport> run(QString* error) {
     // Every data set starts on its first row, so a field read outside a list
     // (a page header, an ID card) reads the current row.
     for (auto& c : cursors_) {
@@ -107,7 +112,15 @@ class Renderer {
       c->atFirst = true;
     }
     for (const Page& page : out_->layout->pages) compilePage(page);
-    for (const auto& cp : pages_) renderPage(*cp);
+    try {
+      for (const auto& cp : pages_) renderPage(*cp);
+    } catch (const NoRoom& n) {
+      const QString message =
+          QStringLiteral("El encabezado y el pie de página no dejan lugar para la banda de datos \"%1\"").arg(n.band);
+      RegistraError(kLogContext, out_->title.isEmpty() ? QStringLiteral("Reporte") : out_->title, message);
+      if (error) *error = message;
+      return nullptr;
+    }
     finishDeferred();
     return std::move(out_);
   }
@@ -416,6 +429,7 @@ class Renderer {
     }
     if (item.rect.top() > clipBottom || (item.rect.top() == clipBottom && item.rect.height() > 0)) return;
     if (item.rect.bottom() > clipBottom) item.rect.setBottom(clipBottom);
+    item.band = bandSerial_;
     sheet().items.push_back(std::move(item));
     if (co.usesTotal) deferred_.push_back({int(out_->pages.size()), sheet().items.size() - 1, &co, std::move(parts)});
   }
@@ -427,9 +441,16 @@ class Renderer {
     if (!isVisible(cb->visible, cb->logName)) return;
     double h = measuredHeight(*cb);
     if (mayBreak && y_ + h > bottom_ + 1e-6 && sheetHasContent_) newSheet();
+    // A data band that would fit a bare sheet but not between the sheet's
+    // header and footer would leave every sheet without its rows.
+    if (mayBreak && cb->band->kind == BandKind::Data && !sheetHasContent_ && y_ + h > bottom_ + 1e-6) {
+      const Page& page = *cpage_->page;
+      if (h <= page.size().height() - page.marginTop - page.marginBottom + 1e-6) throw NoRoom{cb->logName};
+    }
     double clip = y_ + h;
     if (clip > bottom_ && mayBreak) clip = std::max(y_, bottom_);  // taller than a sheet: cut
     const double left = cpage_->page->marginLeft;
+    ++bandSerial_;
     for (const CObject& co : cb->objects) placeObject(co, left, y_, clip);
     y_ += std::min(h, clip - y_);
     if (mayBreak) sheetHasContent_ = true;
@@ -464,6 +485,7 @@ class Renderer {
     const Page& page = *cpage_->page;
     const double top = page.size().height() - page.marginBottom - footer->band->height;
     const double clip = page.size().height();
+    ++bandSerial_;
     for (const CObject& co : footer->objects) placeObject(co, page.marginLeft, top, clip);
   }
 
@@ -585,6 +607,7 @@ class Renderer {
   bool titleDone_ = false;
   bool sheetOpen_ = false;
   int line_ = 0;
+  int bandSerial_ = 0;  // counts band placements, for PlacedItem::band
 
   friend class RunContext;
 };
@@ -602,9 +625,9 @@ Value RunContext::variable(Variable v) { return r_.variable(v, pageOverride, tot
 }  // namespace
 
 std::unique_ptr<PreparedReport> prepareReport(const Layout& layout, const std::vector<DataSet*>& dataSets,
-                                              const RenderSettings& settings) {
+                                              const RenderSettings& settings, QString* error) {
   Renderer renderer(layout, dataSets, settings);
-  return renderer.run();
+  return renderer.run(error);
 }
 
 }  // namespace velora::report

@@ -19,7 +19,10 @@ struct RenderSettings {
 // a sheet is cut at its bottom. A failing field, expression, picture or bar
 // code prints empty and is logged once per object and run (context
 // "Reportes"); the rest of the report still prints.
+// A layout whose page header and footer leave no room for a data band that
+// would fit the sheet gives no report: nothing (null), a log line and the
+// reason in *error.
 std::unique_ptr<PreparedReport> prepareReport(const Layout& layout, const std::vector<DataSet*>& dataSets,
-                                              const RenderSettings& settings = {});
+                                              const RenderSettings& settings = {}, QString* error = nullptr);
 
 }  // namespace velora::report

@@ -1,8 +1,10 @@
 #include "platform/report/Report.h"
 
+#include <QApplication>
 #include <QFile>
 
 #include "platform/Bitacora.h"
+#include "platform/Dialogs.h"
 #include "platform/report/Designer.h"
 #include "platform/report/LayoutIO.h"
 #include "platform/report/Preview.h"
@@ -98,14 +100,29 @@ std::vector<DataSet*> Report::dataSets() {
   return all;
 }
 
-std::unique_ptr<PreparedReport> Report::prepare() { return prepareReport(layout(), dataSets()); }
+std::unique_ptr<PreparedReport> Report::prepare(QString* error) {
+  return prepareReport(layout(), dataSets(), {}, error);
+}
 
 bool Report::showReport(QWidget* parent) {
-  auto prepared = prepare();
-  if (!prepared) return false;
-  ReportPreview preview(std::move(prepared),
-                        [this](const QPageLayout& pl) { return prepareReport(withPage(layout(), pl), dataSets()); },
-                        parent);
+  QString error;
+  auto prepared = prepare(&error);
+  if (!prepared) {
+    ui::messageBox(error, QApplication::applicationDisplayName(), ui::Icon::Error, QMessageBox::Ok,
+                   QMessageBox::NoButton, parent);
+    return false;
+  }
+  ReportPreview preview(
+      std::move(prepared),
+      [this, parent](const QPageLayout& pl) {
+        QString why;
+        auto again = prepareReport(withPage(layout(), pl), dataSets(), {}, &why);
+        if (!again)
+          ui::messageBox(why, QApplication::applicationDisplayName(), ui::Icon::Error, QMessageBox::Ok,
+                         QMessageBox::NoButton, parent);
+        return again;
+      },
+      parent);
   execModal(preview);
   return true;
 }

@@ -46,7 +46,9 @@ class Report {
   void setBuiltinWhenNothingStored(bool on) { builtinWhenNothingStored_ = on; }
   bool builtinWhenNothingStored() const { return builtinWhenNothingStored_; }
 
-  std::unique_ptr<PreparedReport> prepare();
+  // The report laid out; nothing, with the reason in *error, when its
+  // layout cannot hold its data.
+  std::unique_ptr<PreparedReport> prepare(QString* error = nullptr);
   // Preview (modal); false when the report could not be made.
   bool showReport(QWidget* parent);
   // Designer (modal) on this object's layout, edited in place. True when

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace velora::xls {
@@ -163,6 +164,224 @@ bool CompoundFileWriter::finish() {
     put32(header, 76 + i * 4, std::uint32_t(i) < fatSectors ? firstFat + std::uint32_t(i) : kFree);
   if (seekTo(0)) writeRaw(header.constData(), header.size());
   return !failed_;
+}
+
+// ---- Reader ---------------------------------------------------------------
+
+namespace {
+constexpr std::uint32_t kMaxRegular = 0xFFFFFFFA;  // larger numbers are markers
+constexpr std::uint32_t kMiniSector = 64;
+constexpr int kDirectoryEntry = 128;
+
+std::uint16_t get16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<std::uint16_t>(b.constData() + at); }
+std::uint32_t get32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<std::uint32_t>(b.constData() + at); }
+std::uint64_t get64(const QByteArray& b, qsizetype at) { return qFromLittleEndian<std::uint64_t>(b.constData() + at); }
+}  // namespace
+
+bool CompoundFileReader::fail(const QString& why) {
+  error_ = why;
+  fat_.clear();
+  entries_.clear();
+  return false;
+}
+
+bool CompoundFileReader::open(const QByteArray& data) {
+  data_ = data;
+  error_.clear();
+  fat_.clear();
+  miniFat_.clear();
+  miniLoaded_ = false;
+  miniStream_.clear();
+  entries_.clear();
+  static const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (data_.size() < kSector || !std::equal(std::begin(signature), std::end(signature),
+                                            reinterpret_cast<const unsigned char*>(data_.constData())))
+    return fail(QStringLiteral("no es un archivo compuesto"));
+  const std::uint16_t major = get16(data_, 26);
+  const std::uint16_t shift = get16(data_, 30);
+  if (!((major == 3 && shift == 9) || (major == 4 && shift == 12)) || get16(data_, 32) != 6)
+    return fail(QStringLiteral("versión de archivo compuesto no soportada"));
+  sectorSize_ = 1u << shift;
+  miniCutoff_ = get32(data_, 56);
+  firstMiniFat_ = get32(data_, 60);
+  const std::uint64_t sectorCount = (std::uint64_t(data_.size()) + sectorSize_ - 1) / sectorSize_ - 1;
+  const std::uint32_t fatSectors = get32(data_, 44);
+  if (fatSectors > sectorCount) return fail(QStringLiteral("tabla de asignación mayor que el archivo"));
+
+  // The table's sector numbers: 109 in the header, the rest in a chain of
+  // extra sectors, each ending with the number of the next.
+  std::vector<std::uint32_t> fatList;
+  for (int i = 0; i < kHeaderDifat && fatList.size() < fatSectors; ++i) fatList.push_back(get32(data_, 76 + i * 4));
+  const std::uint32_t perDifat = sectorSize_ / 4 - 1;
+  std::uint32_t difat = get32(data_, 68);
+  std::set<std::uint32_t> seen;
+  const auto whole = [this](std::uint32_t sector) {
+    return (qsizetype(sector) + 2) * qsizetype(sectorSize_) <= data_.size();
+  };
+  while (fatList.size() < fatSectors) {
+    if (difat >= sectorCount || !whole(difat) || !seen.insert(difat).second)
+      return fail(QStringLiteral("cadena de la tabla de asignación rota"));
+    const qsizetype at = qsizetype(difat + 1) * sectorSize_;
+    for (std::uint32_t i = 0; i < perDifat && fatList.size() < fatSectors; ++i) fatList.push_back(get32(data_, at + i * 4));
+    difat = get32(data_, at + qsizetype(perDifat) * 4);
+  }
+  fat_.reserve(std::size_t(fatSectors) * (sectorSize_ / 4));
+  for (std::uint32_t s : fatList) {
+    if (s >= sectorCount || !whole(s)) return fail(QStringLiteral("sector de la tabla fuera del archivo"));
+    const qsizetype at = qsizetype(s + 1) * sectorSize_;
+    for (std::uint32_t i = 0; i < sectorSize_ / 4; ++i) fat_.push_back(get32(data_, at + i * 4));
+  }
+
+  // The directory: a chain of sectors of 128-byte entries.
+  const auto dirChain = chain(fat_, get32(data_, 48), fat_.size());
+  if (!dirChain || dirChain->empty()) return fail(QStringLiteral("directorio ilegible"));
+  for (std::uint32_t s : *dirChain) {
+    if (!whole(s)) return fail(QStringLiteral("directorio fuera del archivo"));
+    const qsizetype at = qsizetype(s + 1) * sectorSize_;
+    for (qsizetype e = 0; e + kDirectoryEntry <= qsizetype(sectorSize_); e += kDirectoryEntry) {
+      const qsizetype p = at + e;
+      Entry entry;
+      entry.type = std::uint8_t(data_[p + 66]);
+      const int nameBytes = std::min<int>(get16(data_, p + 64), 64);
+      for (int i = 0; i + 1 < nameBytes; i += 2) {
+        const char16_t c = get16(data_, p + i);
+        if (c == 0) break;
+        entry.name += QChar(c);
+      }
+      entry.left = get32(data_, p + 68);
+      entry.right = get32(data_, p + 72);
+      entry.child = get32(data_, p + 76);
+      entry.start = get32(data_, p + 116);
+      // Version 3 keeps only the low half; some writers leave garbage above.
+      entry.size = major == 3 ? get32(data_, p + 120) : get64(data_, p + 120);
+      entries_.push_back(std::move(entry));
+    }
+  }
+  if (entries_.empty() || entries_[0].type != 5) return fail(QStringLiteral("falta la entrada raíz"));
+  return true;
+}
+
+std::optional<std::vector<std::uint32_t>> CompoundFileReader::chain(const std::vector<std::uint32_t>& table,
+                                                                    std::uint32_t start, std::size_t limit) const {
+  std::vector<std::uint32_t> sectors;
+  std::vector<bool> visited(table.size());
+  std::uint32_t s = start;
+  while (s != kEndOfChain) {
+    if (s > kMaxRegular || s >= table.size() || visited[s] || sectors.size() >= limit) return std::nullopt;
+    visited[s] = true;
+    sectors.push_back(s);
+    s = table[s];
+  }
+  return sectors;
+}
+
+std::optional<QByteArray> CompoundFileReader::readSectors(std::uint32_t start, std::uint64_t size) const {
+  const std::size_t needed = std::size_t((size + sectorSize_ - 1) / sectorSize_);
+  // Chains may run past the stream's end; only the sectors it needs are read.
+  std::vector<std::uint32_t> sectors;
+  // Every sector at most once: a longer chain would have to loop.
+  if (needed > fat_.size()) return std::nullopt;
+  std::vector<bool> visited(fat_.size());
+  std::uint32_t s = start;
+  while (sectors.size() < needed) {
+    // A sector met twice means the chain loops.
+    if (s > kMaxRegular || s >= fat_.size() || visited[s]) return std::nullopt;
+    visited[s] = true;
+    sectors.push_back(s);
+    s = fat_[s];
+  }
+  QByteArray out;
+  out.reserve(qsizetype(size));
+  for (std::uint32_t sector : sectors) {
+    const qsizetype at = qsizetype(sector + 1) * sectorSize_;
+    if (at >= data_.size()) return std::nullopt;
+    const qsizetype want = std::min<qsizetype>(qsizetype(sectorSize_), qsizetype(size) - out.size());
+    // The last sector of a file may be cut short; what it lacks was zeros.
+    const qsizetype have = std::min<qsizetype>(want, data_.size() - at);
+    out.append(data_.constData() + at, have);
+    if (have < want) {
+      if (sector != sectors.back()) return std::nullopt;
+      out.append(QByteArray(want - have, '\0'));
+    }
+  }
+  return out;
+}
+
+std::optional<QByteArray> CompoundFileReader::readMini(std::uint32_t start, std::uint64_t size) {
+  if (!miniLoaded_) {
+    miniLoaded_ = true;
+    if (firstMiniFat_ != kEndOfChain) {
+      const auto sectors = chain(fat_, firstMiniFat_, fat_.size());
+      if (!sectors) return std::nullopt;
+      for (std::uint32_t s : *sectors) {
+        const qsizetype at = qsizetype(s + 1) * sectorSize_;
+        if (at + qsizetype(sectorSize_) > data_.size()) return std::nullopt;
+        for (std::uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(get32(data_, at + i * 4));
+      }
+    }
+    const Entry& root = entries_[0];
+    if (root.size > kMaxStreamSize) return std::nullopt;
+    if (root.size > 0) {
+      auto stream = readSectors(root.start, root.size);
+      if (!stream) return std::nullopt;
+      miniStream_ = *stream;
+    }
+  }
+  const std::size_t needed = std::size_t((size + kMiniSector - 1) / kMiniSector);
+  QByteArray out;
+  out.reserve(qsizetype(size));
+  if (needed > miniFat_.size()) return std::nullopt;
+  std::vector<bool> visited(miniFat_.size());
+  std::uint32_t s = start;
+  for (std::size_t n = 0; n < needed; ++n) {
+    if (s > kMaxRegular || s >= miniFat_.size() || visited[s]) return std::nullopt;
+    visited[s] = true;
+    const qsizetype at = qsizetype(s) * kMiniSector;
+    const qsizetype want = std::min<qsizetype>(kMiniSector, qsizetype(size) - out.size());
+    if (at + want > miniStream_.size()) return std::nullopt;
+    out.append(miniStream_.constData() + at, want);
+    s = miniFat_[s];
+  }
+  return out;
+}
+
+std::vector<int> CompoundFileReader::rootChildren() const {
+  // The root's children form a binary tree through left and right; walked
+  // in order, every entry at most once.
+  std::vector<int> out;
+  std::vector<std::uint32_t> stack;
+  std::set<std::uint32_t> seen;
+  std::uint32_t node = entries_.empty() ? kNoStream : entries_[0].child;
+  while (true) {
+    while (node < entries_.size() && seen.insert(node).second) {
+      stack.push_back(node);
+      node = entries_[node].left;
+    }
+    if (stack.empty()) break;
+    const std::uint32_t top = stack.back();
+    stack.pop_back();
+    out.push_back(int(top));
+    node = entries_[top].right;
+  }
+  return out;
+}
+
+QStringList CompoundFileReader::streamNames() const {
+  QStringList names;
+  for (int i : rootChildren())
+    if (entries_[std::size_t(i)].type == 2) names << entries_[std::size_t(i)].name;
+  return names;
+}
+
+std::optional<QByteArray> CompoundFileReader::stream(const QString& name) {
+  for (int i : rootChildren()) {
+    const Entry& e = entries_[std::size_t(i)];
+    if (e.type != 2 || e.name.compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (e.size > kMaxStreamSize) return std::nullopt;
+    if (e.size == 0) return QByteArray();
+    return e.size < miniCutoff_ ? readMini(e.start, e.size) : readSectors(e.start, e.size);
+  }
+  return std::nullopt;
 }
 
 }  // namespace velora::xls

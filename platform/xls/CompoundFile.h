@@ -2,7 +2,10 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace velora::xls {
 
@@ -48,6 +51,53 @@ class CompoundFileWriter {
   std::uint64_t size_ = 0;
   bool failed_ = false;
   bool finished_ = false;
+};
+
+// Reads the streams of a compound file held in memory (versions 3 and 4,
+// 512- or 4096-byte sectors, streams in the mini stream or in sectors). The
+// bytes come from outside: every sector number, chain and size is checked
+// against the file, so broken tables give an error, never a read past the
+// end or an endless walk.
+class CompoundFileReader {
+ public:
+  // Streams larger than this are refused (a workbook's stream is far smaller).
+  static constexpr std::uint64_t kMaxStreamSize = 64ull << 20;
+
+  // False when the bytes are not a compound file or its tables are broken;
+  // errorString() says why.
+  bool open(const QByteArray& data);
+  QString errorString() const { return error_; }
+
+  // Names of the streams directly under the root storage, in directory order.
+  QStringList streamNames() const;
+  // A stream of the root storage by name (compared without case, as the
+  // format does); nothing when it is missing, too large or its chain is broken.
+  std::optional<QByteArray> stream(const QString& name);
+
+ private:
+  struct Entry {
+    QString name;
+    int type = 0;  // 1 storage, 2 stream, 5 root
+    std::uint32_t left = 0, right = 0, child = 0, start = 0;
+    std::uint64_t size = 0;
+  };
+  bool fail(const QString& why);
+  std::optional<std::vector<std::uint32_t>> chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
+                                                  std::size_t limit) const;
+  std::optional<QByteArray> readSectors(std::uint32_t start, std::uint64_t size) const;
+  std::optional<QByteArray> readMini(std::uint32_t start, std::uint64_t size);
+  std::vector<int> rootChildren() const;
+
+  QByteArray data_;
+  QString error_;
+  std::uint32_t sectorSize_ = 512;
+  std::uint32_t miniCutoff_ = 4096;
+  std::uint32_t firstMiniFat_ = 0;
+  std::vector<std::uint32_t> fat_;
+  std::vector<std::uint32_t> miniFat_;
+  bool miniLoaded_ = false;
+  QByteArray miniStream_;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace velora::xls

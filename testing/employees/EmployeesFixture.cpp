@@ -1,5 +1,6 @@
 #include "testing/employees/EmployeesFixture.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MainVelora.h"
+#include "core/Password.h"
 #include "core/dialogs/SelectColor.h"
 #include "testing/CoreFixtures.h"
 
@@ -94,5 +96,15 @@ void answer(ModalScript& modal, QColor background, QColor text, bool accept) {
 
 void AnswerColorDialog(ModalScript& modal, QColor background, QColor text) { answer(modal, background, text, true); }
 void CancelColorDialog(ModalScript& modal, QColor background, QColor text) { answer(modal, background, text, false); }
+
+bool EmployeesWorld::logIn(const QString& login, const QString& password) {
+  env.writeIni(FirebirdIni(env));
+  TfrmPassword dialog;
+  dialog.edtUsuario->setText(login);
+  dialog.edtPassword->setText(password);
+  script.messages.clear();
+  dialog.btnAceptarClick();
+  return dialog.ConexionValida;
+}
 
 }  // namespace velora::testing

@@ -47,6 +47,10 @@ class EmployeesWorld {
   QStringList logLines() const;
   // The text of the status bar's first panel (progress and results).
   QString status() const;
+  // Logs in at the login dialog with Velora.ini pointing at this world's
+  // database; true when the server took the password (the login state then
+  // holds that user and his options).
+  bool logIn(const QString& login, const QString& password);
 
  private:
   QString saved_[6];

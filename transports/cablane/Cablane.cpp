@@ -137,17 +137,10 @@ int diskRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
         std::memset(unit, 0, kDiskUnitMax);
         if (!link.file->readStart(unit, kDiskUnitMax))
             continue;
-        if (link.lastUnitSize && std::memcmp(unit, link.lastUnit, link.lastUnitSize) == 0)
-            continue; // still our own request
-        const int n = diskAnswerLength(unit);
-        if (n < 0)
-            continue;
-        if (n > size) {
-            result = -1; // never written past the caller's buffer
-            break;
-        }
-        std::memcpy(buffer, unit + kFrameHeaderSize, static_cast<std::size_t>(n));
-        result = n;
+        const int n = takeDiskAnswer(unit, link.lastUnit, link.lastUnitSize, buffer, size);
+        if (n == kNoDiskAnswer)
+            continue; // nothing yet, or still our own request
+        result = n;  // -1: longer than the buffer, which stays untouched
         break;
     }
     link.lock.set();

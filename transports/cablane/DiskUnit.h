@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace velora::transport {
 
@@ -35,6 +36,25 @@ inline int diskAnswerLength(const uint8_t* unit) {
     if ((unit[8] | (unit[9] << 8)) == 0)
         return -1;
     return static_cast<int>(n);
+}
+
+inline constexpr int kNoDiskAnswer = -2;
+
+// What a read takes from the start of the file (kDiskUnitMax bytes): the
+// answer's payload copied into the buffer and its length; -1 when it is
+// longer than the buffer (nothing copied); kNoDiskAnswer when the file holds
+// no answer, or still the link's own last unit.
+inline int takeDiskAnswer(const uint8_t* unit, const uint8_t* ownUnit, std::size_t ownUnitSize, uint8_t* buffer,
+                          int size) {
+    if (ownUnitSize && std::memcmp(unit, ownUnit, ownUnitSize) == 0)
+        return kNoDiskAnswer;
+    const int n = diskAnswerLength(unit);
+    if (n < 0)
+        return kNoDiskAnswer;
+    if (n > size)
+        return -1;
+    std::memcpy(buffer, unit + 8, static_cast<std::size_t>(n));
+    return n;
 }
 
 } // namespace velora::transport

@@ -22,6 +22,7 @@
 #include "serial/AgentIpc.h"
 #include "serial/SharedBlock.h"
 #include "serlane/AgentFinder.h"
+#include "serlane/RingReader.h"
 #include "serlane/SerialFrames.h"
 
 namespace velora::transport {
@@ -185,7 +186,7 @@ void stopListener(SerialLink& link, int waitMs) {
         l->thread.detach(); // it ends on its own; it holds its record
 }
 
-void skipToWriteIndex(SerialLink& link) { link.readIndex.store(link.block->writeIndex()); }
+void skipToWriteIndex(SerialLink& link) { RingReader(*link.block, link.readIndex).skipAll(); }
 
 // Finds or starts the agent again after `lost` went away. 0 when none.
 uint32_t restartAgentLink(SerialLink& link, uint32_t lost) {
@@ -220,13 +221,7 @@ int availableBytes(SerialLink& link) {
         skipToWriteIndex(link);
         return 0;
     }
-    return static_cast<int>(ringDistance(link.readIndex.load(), link.block->writeIndex()));
-}
-
-void readRing(SerialLink& link, uint8_t* destination, uint32_t n) {
-    const uint32_t from = link.readIndex.load();
-    link.block->readRing(from, destination, n);
-    link.readIndex.store((from + n) % kRingSize);
+    return static_cast<int>(RingReader(*link.block, link.readIndex).available());
 }
 
 // Leaves one chunk in the send area and tells the agent. Waits while
@@ -398,29 +393,26 @@ int serRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
         skipToWriteIndex(link);
         return endIdle();
     }
+    RingReader ring(*link.block, link.readIndex);
     uint8_t header[kFrameHeaderSize];
-    readRing(link, header, sizeof header);
-    if (!serialHeaderAccepted(header, static_cast<uint8_t>(link.address))) {
-        skipToWriteIndex(link);
+    ring.take(header, sizeof header);
+    int length = 0;
+    switch (judgeHeader(header, static_cast<uint8_t>(link.address), size, length)) {
+    case HeaderVerdict::Foreign:
+        ring.skipAll();
         return endIdle();
-    }
-    const int length = serialPayloadLength(header);
-    if (length > size || static_cast<std::size_t>(length) > kPayloadLimitRs232) {
-        // Never written past the caller's buffer; the message is dropped.
-        skipToWriteIndex(link);
+    case HeaderVerdict::Oversize: // never written past the caller's buffer; dropped
+        ring.skipAll();
         return end(-1);
+    case HeaderVerdict::Accepted:
+        break;
     }
-    int got = 0;
+    PayloadAssembly payload(length);
     for (int i = 0; i < rounds; ++i) {
         const int now = availableBytes(link);
         if (now < 0)
             return end(0);
-        const int take = std::min(now, length - got);
-        if (take > 0) {
-            readRing(link, buffer + got, static_cast<uint32_t>(take));
-            got += take;
-        }
-        if (got == length)
+        if (payload.add(ring, buffer, now))
             return end(length);
         if (link.lock->wait(kRoundMs))
             return end(0);
@@ -472,8 +464,9 @@ int serReadFromModem(void* handle, uint8_t* buffer, int capacity, int timeoutMs)
     int n = 0;
     if (available > 0) {
         n = std::min(available, capacity);
-        readRing(link, buffer, static_cast<uint32_t>(n));
-        skipToWriteIndex(link); // what does not fit is dropped
+        RingReader ring(*link.block, link.readIndex);
+        ring.take(buffer, static_cast<uint32_t>(n));
+        ring.skipAll(); // what does not fit is dropped
     }
     link.lock->set();
     return n;

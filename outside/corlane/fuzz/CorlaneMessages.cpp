@@ -94,7 +94,8 @@ int scriptRead(void*, void* buffer, int size, int) {
 int scriptTerminalRead(void*) { return 1; }
 const char* scriptName() { return "fuzz"; }
 
-const TransportApi kScripted{scriptOpen, scriptClose, scriptSend, scriptRead, scriptTerminalRead, scriptName};
+const TransportApi kScripted{scriptOpen, scriptClose, scriptSend, scriptRead, scriptTerminalRead, scriptName,
+                             nullptr, nullptr};
 
 } // namespace
 

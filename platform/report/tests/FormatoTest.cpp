@@ -49,6 +49,41 @@ TEST(Formato, NumberPicturesRoundAndGroupWithPointDecimals) {
     EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected)) << c.format;
 }
 
+TEST(Formato, TextBetweenDigitPlacesStaysWhereItStands) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* expected;
+  } cases[] = {
+      // Blanks between places group as they stand; those left of the first
+      // digit shown go with the places they follow.
+      {"### ### ##0.00", 1234.5, "1 234.50"},
+      {"### ### ##0.00", 0, "0.00"},
+      {"### ### ##0.00", 12, "12.00"},
+      {"### ### ##0.00", 123456789.126, "123 456 789.13"},
+      {"### ### ##0.00", 1000, "1 000.00"},
+      {"### ### ##0.00;", -1500.5, "-1 500.50"},  // an empty negative section takes the positive one and a sign
+      {"### ### ##0.00;", -0.004, "0.00"},
+      // More digits than places: the rest go before the first place.
+      {"### ### ##0.00", 1234567890.5, "1234 567 890.50"},
+      // Zero places fill, text between them shows.
+      {"00-00", 123, "01-23"},
+      {"#-##", 5, "5"},
+      {"#-##", 123, "1-23"},
+      {"'Tel. '###-####", 5551234, "Tel. 555-1234"},
+      // Text among the decimals shows between decimals that are shown.
+      {"0.00 00", 1.23456, "1.23 46"},
+      {"0.0# #", 1.5, "1.5"},
+      // Text after the last place is the suffix, before the first the prefix.
+      {"0.00 'kg'", 2.5, "2.50 kg"},
+      {"$ ### ##0", 1234567, "$ 1234 567"},
+      // With thousands separators too.
+      {"#,##0.00 'MXN'", 1234.5, "1,234.50 MXN"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected)) << c.format << " " << c.value;
+}
+
 TEST(Formato, FormatDirectivesAndTheirErrors) {
   EXPECT_EQ(Format("%2.2f", {22.857}), "22.86");
   EXPECT_EQ(Format("%5d|%-5s|%.3d", {42, "ab", 7}), "   42|ab   |007");

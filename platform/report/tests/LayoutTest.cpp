@@ -35,7 +35,14 @@ TEST(Layout, SampleRoundTripsThroughTheWriter) {
   EXPECT_EQ(title.objects[1].image, first->pages[0].bands[0].objects[1].image);
   EXPECT_EQ(title.objects[1].transparentColor, QColor(Qt::white));
   EXPECT_EQ(second->pages[1].orientation, "landscape");
-  EXPECT_EQ(second->pages[1].size(), QSizeF(297, 210));
+  EXPECT_EQ(second->pages[1].paper, "Custom");
+  EXPECT_EQ(second->pages[1].size(), QSizeF(250, 180));
+  // The field-bound picture and the group that starts a sheet.
+  const Band& data = second->pages[0].bands[4];
+  ASSERT_EQ(data.kind, BandKind::Data);
+  EXPECT_EQ(data.objects.back().kind, ObjectKind::Picture);
+  EXPECT_EQ(data.objects.back().field, "frxDBDataset.\"FOTO\"");
+  EXPECT_TRUE(second->pages[0].bands[3].startNewPage);
 }
 
 TEST(Layout, ReaderRefusesWhatIsNotAValidLayoutWithLineAndColumn) {

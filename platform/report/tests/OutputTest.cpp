@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,71 @@ TEST_F(Outputs, JpegWritesOnePicturePerPageAt150Dpi) {
   EXPECT_EQ(reader.size(), QSize(qRound(215.9 / 25.4 * 150), qRound(279.4 / 25.4 * 150)));
 }
 
+TEST_F(Outputs, AFailedJpegExportKeepsTheEarlierOneAndALaterOneDropsStaleSheets) {
+  auto fileBytes = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  QString error;
+  // 244 letters: the first sheet's temporary name still fits the file
+  // system's 255, the second sheet's does not, so the export fails halfway.
+  const QString stem = QString(244, 'h');
+  const QString name = dir.path() + '/' + stem + ".jpg";
+  PreparedReport onePage = *report;
+  onePage.pages.resize(1);
+  ASSERT_TRUE(exportReport(onePage, ExportFormat::Jpeg, name, &error)) << error.toStdString();
+  const QByteArray before = fileBytes(name);
+  ASSERT_FALSE(before.isEmpty());
+  EXPECT_FALSE(exportReport(*report, ExportFormat::Jpeg, name, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(fileBytes(name), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{stem + ".jpg"});  // no temporary file left
+
+  // Three sheets, then one under the same name: the sheets of the longer
+  // export go.
+  PreparedReport three = *report;
+  three.pages.push_back(three.pages[0]);
+  QStringList files;
+  ASSERT_TRUE(exportReport(three, ExportFormat::Jpeg, dir.path() + "/hoja.jpg", &error, &files));
+  EXPECT_EQ(files.size(), 3);
+  ASSERT_TRUE(exportReport(onePage, ExportFormat::Jpeg, dir.path() + "/hoja.jpg", &error, &files));
+  EXPECT_EQ(files, QStringList{dir.path() + "/hoja.jpg"});
+  EXPECT_EQ(QDir(dir.path()).entryList({"hoja*"}, QDir::Files), QStringList{"hoja.jpg"});
+}
+
+TEST(Printing, EachSheetGoesOnItsOwnPaper) {
+  QTemporaryDir dir;
+  const Layout layout = layoutFrom(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1" title="Papeles">
+  <page paper="Letter"><band type="summary" height="10"><text width="50" height="5">Carta</text></band></page>
+  <page paper="A4" orientation="landscape"><band type="summary" height="10"><text width="50" height="5">A4</text></band></page>
+  <page paper="Custom" width="100" height="150"><band type="summary" height="10"><text width="50" height="5">Media</text></band></page>
+</report>)");
+  ReportScript script;
+  ReportPreview preview(render(layout, {}), {});
+  const QString printed = dir.path() + "/impreso.pdf";
+  script.onPrint = [&](QPrinter& p) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(printed);
+    return true;
+  };
+  ASSERT_TRUE(preview.printReport());
+  const QString info = run("pdfinfo", {"-f", "1", "-l", "3", printed});
+  QRegularExpression size("Page\\s+(\\d) size:\\s+([\\d.]+) x ([\\d.]+) pts");
+  std::vector<QSizeF> sizes;
+  for (auto m = size.globalMatch(info); m.hasNext();) {
+    const auto match = m.next();
+    sizes.emplace_back(match.captured(2).toDouble(), match.captured(3).toDouble());
+  }
+  const double pt = 72 / 25.4;
+  const QSizeF expected[] = {{215.9 * pt, 279.4 * pt}, {297 * pt, 210 * pt}, {100 * pt, 150 * pt}};
+  ASSERT_EQ(sizes.size(), 3u) << info.toStdString();
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(sizes[i].width(), expected[i].width(), 1) << "sheet " << i + 1;
+    EXPECT_NEAR(sizes[i].height(), expected[i].height(), 1) << "sheet " << i + 1;
+  }
+}
+
 TEST_F(Outputs, HtmlAndXmlEscapeTheTexts) {
   const QString html = QString::fromUtf8(write(ExportFormat::Html, "r.html"));
   EXPECT_TRUE(html.contains("a, &quot;b&quot; &lt;c&gt; &amp; d"));
@@ -116,7 +183,13 @@ TEST(ReportRenderTool, SampleBecomesAPdfWithItsFootersAndADecodableBarcode) {
       &code);
   ASSERT_EQ(code, 0);
   const QString text = pdfText(out);
-  for (const char* footer : {"Pág.: 1 de 3", "Pág.: 2 de 3", "Página 3", "Teléfono", "COMERCIALIZADORA EJEMPLO"})
+  // The title's sheet, then a sheet for each department; the notes follow
+  // on a paper of their own.
+  for (const char* footer : {"Pág.: 1 de 5", "Pág.: 4 de 5", "Página 5", "Teléfono", "COMERCIALIZADORA EJEMPLO"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(footer))) << footer;
+  // The first employee of each department has a photo (a field-bound picture).
+  const QImage sheet2(pdfPage(out, 100, 2));
+  EXPECT_EQ(sheet2.pixelColor(qRound(203.4 / 25.4 * 100), qRound(36.5 / 25.4 * 100)), QColor(31, 60, 136));
+  EXPECT_TRUE(run("pdfinfo", {"-f", "5", "-l", "5", out}).contains(QRegularExpression("Page\\s+5 size:\\s+70[89](\\.\\d+)? x 510(\\.\\d+)? pts")));
   EXPECT_EQ(decodeBarcodes(pdfPage(out, 300)), QStringList{"1001"});
 }

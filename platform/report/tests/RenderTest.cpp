@@ -7,6 +7,7 @@
 
 #include "platform/report/Exports.h"
 #include "platform/report/Painter.h"
+#include "platform/report/Renderer.h"
 #include "testing/TestEnv.h"
 #include "testing/report/ReportKit.h"
 
@@ -144,6 +145,43 @@ TEST(Render, BandTallerThanASheetIsCutOnItsOwnSheet) {
   for (const auto& item : r->pages[1].items)
     if (item.object->kind == ObjectKind::Shape) shapeCut = qAbs(item.rect.bottom() - limit) < 1e-6;
   EXPECT_TRUE(shapeCut);
+}
+
+TEST(Render, AHeaderAndFooterThatLeaveNoRoomForTheRowsFailInsteadOfDroppingThem) {
+  velora::testing::TestEnv env;
+  // Letter with 10 mm margins: 259.4 mm, of which header and footer take 250.
+  const auto layoutWith = [](int dataHeight) {
+    return layoutFrom(reportXml(QString(R"(
+      <band type="pageHeader" height="150"><text width="50" height="5">Encabezado</text></band>
+      <band type="data" name="Renglon" dataSet="frxDBDataset" height="%1">
+        <text width="30" height="5">[frxDBDataset."CLAVE"]</text></band>
+      <band type="pageFooter" height="100"><text width="50" height="5">Pie</text></band>)")
+                                    .arg(dataHeight)));
+  };
+  auto three = rows(3);
+  QString error;
+  EXPECT_EQ(prepareReport(layoutWith(20), {three.get()}, {}, &error), nullptr);
+  EXPECT_EQ(error, "El encabezado y el pie de página no dejan lugar para la banda de datos \"Renglon\"");
+  ASSERT_EQ(logLines(env).size(), 1);
+  EXPECT_TRUE(logLines(env).first().endsWith("|Reportes|Prueba|Error: |" + error));
+  // Rows that fit between them print one sheet each.
+  auto r = prepareReport(layoutWith(5), {three.get()}, {}, &error);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(pageTexts(*r), (QStringList{"Encabezado|1|Pie", "Encabezado|2|Pie", "Encabezado|3|Pie"}));
+}
+
+TEST(Render, FrameLinesSharedByCellsSurviveTheNeighboursBackground) {
+  // A's right frame, 1 mm wide, lies on the edge where B's background starts
+  // (10 mm margin + 15 mm).
+  const Layout layout = layoutFrom(reportXml(R"(
+    <band type="pageHeader" height="10">
+      <text x="0" width="15" height="6" background="#DDE4F5" frameRight="true" frameWidth="1">A</text>
+      <text x="15" width="30" height="6" background="#DDE4F5" frameBottom="true" frameWidth="1">B</text>
+    </band>)"));
+  auto r = render(layout, {});
+  EXPECT_EQ(pixelAt(*r, 0, {25.3, 12}), QColor(Qt::black));
+  EXPECT_EQ(pixelAt(*r, 0, {24.7, 12}), QColor(Qt::black));
+  EXPECT_EQ(pixelAt(*r, 0, {35, 12}), QColor(0xDD, 0xE4, 0xF5));
 }
 
 TEST(Render, GrowingTextPushesTheRestDownWithTheSameMetricsAsPainting) {

@@ -3,8 +3,9 @@
 //   report-render LAYOUT.vrl [--data NAME=FILE.csv]... [--var NAME=VALUE]...
 //                 --out FILE [--format pdf|jpg|html|csv|txt|xml]
 // A CSV file's first line names the columns; a value reads as an integer,
-// a decimal number, a date-time (yyyy-MM-dd[ HH:mm[:ss]]) or text, and an
-// empty value as null.
+// a decimal number, a date-time (yyyy-MM-dd[ HH:mm[:ss]]), bytes (a Base64
+// data URL, "data:image/png;base64,...", for a picture field) or text, and
+// an empty value as null.
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -69,6 +70,13 @@ bool readRecord(const QString& text, int& pos, QStringList* fields) {
 
 Value typed(const QString& s) {
   if (s.isEmpty()) return {};
+  // A picture or other bytes: a data URL ("data:image/png;base64,...").
+  static const QRegularExpression dataUrl(QStringLiteral("^data:[^,;]*;base64,"));
+  if (const auto m = dataUrl.match(s); m.hasMatch()) {
+    const auto bytes = QByteArray::fromBase64Encoding(s.mid(m.capturedLength()).toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (bytes) return Value(*bytes);
+  }
   static const QRegularExpression integer(QStringLiteral("^-?\\d{1,18}$"));
   static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
   if (integer.match(s).hasMatch()) return Value(s.toLongLong());
@@ -165,7 +173,11 @@ int main(int argc, char** argv) {
   std::vector<DataSet*> sets;
   for (auto& d : owned) sets.push_back(d.get());
   sets.push_back(variables.get());
-  const auto prepared = prepareReport(*layout, sets);
+  const auto prepared = prepareReport(*layout, sets, {}, &error);
+  if (!prepared) {
+    std::fprintf(stderr, "report-render: %s: %s\n", qPrintable(layoutPath), qPrintable(error));
+    return 1;
+  }
   if (!exportReport(*prepared, fmt, out, &error)) {
     std::fprintf(stderr, "report-render: %s: %s\n", qPrintable(out), qPrintable(error));
     return 1;

@@ -67,7 +67,8 @@ TEST(AllLayouts, EveryBuiltInLayoutLoadsAndRendersWithEmptyData) {
     auto sets = emptyDataFor(*layout);
     std::vector<DataSet*> raw;
     for (auto& s : sets) raw.push_back(s.get());
-    const auto prepared = prepareReport(*layout, raw);
+    const auto prepared = prepareReport(*layout, raw, {}, &error);
+    ASSERT_TRUE(prepared) << error.toStdString();
     EXPECT_GE(prepared->pageCount(), int(layout->pages.size()));
     ++count;
   }

@@ -1,0 +1,5 @@
+#pragma once
+
+// Makes the payroll windows known to the launcher: the spreadsheet import
+// (option 53). Velora3's start-up calls it once, before the main window exists.
+void RegistraVentanasNomina();

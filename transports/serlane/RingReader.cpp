@@ -1,0 +1,35 @@
+#include "RingReader.h"
+
+#include <algorithm>
+
+#include "common/Frames.h"
+#include "serlane/SerialFrames.h"
+
+namespace velora::transport {
+
+void RingReader::take(uint8_t* destination, uint32_t n) {
+    const uint32_t from = readIndex_.load();
+    n = std::min(n, available());
+    block_.readRing(from, destination, n);
+    readIndex_.store((from + n) % serial::kRingSize);
+}
+
+HeaderVerdict judgeHeader(const uint8_t* header, uint8_t address, int size, int& length) {
+    if (!serialHeaderAccepted(header, address))
+        return HeaderVerdict::Foreign;
+    length = serialPayloadLength(header);
+    if (length > size || static_cast<std::size_t>(length) > kPayloadLimitRs232)
+        return HeaderVerdict::Oversize;
+    return HeaderVerdict::Accepted;
+}
+
+bool PayloadAssembly::add(RingReader& ring, uint8_t* buffer, int available) {
+    const int take = std::min(available, length_ - got_);
+    if (take > 0) {
+        ring.take(buffer + got_, static_cast<uint32_t>(take));
+        got_ += take;
+    }
+    return got_ == length_;
+}
+
+} // namespace velora::transport
