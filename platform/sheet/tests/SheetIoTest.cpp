@@ -197,7 +197,9 @@ TEST(SheetCompoundFile, BrokenFilesFailInsteadOfReadingAstray) {
   };
   for (const Case& c : cases) {
     velora::xls::CompoundFileReader reader;
-    if (reader.open(c.bytes)) EXPECT_FALSE(reader.stream(QStringLiteral("Workbook")).has_value()) << c.what;
+    if (reader.open(c.bytes)) {
+      EXPECT_FALSE(reader.stream(QStringLiteral("Workbook")).has_value()) << c.what;
+    }
   }
 }
 
