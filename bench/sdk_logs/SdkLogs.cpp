@@ -4,7 +4,8 @@
 // turn).
 //
 //  - download: Q_ReadLog, in MB/s beside the plain socket loop moving the
-//    same bytes in the same lock-step pattern;
+//    same bytes in the same lock-step pattern, bare and with the 10 ms pause
+//    the transports make after a send longer than 10 bytes;
 //  - iteration: Q_GetLog over every record (each PIN through the user
 //    table), in records/s beside the floor of decoding the same bytes in
 //    memory (record and time stamp alone);
@@ -85,7 +86,7 @@ double iterate(Terminal& t, long& count) {
 }
 
 struct Figures {
-    double downloadMBps = 0, floorMBps = 0;
+    double downloadMBps = 0, floorMBps = 0, pacedMBps = 0;
     double iterateSeconds = 0, floorSeconds = 0, iterateSmallSeconds = 0;
 } figures;
 
@@ -99,10 +100,13 @@ void BM_Download(benchmark::State& state) {
         seconds = secondsSince(t0);
     }
     const auto bare = velora::bench::plainLoop(true, false, t.logBytes + 4, 65472, 8, 10, 0);
+    const auto paced = velora::bench::plainLoop(true, false, t.logBytes + 4, 65472, 8, 10, 10);
     figures.downloadMBps = static_cast<double>(t.logBytes) / 1e6 / seconds;
     figures.floorMBps = static_cast<double>(t.logBytes) / 1e6 / bare.seconds;
+    figures.pacedMBps = static_cast<double>(t.logBytes) / 1e6 / paced.seconds;
     state.counters["MBps"] = figures.downloadMBps;
     state.counters["floor_MBps"] = figures.floorMBps;
+    state.counters["floor10ms_MBps"] = figures.pacedMBps;
     state.counters["ratio_floor"] = seconds / bare.seconds;
 }
 
@@ -162,8 +166,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (figures.downloadMBps > 0)
-        std::printf("download: %.1f MB/s, plain socket loop %.1f MB/s (ratio %.2f)\n", figures.downloadMBps,
-                    figures.floorMBps, figures.floorMBps / figures.downloadMBps);
+        std::printf("download: %.1f MB/s; plain socket loop %.1f MB/s (ratio %.2f), with the 10 ms pause %.1f MB/s "
+                    "(ratio %.2f)\n",
+                    figures.downloadMBps, figures.floorMBps, figures.floorMBps / figures.downloadMBps,
+                    figures.pacedMBps, figures.pacedMBps / figures.downloadMBps);
     if (figures.iterateSeconds > 0 && figures.floorSeconds > 0)
         std::printf("iteration, 10,000 users: %.1f ns/record, floor %.1f ns/record (ratio %.2f)\n",
                     figures.iterateSeconds * 1e9 / kRecords, figures.floorSeconds * 1e9 / kRecords,
