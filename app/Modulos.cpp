@@ -1,11 +1,13 @@
 #include "app/Modulos.h"
 
+#include "attendance/Registro.h"
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
 #include "payroll/Registro.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
+  RegistraVentanasAsistencia();
   RegistraVentanasNucleo();
   RegistraVentanasNomina();
 }

@@ -237,6 +237,7 @@ void CatalogueWindow::btnNuevoClick() {
 }
 
 void CatalogueWindow::btnGuardarClick() {
+  if (!revisaPanel()) return;
   const int clave = claveActual();
   EstadoPanel0(QString());
   if (clave == 0) return Informa(this, texts_.noKey);

@@ -104,6 +104,9 @@ class CatalogueWindow : public QWidget {
   virtual void llenaPanel(int record) { Q_UNUSED(record) }
   // Nuevo's part beyond key and descriptions.
   virtual void limpiaPanel() {}
+  // The member's own checks, made first by "Guardar": false (after its
+  // message) stops the save.
+  virtual bool revisaPanel() { return true; }
 
   // The guarded routines behind the member's Max…, Existe…, Insert…,
   // Update… and Delete….

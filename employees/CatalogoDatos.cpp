@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <climits>
+#include <map>
 #include <stdexcept>
 
 #include "platform/Bitacora.h"
@@ -16,8 +17,8 @@ void registra(const TextoBitacora& t, const QString& error) { RegistraError(t.co
 
 // One write in its own transaction, committed only when the statement ran.
 bool escribe(QSqlDatabase db, const QString& sentencia, const QStringList& nombres, const QVariantList& valores,
-             const TextoBitacora& bitacora) {
-  Sentencia s{sentencia, {}};
+             const TextoBitacora& bitacora, bool unaFila = false) {
+  Sentencia s{sentencia, {}, unaFila};
   for (int i = 0; i < nombres.size(); ++i) s.parametros.emplace_back(QLatin1Char(':') + nombres[i], valores.value(i));
   QString error;
   if (EscribeEnTransaccion(db, {s}, &error)) return true;
@@ -35,16 +36,29 @@ bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentenc
     if (error) *error = db.lastError().text().trimmed();
     return false;
   }
-  for (const Sentencia& s : sentencias) {
-    QSqlQuery q(db);
-    bool ok = q.prepare(s.texto);
-    if (ok) {
-      for (const auto& [nombre, valor] : s.parametros) q.bindValue(nombre, valor);
-      ok = q.exec();
-    }
-    if (!ok) {
-      if (error) *error = TextoError(q);
-      return false;
+  {
+    // The rows of a record repeat one statement: prepared once, bound per row.
+    std::map<QString, QSqlQuery> preparadas;
+    for (const Sentencia& s : sentencias) {
+      auto it = preparadas.find(s.texto);
+      bool ok = true;
+      if (it == preparadas.end()) {
+        it = preparadas.emplace(s.texto, QSqlQuery(db)).first;
+        ok = it->second.prepare(s.texto);
+      }
+      QSqlQuery& q = it->second;
+      if (ok) {
+        for (const auto& [nombre, valor] : s.parametros) q.bindValue(nombre, valor);
+        ok = q.exec();
+      }
+      if (!ok) {
+        if (error) *error = TextoError(q);
+        return false;
+      }
+      if (s.unaFila && q.numRowsAffected() < 1) {
+        if (error) *error = QStringLiteral("El registro ya no existe en la DB");
+        return false;
+      }
     }
   }
   if (!transaccion.commit()) {
@@ -157,7 +171,8 @@ bool ModificaColumnas(QSqlDatabase db, const TablaCatalogo& t, int clave, const 
   for (const QString& c : columnas) asignaciones << c + QStringLiteral(" = :") + c;
   const QString sentencia = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :%3")
                                 .arg(t.tabla, asignaciones.join(QStringLiteral(", ")), t.clave);
-  return escribe(db, sentencia, columnas + QStringList{t.clave}, valores + QVariantList{clave}, bitacora);
+  // A row deleted meanwhile is a failure, not a save.
+  return escribe(db, sentencia, columnas + QStringList{t.clave}, valores + QVariantList{clave}, bitacora, true);
 }
 
 bool SuprimeFila(QSqlDatabase db, const TablaCatalogo& t, int clave) {

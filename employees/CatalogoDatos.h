@@ -45,14 +45,16 @@ using Parametros = std::vector<std::pair<QString, QVariant>>;
 // with its text, for the program's general error display.
 std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros);
 
-// One statement of a write.
+// One statement of a write; `unaFila`: it fails unless it touches a row (an
+// update of a row another user deleted meanwhile).
 struct Sentencia {
   QString texto;
   Parametros parametros;
+  bool unaFila = false;
 };
 // Runs the statements in order in one transaction, committed only when all
 // ran; otherwise rolled back (nothing written) and false with the error's
-// text.
+// text. Statements of the same text are prepared once.
 bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error);
 
 // Context and message of a routine's log line.

@@ -1,10 +1,13 @@
 #include "employees/Controles.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QStringListModel>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QLineEdit>
@@ -39,8 +42,69 @@ QComboBox* Lista(QWidget* parent, const char* name, const QStringList& items) {
   return c;
 }
 
+QComboBox* CajaDeBusqueda(QWidget* parent, const char* name) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setModel(new QStringListModel(box));
+  auto* completer = new QCompleter(box->model(), box);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setFilterMode(Qt::MatchContains);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  box->setCompleter(completer);
+  box->setMinimumWidth(260);
+  return box;
+}
+
+void LlenaCaja(QComboBox* box, const QStringList& items) {
+  static_cast<QStringListModel*>(box->model())->setStringList(items);
+  box->setCurrentIndex(-1);
+  box->clearEditText();
+}
+
+void MuestraEnCaja(QComboBox* box, const QString& texto) {
+  const int i = box->findText(texto);
+  box->setCurrentIndex(i);
+  if (i < 0) box->setEditText(texto);
+}
+
 namespace {
 const char* const kPosicionGuardada = "posicionGuardada";
+
+// Enter in a search box: it reaches the box (which hands it to its edit) or
+// the edit itself.
+class EnterBusca : public QObject {
+ public:
+  EnterBusca(QComboBox* caja, std::function<void(QComboBox*)> busca)
+      : QObject(caja), caja_(caja), busca_(std::move(busca)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        busca_(caja_);
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QComboBox* caja_;
+  std::function<void(QComboBox*)> busca_;
+};
+}  // namespace
+
+void BuscaDesdeCajas(QObject* contexto, std::initializer_list<QComboBox*> cajas,
+                     const std::function<void(QComboBox*)>& busca) {
+  for (QComboBox* caja : cajas) {
+    auto* filtro = new EnterBusca(caja, busca);
+    caja->installEventFilter(filtro);
+    if (caja->lineEdit()) caja->lineEdit()->installEventFilter(filtro);
+    QObject::connect(caja, &QComboBox::activated, contexto, [caja, busca] { busca(caja); });
+  }
 }
 
 void MuestraPosicion(QComboBox* lista, int posicion) {

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -54,6 +55,19 @@ QDoubleSpinBox* EditSalario(QWidget* parent, const char* name);
 // object name is "ed" + the column. It takes no more than the column holds
 // once the window applies the column lengths (ui::applyColumnLengths).
 QLineEdit* FilaTexto(QFormLayout* form, const char* caption, const QString& tabla, const char* columna);
+
+// A search box of the finders: the user picks from its list or types; its
+// list is a model of texts, and typing offers the items that contain what was
+// typed.
+QComboBox* CajaDeBusqueda(QWidget* parent, const char* name);
+// Replaces the box's list and empties its text.
+void LlenaCaja(QComboBox* box, const QStringList& items);
+// Shows a text in the box, as its item when the list has it.
+void MuestraEnCaja(QComboBox* box, const QString& texto);
+// Each box searches when the user picks an item from its list or presses
+// Enter in it.
+void BuscaDesdeCajas(QObject* contexto, std::initializer_list<QComboBox*> cajas,
+                     const std::function<void(QComboBox*)>& busca);
 
 // Puts a dialog in the middle of the main window (where there is one).
 void CentraEnVentanaPrincipal(QWidget& window);

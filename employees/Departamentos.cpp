@@ -22,6 +22,7 @@
 #include "platform/DialogRegistry.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
+#include "platform/grid/RecordColorDelegate.h"
 
 QPointer<TfraDepartamentos> fraDepartamentos;
 
@@ -31,38 +32,6 @@ using velora::employees::TablaCatalogo;
 using velora::employees::TextoBitacora;
 
 const QString kDescripcionCorta = QStringLiteral("Descripción Corta");
-
-// Paints the cell captioned "Descripción Corta" (compared trimmed) in the
-// department's own colours; any other cell as usual.
-class DescripcionCortaDelegate : public QStyledItemDelegate {
- public:
-  DescripcionCortaDelegate(const velora::grid::Grid& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QString caption = index.model()->headerData(index.column(), Qt::Horizontal).toString().trimmed();
-    const int record = grid_.sourceRow(index.row());
-    if (caption != kDescripcionCorta || record < 0) return QStyledItemDelegate::paint(painter, option, index);
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const auto& m = grid_.model();
-    const QColor background = TfraDepartamentos::ColorDeBytes(m.value(record, "Red").toInt(),
-                                                              m.value(record, "Green").toInt(),
-                                                              m.value(record, "Blue").toInt());
-    const QColor text = TfraDepartamentos::ColorDeBytes(m.value(record, "FontRed").toInt(),
-                                                        m.value(record, "FontGreen").toInt(),
-                                                        m.value(record, "FontBlue").toInt());
-    // Painted by hand: neither the selection nor a skin's sheet covers it.
-    painter->save();
-    painter->fillRect(opt.rect, background);
-    painter->setPen(text);
-    painter->setFont(opt.font);
-    painter->drawText(opt.rect.adjusted(3, 0, -3, 0), int(Qt::AlignLeft | Qt::AlignVCenter), opt.text);
-    painter->restore();
-  }
-
- private:
-  const velora::grid::Grid& grid_;
-};
 
 const TextoBitacora& bitacoraColor() {
   static const TextoBitacora t{QStringLiteral("Catálogo de Departamentos"),
@@ -177,7 +146,19 @@ TfraDepartamentos::TfraDepartamentos(QWidget* parent) : CatalogueWindow(Tabla(),
   panel->addWidget(pnlColor);
   panel->addStretch(1);
 
-  cxGrid->setFieldDelegate(QStringLiteral("DescripcionDepartamentoCorta"), new DescripcionCortaDelegate(*cxGrid, this));
+  // The short description in the department's own colours.
+  cxGrid->setFieldDelegate(
+      QStringLiteral("DescripcionDepartamentoCorta"),
+      new velora::grid::RecordColorDelegate(
+          *cxGrid,
+          [this](int record) {
+            const auto& m = cxGrid->model();
+            const auto color = [&](const char* r, const char* g, const char* b) {
+              return ColorDeBytes(m.value(record, r).toInt(), m.value(record, g).toInt(), m.value(record, b).toInt());
+            };
+            return std::pair{color("Red", "Green", "Blue"), color("FontRed", "FontGreen", "FontBlue")};
+          },
+          this));
 
   connect(cbJerarquia, &QComboBox::currentIndexChanged, this, &TfraDepartamentos::cbJerarquiaChange);
   connect(edClavePadre, &QLineEdit::returnPressed, this, [this] { TraeDepartamentoPadre(edClavePadre->value()); });

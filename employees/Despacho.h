@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <tuple>
+#include <type_traits>
 
 #include <vector>
 
@@ -11,7 +12,7 @@
 // the opener's interfaces (TraeEmpleado, then its incidences; TraeEmpleado,
 // then its shown key into its filter field): the opener gets the call only
 // when it implements all of them, else nothing happens and the dialog logs the
-// missing operation.
+// missing operation. `call` returns nothing (handed over) or a HandOffResult.
 namespace velora::employees {
 
 template <class Choice, class... Is, class F>
@@ -19,8 +20,12 @@ ui::HandOffRow<Choice> handOffToAll(const QString& opcion, ui::Via via, F call) 
   return {opcion, via, [call](QWidget& window, const Choice& choice) -> ui::HandOffResult {
             const std::tuple<Is*...> targets{dynamic_cast<Is*>(&window)...};
             if (((std::get<Is*>(targets) == nullptr) || ...)) return ui::HandOffResult::NoOperation;
-            call(*std::get<Is*>(targets)..., choice);
-            return ui::HandOffResult::Done;
+            if constexpr (std::is_void_v<std::invoke_result_t<F, Is&..., const Choice&>>) {
+              call(*std::get<Is*>(targets)..., choice);
+              return ui::HandOffResult::Done;
+            } else {
+              return call(*std::get<Is*>(targets)..., choice);
+            }
           }};
 }
 

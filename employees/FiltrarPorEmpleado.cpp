@@ -28,23 +28,9 @@ QPointer<TfrmFiltrarPorEmpleado> frmFiltrarPorEmpleado;
 namespace {
 
 using velora::employees::NombreCompletoMinusculas;
-
-// A box the user picks from or types into; its list is a model of texts, and
-// typing offers the items that contain what was typed.
-QComboBox* caja(QWidget* parent, const char* name) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  box->setModel(new QStringListModel(box));
-  auto* completer = new QCompleter(box->model(), box);
-  completer->setCaseSensitivity(Qt::CaseInsensitive);
-  completer->setFilterMode(Qt::MatchContains);
-  completer->setCompletionMode(QCompleter::PopupCompletion);
-  box->setCompleter(completer);
-  box->setMinimumWidth(260);
-  return box;
-}
+using velora::employees::CajaDeBusqueda;
+using velora::employees::LlenaCaja;
+using velora::employees::MuestraEnCaja;
 
 // The texts of a statement's first column.
 QStringList textos(const QString& sentencia) {
@@ -54,19 +40,6 @@ QStringList textos(const QString& sentencia) {
   QStringList out;
   while (q.next()) out << q.value(0).toString();
   return out;
-}
-
-void llena(QComboBox* box, const QStringList& items) {
-  static_cast<QStringListModel*>(box->model())->setStringList(items);
-  box->setCurrentIndex(-1);
-  box->clearEditText();
-}
-
-// Shows a text in a box, as its item when the list has it.
-void muestra(QComboBox* box, const QString& texto) {
-  const int i = box->findText(texto);
-  box->setCurrentIndex(i);
-  if (i < 0) box->setEditText(texto);
 }
 
 QLabel* etiqueta(QWidget* parent, const char* name) {
@@ -98,9 +71,9 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
   setObjectName(QStringLiteral("frmFiltrarPorEmpleado"));
   setWindowTitle(QStringLiteral("Buscar Empleado"));
 
-  cbClave = caja(this, "cbClave");
-  cbNombre = caja(this, "cbNombre");
-  cbClaves = caja(this, "cbClaves");
+  cbClave = CajaDeBusqueda(this, "cbClave");
+  cbNombre = CajaDeBusqueda(this, "cbNombre");
+  cbClaves = CajaDeBusqueda(this, "cbClaves");
   btnRFC = velora::employees::Boton(this, "btnRFC", QStringLiteral("Buscar por RFC"), QStyle::SP_ArrowRight,
                                     QStringLiteral("RFC"));
   btnCURP = velora::employees::Boton(this, "btnCURP", QStringLiteral("Buscar por CURP"), QStyle::SP_ArrowRight,
@@ -157,12 +130,7 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
   layout->addLayout(abajo);
   setFixedSize(sizeHint().expandedTo(QSize(620, 380)));
 
-  for (QComboBox* box : {cbClave, cbNombre, cbClaves}) {
-    // Enter reaches the box (which hands it to its edit) or the edit itself.
-    box->installEventFilter(this);
-    box->lineEdit()->installEventFilter(this);
-    connect(box, &QComboBox::activated, this, [this, box] { buscaDesde(box); });
-  }
+  velora::employees::BuscaDesdeCajas(this, {cbClave, cbNombre, cbClaves}, [this](QComboBox* box) { buscaDesde(box); });
   connect(btnRFC, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnRFCClick);
   connect(btnCURP, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnCURPClick);
   connect(btnRef, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnRefClick);
@@ -185,8 +153,8 @@ void TfrmFiltrarPorEmpleado::showEvent(QShowEvent* event) {
 void TfrmFiltrarPorEmpleado::llenaListas() {
   {
     Editando editando(bEditing);
-    llena(cbClave, textos(QStringLiteral("Select ClaveEmpleado From Empleados Order By ClaveEmpleado")));
-    llena(cbNombre, textos(QStringLiteral("Select Nombre || ' ' || ApellidoPaterno || ' ' || ApellidoMaterno "
+    LlenaCaja(cbClave, textos(QStringLiteral("Select ClaveEmpleado From Empleados Order By ClaveEmpleado")));
+    LlenaCaja(cbNombre, textos(QStringLiteral("Select Nombre || ' ' || ApellidoPaterno || ' ' || ApellidoMaterno "
                                           "From Empleados Order By Nombre, ApellidoPaterno, ApellidoMaterno")));
   }
   LlenaClaves(PorRFC);
@@ -198,9 +166,9 @@ void TfrmFiltrarPorEmpleado::LlenaClaves(int tipo) {
   xClavesTipo = tipo;
   const QString columna = QString::fromLatin1(columnaClaves(tipo));
   lblClaves->setText(tipo == PorReferencia ? QStringLiteral("Referencia:") : columna + QLatin1Char(':'));
-  llena(cbClaves, {});
+  LlenaCaja(cbClaves, {});
   // The values as stored, those blank after trimming left out.
-  llena(cbClaves, textos(QStringLiteral("Select %1 From Empleados Where Trim(%1) <> '' Order By %1").arg(columna)));
+  LlenaCaja(cbClaves, textos(QStringLiteral("Select %1 From Empleados Where Trim(%1) <> '' Order By %1").arg(columna)));
 }
 
 void TfrmFiltrarPorEmpleado::limpiaEtiquetas() {
@@ -280,9 +248,9 @@ void TfrmFiltrarPorEmpleado::TraeEmpleado(int tipo, const QString& texto) {
                            QLatin1Char(' ') + fila->value(QStringLiteral("DescripcionDepartamento")).toString());
   lblPlan->setText(dosBlancos + fila->value(QStringLiteral("ClavePlan")).toString() + QLatin1Char(' ') +
                    fila->value(QStringLiteral("DescripcionPlan")).toString());
-  muestra(cbClave, QString::number(encontrada));
-  muestra(cbNombre, fila->value(QStringLiteral("Nombre")).toString());
-  muestra(cbClaves, fila->value(QLatin1String(columnaClaves(xClavesTipo))).toString());
+  MuestraEnCaja(cbClave, QString::number(encontrada));
+  MuestraEnCaja(cbNombre, fila->value(QStringLiteral("Nombre")).toString());
+  MuestraEnCaja(cbClaves, fila->value(QLatin1String(columnaClaves(xClavesTipo))).toString());
   jpgImage = velora::employees::LeeFoto(ConexionPrincipal(), encontrada);
   velora::employees::MuestraFoto(imgFoto, jpgImage);
 }
@@ -290,18 +258,4 @@ void TfrmFiltrarPorEmpleado::TraeEmpleado(int tipo, const QString& texto) {
 void TfrmFiltrarPorEmpleado::btnAplicarFiltroClick() {
   const int clave = velora::employees::EnteroDe(lblClaveEmpleado);
   if (velora::ui::handOff(*this, velora::employees::DespachoBuscadorEmpleado(), clave)) accept();
-}
-
-bool TfrmFiltrarPorEmpleado::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      for (QComboBox* box : {cbClave, cbNombre, cbClaves})
-        if (watched == box || watched == box->lineEdit()) {
-          buscaDesde(box);
-          return true;
-        }
-    }
-  }
-  return velora::ui::HandOffDialog::eventFilter(watched, event);
 }

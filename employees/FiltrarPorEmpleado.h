@@ -61,7 +61,6 @@ class TfrmFiltrarPorEmpleado : public velora::ui::HandOffDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Fills the key and name boxes, then the third with RFC.

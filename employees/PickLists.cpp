@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSqlQuery>
@@ -126,7 +127,9 @@ bool PickList::OpenData() {
   std::vector<grid::GridColumn> columns;
   for (const QString& campo : filas.campos) columns.push_back({campo, campo});
   cxGrid->setColumns(std::move(columns));
-  cxGrid->fitColumnsToContents();
+  if (def_.shapeColumns) def_.shapeColumns(*cxGrid);
+  if (def_.centreCaptions) cxGrid->tableView()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  if (def_.fitWidths) cxGrid->fitColumnsToContents();
   // Enter picks at once the first row.
   if (model.count() > 0) cxGrid->setFocusedRecord(0);
   return true;
@@ -138,7 +141,7 @@ bool PickList::choice(PickChoice* out) const {
   const grid::GridModel& model = cxGrid->model();
   out->captions = model.fields();
   out->values = model.row(record).values;
-  out->clave = out->value(QStringLiteral("Clave")).toInt();
+  out->clave = out->value(def_.keyCaption).toInt();
   return true;
 }
 
@@ -297,11 +300,6 @@ const PickListDefinition& TfrmSeleccionarDepartamentos::Definicion() {
   return d;
 }
 
-#define VELORA_PICK_LIST(Class, object)                          \
-  Class::Class(QWidget* parent) : PickList(Definicion(), parent) { \
-    setObjectName(QStringLiteral(object));                       \
-    Inicia();                                                    \
-  }
 VELORA_PICK_LIST(TfrmSeleccionarSucursales, "frmSeleccionarSucursales")
 VELORA_PICK_LIST(TfrmSeleccionarCentrosDeCosto, "frmSeleccionarCentrosDeCosto")
 VELORA_PICK_LIST(TfrmSeleccionarEstados, "frmSeleccionarEstados")
@@ -312,7 +310,6 @@ VELORA_PICK_LIST(TfrmSeleccionarDeportes, "frmSeleccionarDeportes")
 VELORA_PICK_LIST(TfrmSeleccionarPasatiempos, "frmSeleccionarPasatiempos")
 VELORA_PICK_LIST(TfrmSeleccionarPuestos, "frmSeleccionarPuestos")
 VELORA_PICK_LIST(TfrmSeleccionarDepartamentos, "frmSeleccionarDepartamentos")
-#undef VELORA_PICK_LIST
 
 // ---------------------------------------------------------------------------
 // Countries: the continent filter.

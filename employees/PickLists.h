@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 #include "platform/HandOff.h"
@@ -47,6 +48,12 @@ struct PickListDefinition {
   QString logTable;   // the table as its log lines name it
   bool centred = false;  // on the screen, unless placed below a button
   std::vector<PickRow> dispatch;  // the opener names it serves
+  QString keyCaption = QStringLiteral("Clave");  // the column the key is read from
+  bool centreCaptions = false;  // the column captions centred
+  bool fitWidths = true;        // the widths fitted to the contents
+  // Shapes the columns made from the statement (formats, fixed widths,
+  // delegates) before the widths are fitted; none: as they come.
+  std::function<void(grid::Grid&)> shapeColumns = {};
 };
 
 // The family's common part: a read-only grid filling the window with move
@@ -89,6 +96,14 @@ class PickList : public ui::PickListDialog {
 void RegistraListasDeSeleccion();
 
 }  // namespace velora::employees
+
+// The constructor of a member that adds nothing to the family: its
+// definition, object name and creation.
+#define VELORA_PICK_LIST(Class, object)                                               \
+  Class::Class(QWidget* parent) : velora::employees::PickList(Definicion(), parent) { \
+    setObjectName(QStringLiteral(object));                                            \
+    Inicia();                                                                         \
+  }
 
 class TfrmSeleccionarSucursales : public velora::employees::PickList {
   Q_OBJECT

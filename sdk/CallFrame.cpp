@@ -20,6 +20,9 @@ int Timeout::resolve(const DeviceConnection& c) const {
     case Kind::Data:
         ms = int64_t{c.dataTimeout} + value_;
         break;
+    case Kind::DataTimes:
+        ms = int64_t{c.dataTimeout} * value_;
+        break;
     case Kind::Fixed:
         ms = value_;
         break;
@@ -92,23 +95,32 @@ bool Reply::copyText(std::size_t at, char* out, std::size_t room) const {
 
 CallFrame::CallFrame(DeviceConnection& c) : c_(c) { protocol().setOperate(c.link.load(), 0); }
 
-Reply CallFrame::exchange(uint32_t command, const Request& request, int capacity, Timeout timeout) const {
+Reply CallFrame::holding(const Request& request, int& capacity) {
     Reply reply;
     capacity = std::max(capacity, 0);
     reply.bytes_.assign(std::max<std::size_t>(static_cast<std::size_t>(capacity), request.size()), 0);
     if (request.size())
         std::memcpy(reply.bytes_.data(), request.data(), request.size());
-    uint32_t word = command;
-    const int r = protocol().exchange(c_.link.load(), &word, reply.bytes_.data(), capacity,
-                                      static_cast<int>(request.size()), timeout.resolve(c_));
-    reply.code = r >= 0 ? (word & 0xFFFF) : 0;
+    return reply;
+}
+
+void CallFrame::settle(Reply& reply, int result, uint32_t word, int capacity, int linkStatus) {
+    reply.code = result >= 0 ? (word & 0xFFFF) : 0;
     if (reply.ok()) {
-        reply.received_ = std::min(static_cast<std::size_t>(r), static_cast<std::size_t>(capacity));
+        reply.received_ = std::min(static_cast<std::size_t>(result), static_cast<std::size_t>(capacity));
     } else {
-        reply.linkStatus = r;
+        reply.linkStatus = linkStatus;
         // The request bytes are not a reply.
         std::fill(reply.bytes_.begin(), reply.bytes_.end(), 0);
     }
+}
+
+Reply CallFrame::exchange(uint32_t command, const Request& request, int capacity, Timeout timeout) const {
+    Reply reply = holding(request, capacity);
+    uint32_t word = command;
+    const int r = protocol().exchange(c_.link.load(), &word, reply.bytes_.data(), capacity,
+                                      static_cast<int>(request.size()), timeout.resolve(c_));
+    settle(reply, r, word, capacity, r);
     return reply;
 }
 
@@ -132,6 +144,47 @@ Reply CallFrame::readChunked(int kind, void* buffer, int capacity) const {
     reply.code = whole ? kReplyOk : 0;
     reply.linkStatus = whole ? 0 : protocol().connectStatus(c_.link.load());
     reply.received_ = whole ? static_cast<std::size_t>(r) : 0;
+    return reply;
+}
+
+Reply CallFrame::readDataRaw(uint32_t command, const Request& request, int capacity, Timeout timeout) const {
+    Reply reply = holding(request, capacity);
+    uint32_t word = command;
+    const int r = protocol().readDataRaw(c_.link.load(), &word, reply.bytes_.data(), capacity,
+                                         static_cast<int>(request.size()), c_.packetSize, timeout.resolve(c_));
+    const bool ok = r >= 0 && (word & 0xFFFF) == kReplyOk;
+    settle(reply, r, word, capacity, ok ? 0 : protocol().connectStatus(c_.link.load()));
+    return reply;
+}
+
+Reply CallFrame::readPieces(uint32_t command, void* buffer, int capacity, int budgetMs) const {
+    Reply reply;
+    uint32_t word = command;
+    int remaining = -1;
+    const int r = protocol().readPieces(c_.link.load(), &word, buffer, 0, buffer, capacity, 1, budgetMs, &remaining);
+    const bool whole = r >= 0 && (word & 0xFFFF) == kReplyOk && remaining == 0;
+    reply.code = r >= 0 ? (word & 0xFFFF) : 0;
+    if (!whole && reply.code == kReplyOk)
+        reply.code = 0; // part of the data is no reply
+    reply.linkStatus = whole ? 0 : protocol().connectStatus(c_.link.load());
+    reply.received_ = whole ? static_cast<std::size_t>(r) : 0;
+    return reply;
+}
+
+bool CallFrame::sendBlock(const void* data, int length, int ackTimeoutMs) const {
+    return protocol().sendBlock(c_.link.load(), data, length, ackTimeoutMs) > 0;
+}
+
+Reply CallFrame::sendData(uint32_t command, const void* data, int length, const Request& parameters,
+                          Timeout timeout) const {
+    Reply reply;
+    uint32_t word = command;
+    const int r = protocol().sendData(c_.link.load(), &word, data, length, parameters.data(),
+                                      static_cast<int>(parameters.size()), timeout.resolve(c_));
+    reply.code = word & 0xFFFF;
+    if (r != 0 && reply.ok())
+        reply.code = 0;
+    reply.linkStatus = reply.ok() ? 0 : r;
     return reply;
 }
 

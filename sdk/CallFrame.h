@@ -46,12 +46,13 @@ public:
     static Timeout command(int marginMs = 0) { return {Kind::Command, marginMs}; }
     static Timeout commandTimes(int factor) { return {Kind::CommandTimes, factor}; }
     static Timeout data(int marginMs = 0) { return {Kind::Data, marginMs}; }
+    static Timeout dataTimes(int factor) { return {Kind::DataTimes, factor}; }
     static Timeout fixed(int ms) { return {Kind::Fixed, ms}; }
     // In milliseconds, worked out in 64 bits and kept within 0..INT32_MAX.
     int resolve(const DeviceConnection& c) const;
 
 private:
-    enum class Kind { Command, CommandTimes, Data, Fixed };
+    enum class Kind { Command, CommandTimes, Data, DataTimes, Fixed };
     Timeout(Kind kind, int value) : kind_(kind), value_(value) {}
     Kind kind_;
     int value_;
@@ -119,8 +120,26 @@ public:
     // ok() when the protocol library reports the read complete (its word 0);
     // the size is the bytes placed.
     Reply readChunked(int kind, void* buffer, int capacity) const;
+    // A data read without the length prefix, at most `capacity` bytes, kept
+    // in the reply.
+    Reply readDataRaw(uint32_t command, const Request& request, int capacity,
+                      Timeout timeout = Timeout::data()) const;
+    // The read in pieces into `buffer` (no request, no length prefix) within
+    // an overall budget; ok() only when the whole data came.
+    Reply readPieces(uint32_t command, void* buffer, int capacity, int budgetMs) const;
+    // Stages a block with the terminal; whether it was taken.
+    bool sendBlock(const void* data, int length, int ackTimeoutMs) const;
+    // Uploads `data`, then sends the command with `parameters` as its request.
+    Reply sendData(uint32_t command, const void* data, int length, const Request& parameters,
+                   Timeout timeout = Timeout::data()) const;
 
 private:
+    // A reply buffer holding the request, as the protocol library takes it.
+    static Reply holding(const Request& request, int& capacity);
+    // What came: the bytes received on 2000; otherwise the link status and
+    // no bytes.
+    static void settle(Reply& reply, int result, uint32_t word, int capacity, int linkStatus);
+
     DeviceConnection& c_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "CallFrame.h"
+#include "DataViews.h"
 #include "DeviceCodecs.h"
 #include "LogRecords.h"
 #include "Memory.h"
@@ -57,41 +58,6 @@ void putTime(uint32_t stamp, int* year, int* month, int* day, int* hour, int* mi
 
 uint32_t stampOf(int year, int month, int day, int hour, int minute, int second) {
     return EncodeDeviceTime({year, month, day, hour, minute, second});
-}
-
-// ------------------------------------------------------------------ views
-
-enum class View { Template, Attendance, OpLog, OpWindow };
-
-struct ViewFields {
-    int32_t& start;
-    int32_t& length;
-    int32_t& cursor;
-};
-
-ViewFields viewOf(DeviceConnection& c, View v) {
-    switch (v) {
-    case View::Template: return {c.templateViewStart, c.templateViewLength, c.templateCursor};
-    case View::Attendance: return {c.attendanceViewStart, c.attendanceViewLength, c.attendanceCursor};
-    case View::OpLog: return {c.opLogViewStart, c.opLogViewLength, c.opLogCursor};
-    case View::OpWindow: break;
-    }
-    return {c.opLogWindowStart, c.opLogWindowLength, c.opLogWindowCursor};
-}
-
-void emptyView(DeviceConnection& c, View v) {
-    ViewFields f = viewOf(c, v);
-    f.start = f.length = f.cursor = 0;
-}
-
-// A download set `v` to the bytes from `start` on, as many as `length`; the
-// other views go.
-void setView(DeviceConnection& c, View v, std::size_t start, std::size_t length) {
-    for (View other : {View::Template, View::Attendance, View::OpLog, View::OpWindow})
-        emptyView(c, other);
-    ViewFields f = viewOf(c, v);
-    f.start = f.cursor = static_cast<int32_t>(start);
-    f.length = static_cast<int32_t>(length);
 }
 
 // The record bytes of a table read: the total the protocol library placed

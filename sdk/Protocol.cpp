@@ -11,7 +11,8 @@ namespace {
 const ProtocolApi kCorlane = {
     CorlaneOpen,     CorlaneOpenModem,          CorlaneClose,           CorlaneExchange,
     CorlaneReadData, CorlaneLastError,          TARKOEMBPRO_CONNECTSTATUS, TARKOEMBPRO_SetOperate,
-    SetBuffLen,      CorlaneSetMode,            CorlaneReadChunked,
+    SetBuffLen,      CorlaneSetMode,            CorlaneReadChunked,     CorlaneSendBlock,
+    CorlaneSendData, TARKOEMBPRO_READDATA1,     READDATA_PICE_BY_PICE,
 };
 
 std::atomic<const ProtocolApi*> g_protocol{&kCorlane};

@@ -24,6 +24,13 @@ struct ProtocolApi {
     int (*setBufferLength)(void* link, int length);
     int (*setMode)(void* link, int a, int b);
     int (*readChunked)(void* link, int kind, int packetSize, void* buffer, int* word);
+    int (*sendBlock)(void* link, const void* data, int length, int ackTimeoutMs);
+    int (*sendData)(void* link, uint32_t* command, const void* data, int length, const void* parameters,
+                    int parameterLength, int timeoutMs);
+    int (*readDataRaw)(void* link, uint32_t* command, void* buffer, int capacity, int requestLength,
+                       int packetSize, int timeoutMs);
+    int (*readPieces)(void* link, uint32_t* command, const void* request, int requestLength, void* buffer,
+                      int capacity, int mode, int budgetMs, int* remaining);
 };
 
 // The table in use: the protocol library's own unless a test replaced it.

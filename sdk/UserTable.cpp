@@ -359,15 +359,20 @@ int StageUserChange(DeviceConnection& c, const StagedUserChange& change) {
     };
     const std::size_t userSize = RecordSize(UserForm::Numeric);
     const bool copy = change.batchCopy && !change.batchCopyExisting;
-    if (!fits(c.stagedUserRecords, 0, 1 + change.recordSize) ||
+    if ((change.record && !fits(c.stagedUserRecords, 0, 1 + change.recordSize)) ||
         (copy && !fits(c.batchUsers, 4, userSize)) ||
-        (change.templateRecord && !fits(c.stagedTemplateRecords, 0, change.templateSize)))
+        (change.templateRecord && !fits(c.stagedTemplateRecords, 0, change.templateSize)) ||
+        (change.templateData &&
+         (change.templateDataSize > 0xFFFF || c.stagedTemplateData.length > 0xFFFFFFFEu ||
+          !fits(c.stagedTemplateData, 0, 2 + change.templateDataSize))))
         return kResultWorkBuffer;
 
-    uint8_t* staged = c.stagedUserRecords.data() + c.stagedUserRecords.length;
-    staged[0] = change.kind;
-    std::memcpy(staged + 1, change.record, change.recordSize);
-    c.stagedUserRecords.length += 1 + change.recordSize;
+    if (change.record) {
+        uint8_t* staged = c.stagedUserRecords.data() + c.stagedUserRecords.length;
+        staged[0] = change.kind;
+        std::memcpy(staged + 1, change.record, change.recordSize);
+        c.stagedUserRecords.length += 1 + change.recordSize;
+    }
     if (change.batchCopyExisting) {
         std::memcpy(change.batchCopyExisting, change.batchCopy, userSize);
     } else if (copy) {
@@ -376,25 +381,60 @@ int StageUserChange(DeviceConnection& c, const StagedUserChange& change) {
         PutLe32(c.batchUsers.data(), static_cast<uint32_t>(c.batchUsers.length));
     }
     if (change.templateRecord) {
-        std::memcpy(c.stagedTemplateRecords.data() + c.stagedTemplateRecords.length, change.templateRecord,
-                    change.templateSize);
+        uint8_t* staged = c.stagedTemplateRecords.data() + c.stagedTemplateRecords.length;
+        std::memcpy(staged, change.templateRecord, change.templateSize);
         c.stagedTemplateRecords.length += change.templateSize;
+        if (change.templateData) {
+            const std::size_t at = c.stagedTemplateData.length;
+            uint8_t* data = c.stagedTemplateData.data() + at;
+            PutLe16(data, static_cast<uint32_t>(change.templateDataSize));
+            std::memcpy(data + 2, change.templateData, change.templateDataSize);
+            c.stagedTemplateData.length += 2 + change.templateDataSize;
+            PutLe32(staged + change.templateOffsetAt, static_cast<uint32_t>(at));
+        }
     }
     return kResultOk;
 }
 
-void EncodeTemplateDelete(uint32_t number, uint8_t* out) {
-    out[0] = kStageDelete;
+void EncodeStagedTemplate(uint8_t kind, uint32_t number, uint8_t finger, uint32_t offset, uint8_t* out) {
+    out[0] = kind;
     PutLe16(out + 1, number);
-    out[3] = 255;
-    PutLe32(out + 4, 0xFFFFFFFFu);
+    out[3] = finger;
+    PutLe32(out + kStagedTemplateOffsetAt, offset);
+}
+
+void EncodeStagedTextTemplate(uint8_t kind, const char* id, uint8_t finger, uint32_t offset, uint8_t* out) {
+    out[0] = kind;
+    PutFieldText(out + 1, kUserIdWidth, id);
+    out[25] = finger;
+    PutLe32(out + kStagedTextTemplateOffsetAt, offset);
+}
+
+void EncodeTemplateDelete(uint32_t number, uint8_t* out) {
+    EncodeStagedTemplate(kStageDelete, number, 255, 0xFFFFFFFFu, out);
 }
 
 void EncodeTextTemplateDelete(const char* id, uint8_t* out) {
-    out[0] = kStageDelete;
-    PutFieldText(out + 1, kUserIdWidth, id);
-    out[25] = 255;
-    PutLe32(out + 26, 0xFFFFFFFFu);
+    EncodeStagedTextTemplate(kStageDelete, id, 255, 0xFFFFFFFFu, out);
+}
+
+int StageUserDelete(DeviceConnection& c, const uint8_t* record, std::size_t recordSize, const uint8_t* templates,
+                    std::size_t templatesSize) {
+    StagedUserChange change;
+    change.kind = kStageDelete;
+    change.record = record;
+    change.recordSize = recordSize;
+    change.templateRecord = templates;
+    change.templateSize = templatesSize;
+    return StageUserChange(c, change);
+}
+
+int StageTextUserDelete(DeviceConnection& c, const char* id, uint32_t number) {
+    uint8_t field[4];
+    PutLe32(field, number);
+    uint8_t templates[kTextTemplateDeleteSize];
+    EncodeTextTemplateDelete(id, templates);
+    return StageUserDelete(c, field, sizeof field, templates, sizeof templates);
 }
 
 int DeletionResult(const Reply& reply) {

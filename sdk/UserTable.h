@@ -89,11 +89,13 @@ int AllocateUserNumber(const CallFrame& f, uint32_t& number);
 uint8_t* FindBatchUserByPin2(DeviceConnection& c, uint32_t pin2);
 std::size_t BatchUserBytes(const DeviceConnection& c);
 
-// One change staged in batch mode: the kind byte and `record` into the
-// staged user records, and, when given, a new user into the batch user copy
-// (its existing copy replaced when `batchCopyExisting` is given) and a
-// template record into the staged template records. All of it or nothing:
-// -4 when any of it has no room; else 1.
+// One change staged in batch mode: the kind byte and `record` (when given)
+// into the staged user records, and, when given, a new user into the batch
+// user copy (its existing copy replaced when `batchCopyExisting` is given),
+// a template record into the staged template records and a template into
+// the staged template data (after its 16-bit length; the staged template
+// record's 32-bit field at `templateOffsetAt` receives where it begins).
+// All of it or nothing: -4 when any of it has no room; else 1.
 inline constexpr uint8_t kStageDelete = 0, kStageSet = 2;
 struct StagedUserChange {
     uint8_t kind = kStageSet;
@@ -103,13 +105,27 @@ struct StagedUserChange {
     uint8_t* batchCopyExisting = nullptr; // its record already in the copy, to overwrite
     const uint8_t* templateRecord = nullptr;
     std::size_t templateSize = 0;
+    const uint8_t* templateData = nullptr;
+    std::size_t templateDataSize = 0; // at most 65535
+    std::size_t templateOffsetAt = 0;
 };
 int StageUserChange(DeviceConnection& c, const StagedUserChange& change);
-// Template deletion record of every finger of a user (finger 255, offset
-// -1): 8 bytes by number, 30 bytes by ID text.
+// Staged template records: kind, user number (16-bit) or ID text (24
+// bytes), finger byte, 32-bit offset in the staged template data (-1 for a
+// deletion). Kinds: 0 delete, 1 write, 2 write in a batch begun to
+// overwrite.
 inline constexpr std::size_t kTemplateDeleteSize = 8, kTextTemplateDeleteSize = 30;
+inline constexpr std::size_t kStagedTemplateOffsetAt = 4, kStagedTextTemplateOffsetAt = 26;
+void EncodeStagedTemplate(uint8_t kind, uint32_t number, uint8_t finger, uint32_t offset, uint8_t* out);
+void EncodeStagedTextTemplate(uint8_t kind, const char* id, uint8_t finger, uint32_t offset, uint8_t* out);
+// Deletion of every finger of a user (finger 255).
 void EncodeTemplateDelete(uint32_t number, uint8_t* out);
 void EncodeTextTemplateDelete(const char* id, uint8_t* out);
+// A user's deletion in batch mode: `record` (the user's record, or the
+// 4-byte number of a text-ID user) and the deletion of every finger.
+int StageUserDelete(DeviceConnection& c, const uint8_t* record, std::size_t recordSize, const uint8_t* templates,
+                    std::size_t templatesSize);
+int StageTextUserDelete(DeviceConnection& c, const char* id, uint32_t number);
 
 // Result of a deletion: 2000 → 1; 4991 → 0; 2001 with link status 2 → 0;
 // anything else -2.

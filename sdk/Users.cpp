@@ -469,8 +469,7 @@ int Q_DelUser(void* handle, int pin2) {
             PutLe16(record, number);
             uint8_t templates[kTemplateDeleteSize];
             EncodeTemplateDelete(number, templates);
-            return StageUserChange(c, {kStageDelete, record, sizeof record, nullptr, nullptr, templates,
-                                       sizeof templates});
+            return StageUserDelete(c, record, sizeof record, templates, sizeof templates);
         }
         return DeletionResult(
             f.exchange(kCommandDeleteUser, Request().u16(number), 0, Timeout::command(16000)));
@@ -486,14 +485,8 @@ int VKR_Q_DelUser(void* handle, const char* id) {
         const int found = LookupNumberById(f, id, number);
         if (found != kResultOk)
             return found;
-        if (c.batch) {
-            uint8_t field[4];
-            PutLe32(field, number);
-            uint8_t templates[kTextTemplateDeleteSize];
-            EncodeTextTemplateDelete(id, templates);
-            return StageUserChange(c, {kStageDelete, field, sizeof field, nullptr, nullptr, templates,
-                                       sizeof templates});
-        }
+        if (c.batch)
+            return StageTextUserDelete(c, id, number);
         return DeletionResult(f.exchange(kCommandDeleteUser, Request().u16(number), 0, Timeout::command(2000)));
     });
 }

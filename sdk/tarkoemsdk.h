@@ -482,6 +482,143 @@ TARKOEM_API int Q_VKR_SetShortKey(void* handle, int key, int function, int state
 TARKOEM_API int Q_VKR_GetShortKey(void* handle, int key, int* function, int* state, char* name, int* autoSwitch,
                                   char* times);
 
+/* ------------------------------------------------ fingerprint templates */
+
+/*
+ * Templates in the legacy, row or compact layout are read as far as their
+ * own header says they reach: minutiae, singular points and direction field
+ * (at most 4,429 bytes for the legacy and row layouts, 2,309 for the compact
+ * one); the caller's buffer must hold that much. Containers of several
+ * fingers ("ICRS21", kept scrambled) are read to the length in their bytes
+ * 8-9 (big-endian, 24 to 16,384).
+ */
+#define Q_FP_TEMPLATE_SIZE 2048         /* converted template (Q_FPTempConvertNew) */
+#define Q_FP_ROW_TEMPLATE_SIZE 1024     /* row-layout template (Q_FPTempConvert) */
+#define Q_TEMPLATE_CONTAINER_SIZE 16384 /* merged container */
+
+/* Bytes the template occupies into *length (1 for the legacy layout, 0 for
+ * an unknown one). 1; 4 unknown layout, more than 250 compact minutiae or a
+ * null argument. */
+TARKOEM_API int Q_FPTempLength(const unsigned char* templ, int* length);
+/* Rewrites the template in place in the compact layout of at most target
+ * bytes (templ holds target bytes): without its direction field, then
+ * without the minutiae farthest from the centre, as needed. 1; 4 unreadable
+ * or cannot be brought within target. */
+TARKOEM_API int Q_SetFPTempLength(unsigned char* templ, int target);
+/* Converts to the row layout into dst (Q_FP_ROW_TEMPLATE_SIZE bytes). 1 and
+ * *length; 4 unreadable or a result of 50 bytes or less (*length untouched). */
+TARKOEM_API int Q_FPTempConvert(const unsigned char* src, unsigned char* dst, int* length);
+/* Converts to the compact layout into dst (Q_FP_TEMPLATE_SIZE bytes; a
+ * result longer than that goes without its direction field). When *length
+ * is above 100, below 2048 and below the result, the result is fitted to
+ * it. 1 and *length (0 when the fitting failed); 4 unreadable or a result
+ * of 50 bytes or less. */
+TARKOEM_API int Q_FPTempConvertNew(const unsigned char* src, unsigned char* dst, int* length);
+
+/*
+ * Merges count scrambled single-finger templates (containers; one of
+ * several fingers gives all of its blocks) into one scrambled container in
+ * out (Q_TEMPLATE_CONTAINER_SIZE bytes), the fingers numbered in order; the
+ * inputs end scrambled as they came. The container's length (one input: a
+ * copy of it); 0 when the first input is not a container, the parameters
+ * at bytes 20-23 differ, a block is malformed, or the result would exceed
+ * 16,384 bytes or 255 fingers. Writes its name and positions on stdout.
+ */
+TARKOEM_API int TESSOR_MERGE_TEMPLATE(unsigned char** templates, int count, unsigned char* out);
+TARKOEM_API int Q_MergeTemplate(unsigned char** templates, int count, unsigned char* out);
+/*
+ * Splits a scrambled container: outs[i] (each the finger's block plus 24
+ * bytes; for a container of one finger its whole length) receives finger i
+ * as a scrambled single-finger template, sizes[i] its length, *count the
+ * number of fingers. The number of fingers; 0 when the container is not
+ * one, holds no finger, or its blocks are malformed or fewer than it says.
+ * Writes its name, the 24 header bytes and positions on stdout.
+ */
+TARKOEM_API int TESSOR_SPLIT_TEMPLATE(unsigned char* container, unsigned char** outs, int* count, int* sizes);
+TARKOEM_API int Q_SplitTemplate(unsigned char* container, unsigned char** outs, int* count, int* sizes);
+
+
+/* ------------------------------------- templates, faces and cards on terminals */
+
+/*
+ * Users are found as for the user functions: by PIN2 (0 when the terminal
+ * has no such user, nothing sent) or by ID text; "user" texts are the ID on
+ * TFT terminals, else a PIN2 in decimal (4 when it is not a number).
+ * Fingers 0-9. Templates are given as for the functions above: the
+ * caller's bytes are never changed; terminals of fingerprint algorithm 10
+ * ("~TarkoFPVersion") take a container as it is (its length at bytes 8-9).
+ *
+ * Writes (templates, faces, cards): 1; 0 the terminal answered another
+ * code; -4 the terminal refused the command; -5 the link was lost after
+ * sending; -2 otherwise; -3 template unreadable, shorter than 50 bytes once
+ * converted, or not fitting the command's limit; -1; 4. In batch mode
+ * template writes and deletes are staged (1, or -4 without room).
+ * Deletes: 1; 0 no such user or template; -2.
+ */
+/* One template read: *length in is the room of buffer, out the bytes received. 1; 0 none; -2. */
+TARKOEM_API int Q_GetUserTmp(void* handle, int pin2, int finger, unsigned char* buffer, int* length);
+TARKOEM_API int VKR_Q_GetUserTmp(void* handle, const char* id, int finger, unsigned char* buffer, int* length);
+/* As Q_GetUserTmp; the last byte received is left out of *length (on TFT terminals it is *flag).
+ * -2 also when nothing came. */
+TARKOEM_API int Q_GetUserTmpEx(void* handle, const char* user, int finger, int* flag, unsigned char* buffer,
+                               int* length);
+/* Every template of the terminal into the connection (the attendance and operation-log reads are dropped).
+ * 1; 0 none; -2; -4 no memory. Q_ReadUserTempData: the templates of one user (0 no such user; -4 also
+ * while the templates of the whole terminal are held). InitQuickUserTempEx: indexes the templates held. */
+TARKOEM_API int Q_ReadTempData(void* handle);
+TARKOEM_API int Q_ReadLargeTmp(void* handle);
+TARKOEM_API int Q_ReadUserTempData(void* handle, const char* user);
+TARKOEM_API int InitQuickUserTempEx(void* handle);
+/*
+ * A template from those held (read first when none are): buffer receives
+ * the template (at most the largest template record held: 65,529 bytes;
+ * 1,664 on VA3750-class terminals), *length its bytes (Q_QueryUserTemp: as
+ * far as the template's own layout reaches), *flag its flag. 1; 0 none;
+ * the read's failure.
+ */
+TARKOEM_API int Q_QueryUserTemp(void* handle, int pin2, int finger, unsigned char* buffer, int* length);
+TARKOEM_API int VKR_Q_QueryUserTemp(void* handle, const char* id, int finger, unsigned char* buffer, int* length);
+TARKOEM_API int Q_QueryUserTempEx(void* handle, const char* user, int finger, int* flag, unsigned char* buffer,
+                                  int* length);
+/*
+ * Template writes: converted to the compact layout and fitted to 1,011
+ * bytes (Q_SetUserTmpEx: 598). Algorithm 10: VKR_Q_SetUserTmp takes finger
+ * 15 alone (else -100) and a container of at most 32,768 bytes,
+ * Q_SetUserTmpEx one of 128 to 32,768 bytes (else -3); a compact-layout
+ * template gives -100. Q_AppendUserTmp lets the terminal choose the finger;
+ * it is never staged.
+ */
+TARKOEM_API int Q_SetUserTmp(void* handle, int pin2, int finger, const unsigned char* templ);
+TARKOEM_API int VKR_Q_SetUserTmp(void* handle, const char* id, int finger, const unsigned char* templ);
+TARKOEM_API int Q_SetUserTmpEx(void* handle, const char* user, int finger, int flag, const unsigned char* templ);
+TARKOEM_API int Q_AppendUserTmp(void* handle, int pin2, const unsigned char* templ);
+TARKOEM_API int VKR_Q_SetUserTmpExt(void* handle, int flag, const char* id, int finger, const unsigned char* templ);
+/* Whom the template matches: *user gets the PIN2. 1; 0 nobody; -2; -3 unreadable template. */
+TARKOEM_API int Q_TestUserTmp(void* handle, int* user, const unsigned char* templ);
+/* Finger 255: every finger. VKR_Q_DelUserExt deletes the user with its templates. */
+TARKOEM_API int Q_DelUserTmp(void* handle, int pin2, int finger);
+TARKOEM_API int VKR_Q_DelUserTmp(void* handle, const char* id, int finger);
+TARKOEM_API int VKR_Q_DelUserExt(void* handle, const char* id);
+TARKOEM_API int VKR_Q_DelUserTmpExt(void* handle, const char* id, int finger);
+/*
+ * Face templates (terminals with "TarkoFaceVersion"; else -100). Reading:
+ * *length in is the room of buffer, out the bytes received; 1; 0 none; -103
+ * refused; -2. Writing at most 131,072 bytes (else -3); a face whose byte 6
+ * is 8 on a terminal of face version other than 8, or the other way round,
+ * -102; refused by the terminal -103.
+ */
+TARKOEM_API int Q_GetUserFace(void* handle, const char* id, int index, unsigned char* buffer, int* length);
+TARKOEM_API int Q_SetUserFace(void* handle, const char* id, int index, const unsigned char* data, int length);
+TARKOEM_API int Q_DelUserFace(void* handle, const char* id, int index);
+/*
+ * Mifare card of user number (0-65534 unless the terminal has long user
+ * numbers; else -10): directory holds four 3-byte entries, each beginning
+ * with a 16-bit length; data the card data (4,096 bytes), of which as many
+ * bytes go as the lengths add up to (more than 4,096: 4, nothing sent).
+ */
+TARKOEM_API int Q_MFWrite(void* handle, int number, const unsigned char* directory, const unsigned char* data);
+TARKOEM_API int Q_MFEmpty(void* handle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -13,6 +13,7 @@
 #include "core/MainVelora.h"
 #include "payroll/Importar.h"
 #include "platform/sheet/Sheet.h"
+#include "platform/sheet/Workbook.h"
 #include "testing/office/Office.h"
 
 namespace {
@@ -152,6 +153,14 @@ void CargarXlsx(benchmark::State& state) {
   if (hoja.cellText(kFilas, 1) != QStringLiteral("Texto %1 1").arg(kFilas + 1)) state.SkipWithError("wrong cell");
 }
 
+// The reader alone, without the sheet it fills.
+void LeerXlsx(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto cells = velora::sheet::readWorkbook(rutaLibro(), {velora::ui::Sheet::kRows, velora::ui::Sheet::kColumns});
+    if (!cells || cells->size() != std::size_t(kFilas + 1) * 21) state.SkipWithError("wrong cells");
+  }
+}
+
 void Descomprimir(benchmark::State& state) {
   for (auto _ : state) {
     QuaZip zip(rutaLibro());
@@ -172,6 +181,7 @@ BENCHMARK(InsercionesSueltas)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(MaxConIndice)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MaxSinIndice)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CargarXlsx)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LeerXlsx)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Descomprimir)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -184,5 +194,6 @@ int main(int argc, char** argv) {
                                                   {"ImportarSobre10000", "InsercionesSueltas"},
                                                   {"ImportarSobre10000", "MaxConIndice"},
                                                   {"ImportarSobre10000", "MaxSinIndice"},
-                                                  {"CargarXlsx", "Descomprimir"}});
+                                                  {"CargarXlsx", "Descomprimir"},
+                                                  {"LeerXlsx", "Descomprimir"}});
 }

@@ -501,6 +501,14 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
     const int column = header->logicalIndexAt(pos);
     if (userSortFilter_ && column >= 0) showFilterMenu(column, header->mapToGlobal(pos));
   });
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex index = view_->indexAt(pos);
+    if (!rowMenu_ || rowMenu_->actions().isEmpty() || !index.isValid() || viewRowKind(index.row()) != RowKind::Data)
+      return;
+    if (!view_->selectionModel()->isRowSelected(index.row(), {})) setFocusedRecord(sourceRow(index.row()));
+    rowMenu_->exec(view_->viewport()->mapToGlobal(pos));
+  });
   connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (viewRowKind(index.row()) == RowKind::Group) toggle(index.row());
     else if (viewRowKind(index.row()) == RowKind::Data) emit recordDoubleClicked(sourceRow(index.row()));
@@ -774,6 +782,30 @@ void Grid::moveFocus(Move move) {
     case Move::Last: to = int(order.size()) - 1; break;
   }
   setFocusedRecord(order[size_t(to)]);
+}
+
+void Grid::setMultiSelect(bool on) {
+  view_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+std::vector<int> Grid::selectedRecords() const {
+  std::vector<int> out;
+  if (const QItemSelectionModel* selection = view_->selectionModel()) {
+    QModelIndexList rows = selection->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : rows)
+      if (const int record = sourceRow(index.row()); record >= 0) out.push_back(record);
+  }
+  if (out.empty() && focusedRecord() >= 0) out.push_back(focusedRecord());
+  return out;
+}
+
+QMenu* Grid::rowMenu() {
+  if (!rowMenu_) {
+    rowMenu_ = new QMenu(this);
+    rowMenu_->setObjectName(QStringLiteral("mnuFila"));
+  }
+  return rowMenu_;
 }
 
 void Grid::setFieldDelegate(const QString& field, QAbstractItemDelegate* delegate) {

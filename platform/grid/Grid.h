@@ -13,6 +13,7 @@
 
 class QAbstractItemDelegate;
 class QLabel;
+class QMenu;
 class QTableView;
 class QToolButton;
 
@@ -135,6 +136,17 @@ class Grid : public QWidget {
   void moveFocus(Move move);
   QToolButton* moveButton(Move move) const;
 
+  // Several records may be selected at once, with Shift and Ctrl (off by
+  // default: only the focused one).
+  void setMultiSelect(bool on);
+  // The selected records in view order; the focused one when none is.
+  std::vector<int> selectedRecords() const;
+
+  // The menu a right click on a record shows, once the record is focused
+  // (unless it is among the selected ones); the window adds its actions. A
+  // menu without actions shows nothing.
+  QMenu* rowMenu();
+
   // A delegate of the window's own for the column showing this field (the
   // model's field name, without regard to case), in place of the one its
   // editor would get; it stays across new columns. Null drops it.
@@ -179,6 +191,7 @@ class Grid : public QWidget {
   FooterBar* footer_;
   QLabel* counter_;
   QToolButton* moveButtons_[4];
+  QMenu* rowMenu_ = nullptr;
   bool userSortFilter_ = false;
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -1,4 +1,8 @@
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QDate>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
@@ -237,6 +241,40 @@ TEST(Grid, MoveButtonsWalkTheShownRecords) {
   g->model().clear();
   g->moveFocus(Grid::Move::Last);  // nothing to move to
   EXPECT_EQ(g->focusedRecord(), -1);
+}
+
+TEST(Grid, SeveralRecordsAreSelectedOnlyWhenAskedAndARightClickFocusesItsRecord) {
+  auto g = plainGrid();
+  g->resize(400, 300);
+  g->show();
+  QTableView* view = g->tableView();
+  const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(view->model()->index(row, 1)).center());
+  };
+  click(0, {});
+  click(2, Qt::ControlModifier);
+  EXPECT_EQ(g->selectedRecords(), std::vector<int>({2}));  // one at a time by default
+  g->setMultiSelect(true);
+  click(0, {});
+  click(2, Qt::ControlModifier);
+  click(3, Qt::ControlModifier);
+  EXPECT_EQ(g->selectedRecords(), std::vector<int>({0, 2, 3}));
+  EXPECT_EQ(g->focusedRecord(), 3);
+
+  // The row menu: no actions, no menu; with one, a right click on another
+  // record focuses it before the menu shows.
+  QAction* action = g->rowMenu()->addAction("Suprimir");
+  bool shown = false;
+  QObject::connect(g->rowMenu(), &QMenu::aboutToShow, g->rowMenu(), [&] {
+    shown = true;
+    QTimer::singleShot(0, g->rowMenu(), &QMenu::close);
+  });
+  const QPoint second = view->visualRect(view->model()->index(1, 1)).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, second, view->viewport()->mapToGlobal(second));
+  QApplication::sendEvent(view->viewport(), &event);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(g->focusedRecord(), 1);
+  EXPECT_EQ(g->rowMenu()->actions(), QList<QAction*>({action}));
 }
 
 TEST(Grid, AFieldDelegateOfTheWindowStaysAcrossNewColumns) {

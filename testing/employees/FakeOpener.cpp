@@ -24,6 +24,20 @@ FakeOpener::FakeOpener() {
   pasatiempos.current = 1;
   idiomas.rows = {{{"ClaveIdioma", 1}, {"Idioma", "Inglés"}}, {{"ClaveIdioma", 4}, {"Idioma", "Alemán"}}};
   idiomas.current = 1;
+  calendarios.rows = {{{"ID", 1}, {"ClaveCalendario", 4}, {"DescripcionCalendario", "Base"}},
+                      {{"ID", 2}, {"ClaveCalendario", 0}, {"DescripcionCalendario", ""}},
+                      {{"ID", 3}, {"ClaveCalendario", 0}, {"DescripcionCalendario", ""}}};
+  calendarios.current = 1;
+}
+
+bool FakeOpener::SeRepite(int k) {
+  record("SeRepite", k);
+  return calendarios.keys(QStringLiteral("ClaveCalendario")).contains(k);
+}
+
+void FakeOpener::PonFechasPeriodo(const QDateTime& inicio, const QDateTime& fin) {
+  const QString f = QStringLiteral("dd/MM/yyyy HH:mm");
+  calls << QStringLiteral("PonFechasPeriodo(%1,%2)").arg(inicio.toString(f), fin.toString(f));
 }
 
 employees::EmployeeFilter FakeOpener::filtroInicial() {

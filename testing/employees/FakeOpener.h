@@ -6,8 +6,10 @@
 #include <functional>
 #include <vector>
 
+#include "attendance/Openers.h"
 #include "employees/FiltroEmpleado.h"
 #include "platform/Openers.h"
+#include "platform/PeriodOpeners.h"
 
 namespace velora::testing {
 
@@ -26,10 +28,15 @@ class FakeRowList : public employees::CurrentRowList {
 
 // A window that implements every opener interface and records each call as
 // "Operation(key)" ("TraePlan()" and "OpenDataChecadas()" for the time card's
-// pair), and each use of a list as its name ("cdsDeportes"). Its sports,
-// hobby and language lists start with a few rows; the current row is the
-// last one. Its employee filter fields start as `filtroInicial` (every field
-// set, so any write shows); ClaveEmpleadoMostrada answers `mostrada`.
+// pair, "TraeHorario(key,THorario)" for the plan's shift source,
+// "GuardarIncidencia(key,slot)", "PonPeriodo(number,caption)",
+// "PonFechasPeriodo(start,end)" as "dd/MM/yyyy HH:mm"), and each use of a list
+// as its name ("cdsDeportes"). Its sports, hobby and language lists start
+// with a few rows; the current row is the last one; its calendar group holds
+// calendar 4 in slot 1, then two empty slots, the current one the second.
+// Its employee filter fields start as `filtroInicial` (every field set, so
+// any write shows); ClaveEmpleadoMostrada answers `mostrada`;
+// GuardarIncidencia answers `guardaIncidencia`.
 class FakeOpener : public QWidget,
                    public employees::BranchOpener,
                    public employees::CostCentreOpener,
@@ -51,7 +58,15 @@ class FakeOpener : public QWidget,
                    public employees::IncidencesOpener,
                    public employees::VacationsOpener,
                    public employees::TimeCardOpener,
-                   public employees::ShownEmployeeOpener {
+                   public employees::ShownEmployeeOpener,
+                   public attendance::CalendarOpener,
+                   public attendance::ShiftPlacementOpener,
+                   public attendance::ShiftSourceOpener,
+                   public attendance::DayShiftOpener,
+                   public attendance::CalendarGroupOpener,
+                   public attendance::IncidenceOpener,
+                   public attendance::IncidenceSlotOpener,
+                   public ui::PeriodOpener {
  public:
   FakeOpener();
 
@@ -63,6 +78,8 @@ class FakeOpener : public QWidget,
   FakeRowList deportes;     // ClaveDeporte, Deporte: 1 Fútbol, 5 Natación, then an empty row
   FakeRowList pasatiempos;  // ClavePasatiempo, Pasatiempo: 1 Lectura, then an empty row
   FakeRowList idiomas;      // ClaveIdioma, Idioma: 1 Inglés, 4 Alemán (current)
+  FakeRowList calendarios;  // ID, ClaveCalendario, DescripcionCalendario: 1 → 4, 2 and 3 empty (current 2)
+  bool guardaIncidencia = true;
 
   void TraeSucursal(int k) override { record("TraeSucursal", k); }
   void TraeCentroDeCosto(int k) override { record("TraeCentroDeCosto", k); }
@@ -99,6 +116,26 @@ class FakeOpener : public QWidget,
   employees::CurrentRowList& cdsDeportes() override { return listed("cdsDeportes", deportes); }
   employees::CurrentRowList& cdsPasatiempos() override { return listed("cdsPasatiempos", pasatiempos); }
   employees::CurrentRowList& cdsIdiomas() override { return listed("cdsIdiomas", idiomas); }
+  void TraeCalendario(int k) override { record("TraeCalendario", k); }
+  void TraeHorarioSelect(int k) override { record("TraeHorarioSelect", k); }
+  void TraeHorario(int k, THorario& h) override {
+    calls << QStringLiteral("TraeHorario(%1,THorario)").arg(k);
+    h.ID = 1;
+  }
+  void TraeHorario(int k) override { record("TraeHorario", k); }
+  bool SeRepite(int k) override;
+  employees::CurrentRowList& cdsCalendarios() override { return listed("cdsCalendarios", calendarios); }
+  int SlotActual() override { return calendarios.rows[size_t(calendarios.current)].value("ID").toInt(); }
+  void TraeIncidencia(int k) override { record("TraeIncidencia", k); }
+  bool GuardarIncidencia(int k, const QString& slot) override {
+    calls << QStringLiteral("GuardarIncidencia(%1,%2)").arg(k).arg(slot);
+    return guardaIncidencia;
+  }
+  void PonFechasPeriodo(const QDateTime& inicio, const QDateTime& fin) override;
+  void RepintaTipoPeriodo() override { calls << QStringLiteral("RepintaTipoPeriodo()"); }
+  void PonPeriodo(int numero, const QString& caption) override {
+    calls << QStringLiteral("PonPeriodo(%1,%2)").arg(numero).arg(caption);
+  }
 
  private:
   void record(const char* operation, int key) { calls << QStringLiteral("%1(%2)").arg(QLatin1String(operation)).arg(key); }

@@ -178,7 +178,9 @@ void Terminal::installCommands() {
     // Reads of prepared data (7 and 14 with a kind byte, 2017, any other
     // command) are served from the data a test put in place; see dispatch.
     h[2221] = [](Context& c) { // template data ready for 2017?
-        return Reply{c.state.data.count({2017, -1}) ? kOk : kFailed, {}};
+        const RecordState& r = c.state.records;
+        const bool ready = c.state.data.count({2017, -1}) || (r.templatesInPieces && !r.templates.empty());
+        return Reply{ready ? kOk : kFailed, {}};
     };
     // Staged uploads take effect: 110 with its parameter block, 76 without.
     h[110] = [](Context& c) { return applyStaged(c, c.request.data); };
@@ -186,6 +188,7 @@ void Terminal::installCommands() {
     installUserCommands(h);
     installLogCommands(h);
     installAccessCommands(h);
+    installTemplateCommands(h);
 }
 
 Profile Profile::plain() {

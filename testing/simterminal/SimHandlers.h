@@ -11,8 +11,9 @@ namespace velora::simterminal {
 void installUserCommands(std::map<uint16_t, Handler>& h);
 void installLogCommands(std::map<uint16_t, Handler>& h);
 void installAccessCommands(std::map<uint16_t, Handler>& h);
-// Data of a chunked read the records provide (1 attendance log, 5 users);
-// null when there is none.
+void installTemplateCommands(std::map<uint16_t, Handler>& h);
+// Data of a chunked read the records provide (1 attendance log, 2
+// templates, 5 users); null when there is none.
 SharedBytes chunkedRecords(const TerminalState& s, uint32_t kind);
 
 // Shared by the handlers.

@@ -94,6 +94,24 @@ struct Photo {
     Bytes data;
 };
 
+// -------------------------------------------------- templates and faces
+
+struct StoredTemplate {
+    uint8_t flag = 1;
+    Bytes data;
+};
+using TemplateKey = std::pair<uint16_t, uint8_t>; // user number, finger
+using TemplateStore = std::map<TemplateKey, StoredTemplate>;
+
+// The template records of a bulk read, in (user, finger) order: a 16-bit
+// record length counting the 6-byte header, the user number (16-bit),
+// finger, flag, the template; or (`fixed`, VA3750-class terminals) records
+// of 1670 bytes: the template's length (16-bit), number, finger, flag, the
+// template cut or padded to 1664 bytes. `user` >= 0: that user's alone.
+Bytes encodeTemplateRecords(const TemplateStore& store, bool fixed, int user = -1);
+// Template bytes of a given size, different for each (user, finger, salt).
+Bytes makeTemplate(uint16_t user, uint8_t finger, std::size_t size, uint32_t salt = 0);
+
 // --------------------------------------------------------- what it keeps
 
 struct ZoneListState {
@@ -144,6 +162,12 @@ struct RecordState {
     uint8_t doorState = 0;
     std::map<uint16_t, Bytes> customRequests; // 1703-1708: the last request of each
     std::vector<Bytes> keys;                  // function-key records
+
+    // Templates, faces and cards.
+    TemplateStore templates;
+    bool templatesInPieces = true; // 2221 answers 2000, then 2017 sends the store
+    std::map<std::pair<std::string, uint8_t>, Bytes> faces; // by ID text and face index
+    int cardEmpties = 0; // command 78
 };
 
 // Helpers for tests, to be called inside Terminal::withState.

@@ -88,6 +88,8 @@ SharedBytes chunkedRecords(const TerminalState& s, uint32_t kind) {
         return std::make_shared<const Bytes>(userTable(s.records));
     if (kind == 1)
         return s.records.attendanceBytes;
+    if (kind == 2 && !s.records.templates.empty())
+        return std::make_shared<const Bytes>(encodeTemplateRecords(s.records.templates, s.va3750Class()));
     return nullptr;
 }
 

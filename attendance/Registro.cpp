@@ -1,0 +1,23 @@
+#include "attendance/Registro.h"
+
+#include "attendance/Calendarios.h"
+#include "attendance/FiltrarPorIncidencia.h"
+#include "attendance/FiltrarPorPeriodo.h"
+#include "attendance/Horarios.h"
+#include "attendance/PlanAsistencia.h"
+#include "attendance/SchedulePickLists.h"
+#include "core/Launcher.h"
+#include "platform/DialogRegistry.h"
+
+void RegistraVentanasAsistencia() {
+  velora::launcher::registerWindow<TfraHorarios>("TfraHorarios");
+  velora::launcher::registerWindow<TfraCalendarios>("TfraCalendarios");
+  velora::launcher::registerWindow<TfraPlanAsistencia>("TfraPlanAsistencia");
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarPlanes"), frmSeleccionarPlanes);
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarCalendarios"), frmSeleccionarCalendarios);
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarHorarios"), frmSeleccionarHorarios);
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarIncidencias"), frmSeleccionarIncidencias);
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarReglas"), frmSeleccionarReglas);
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmFiltrarPorIncidencia"), frmFiltrarPorIncidencia);
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmFiltrarPorPeriodo"), frmFiltrarPorPeriodo);
+}
