@@ -192,7 +192,9 @@ CREATE TABLE Checadas (
   IP             VARCHAR(200) DEFAULT ''                NOT NULL,
   PRIMARY KEY (NumChecada)
 );
-CREATE INDEX IX_Checadas_Fecha ON Checadas (ID, Fecha);
+/* One punch per employee and moment, to the second: two connections that
+   store the same punch at once cannot both insert it. */
+CREATE UNIQUE INDEX IX_Checadas_Fecha ON Checadas (ID, Fecha);
 /* The punches of one date, whoever made them. */
 CREATE INDEX IX_Checadas_Dia ON Checadas (Fecha);
 
