@@ -18,12 +18,34 @@ namespace {
 
 const QDate kBaseDate(1858, 11, 17);  // day 0 of the client's dates
 
+// The client's error codes of a row held or changed by another connection,
+// and of a unique key that refused a row.
+constexpr ISC_STATUS kDeadlock = 335544336, kLockConflict = 335544345, kUpdateConflict = 335544451,
+                     kLockTimeout = 335544510, kNoDuplicates = 335544349, kUniqueViolation = 335544665;
+
+DbError errorOf(const ISC_STATUS* status);
+
 QString statusText(const ISC_STATUS* status) {
   QStringList parts;
   char buffer[1024];
   const ISC_STATUS* vector = status;
   while (fb_interpret(buffer, sizeof buffer, &vector)) parts << QString::fromUtf8(buffer);
   return parts.isEmpty() ? QStringLiteral("Error de base de datos") : parts.join(QStringLiteral(" - "));
+}
+
+DbError errorOf(const ISC_STATUS* status) {
+  DbError e{statusText(status)};
+  for (const ISC_STATUS* v = status; *v != isc_arg_end;) {
+    const ISC_STATUS type = v[0];
+    if (type == isc_arg_gds) {
+      const ISC_STATUS code = v[1];
+      e.bloqueo = e.bloqueo || code == kDeadlock || code == kLockConflict || code == kUpdateConflict ||
+                  code == kLockTimeout;
+      e.duplicado = e.duplicado || code == kNoDuplicates || code == kUniqueViolation;
+    }
+    v += type == isc_arg_cstring ? 3 : 2;
+  }
+  return e;
 }
 
 XSQLDA* allocateDa(int n) {
@@ -133,15 +155,15 @@ class Statement {
     ISC_STATUS_ARRAY status;
     const bool select = type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
     if (select) {
-      if (isc_dsql_execute(status, &tr, &handle_, SQLDA_VERSION1, in_)) throw DbError{statusText(status)};
+      if (isc_dsql_execute(status, &tr, &handle_, SQLDA_VERSION1, in_)) throw errorOf(status);
       ISC_STATUS fetch;
       while ((fetch = isc_dsql_fetch(status, &handle_, SQLDA_VERSION1, out_)) == 0) rows.all().push_back(row());
       ISC_STATUS_ARRAY closing;
       isc_dsql_free_statement(closing, &handle_, DSQL_close);
-      if (fetch != 100) throw DbError{statusText(status)};
+      if (fetch != 100) throw errorOf(status);
     } else {
       XSQLDA* out = out_->sqld > 0 ? out_ : nullptr;
-      if (isc_dsql_execute2(status, &tr, &handle_, SQLDA_VERSION1, in_, out)) throw DbError{statusText(status)};
+      if (isc_dsql_execute2(status, &tr, &handle_, SQLDA_VERSION1, in_, out)) throw errorOf(status);
       if (out) rows.all().push_back(row());
     }
   }
@@ -369,7 +391,7 @@ Statement& StatementCache::statement(QSqlDatabase db, unsigned transaction, cons
 DbStep::DbStep(QSqlDatabase db, StatementCache& cache) : db_(std::move(db)), cache_(cache) {
   attachment_ = StatementCache::attachment(db_);
   // Read committed: each statement sees every commit made before it. A lock
-  // held by another user is waited for ten seconds at most.
+  // held by another user is waited for a bounded time.
   static const char tpb[] = {isc_tpb_version3,
                              isc_tpb_write,
                              isc_tpb_read_committed,
@@ -377,7 +399,7 @@ DbStep::DbStep(QSqlDatabase db, StatementCache& cache) : db_(std::move(db)), cac
                              isc_tpb_wait,
                              isc_tpb_lock_timeout,
                              4,
-                             10,
+                             kEsperaBloqueoSegundos,
                              0,
                              0,
                              0};
@@ -411,7 +433,7 @@ QVariant DbStep::scalar(const QString& sql, const std::vector<Binding>& values, 
 void DbStep::commit() {
   ISC_STATUS_ARRAY status;
   isc_tr_handle tr = transaction_;
-  if (isc_commit_transaction(status, &tr)) throw DbError{statusText(status)};
+  if (isc_commit_transaction(status, &tr)) throw errorOf(status);
   transaction_ = 0;
 }
 

@@ -23,7 +23,20 @@ namespace velora::attendance {
 // The failure of one statement; caught by the routine that owns the step.
 struct DbError {
   QString text;
+  // Another connection held a row this one had to change (a lock that was
+  // not released in time, or a change made while it waited).
+  bool bloqueo = false;
+  // A unique key refused the row: another connection stored it first.
+  bool duplicado = false;
+  // The routine whose log line reports the failure (filled by the first
+  // routine that sees it go by); `lectura` marks a failed read of the plan.
+  QString contexto = {}, mensaje = {};
+  bool lectura = false;
 };
+
+// Seconds a step waits for a row another connection holds before it fails
+// with `bloqueo`; the punch engine then runs the registration again.
+inline constexpr int kEsperaBloqueoSegundos = 2;
 
 using Binding = std::pair<const char*, QVariant>;
 

@@ -1,7 +1,10 @@
 #include "attendance/PunchEngine.h"
 
 #include <QLocale>
+#include <QThread>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "attendance/DbStep.h"
@@ -40,22 +43,131 @@ void reportaEscritura(TContextoChecada& ctx, const QString& contexto, const QStr
   ctx.mensaje(QStringLiteral("Error actualizar la asistencia: ") + error);
 }
 
-// One write of the engine in its own transaction, reported on failure.
-template <class Body>
-bool escribe(TContextoChecada& ctx, const QString& contexto, const QString& mensaje, Body&& body) {
-  return velora::attendance::writeStep(ctx.Conexion, ctx.sentencias(), body,
-                                       [&](const QString& error) { reportaEscritura(ctx, contexto, mensaje, error); });
-}
-
 void reportaLecturaPlan(TContextoChecada& ctx, const QString& error) {
   RegistraError(QStringLiteral("Registro Asistencia"), QStringLiteral("Error al leer el Plan de Asistencia"), error);
   ctx.mensaje(QStringLiteral("Error al leer el Plan de Asistencia: ") + error);
 }
 
+// The log and message lines of a failure: those of the routine it went
+// through, or the given ones when it failed before reaching any.
+void reporta(TContextoChecada& ctx, const DbError& e, const QString& contexto, const QString& mensaje) {
+  if (e.lectura)
+    reportaLecturaPlan(ctx, e.text);
+  else
+    reportaEscritura(ctx, e.contexto.isEmpty() ? contexto : e.contexto, e.contexto.isEmpty() ? mensaje : e.mensaje,
+                     e.text);
+}
+
+// Statements of one routine inside a step: a failure leaves carrying the
+// routine's log context and message, so whoever ends the step reports it.
+template <class Body>
+void enRutina(const QString& contexto, const QString& mensaje, Body&& body) {
+  try {
+    body();
+  } catch (DbError& e) {
+    if (e.contexto.isEmpty() && !e.lectura) {
+      e.contexto = contexto;
+      e.mensaje = mensaje;
+    }
+    throw;
+  }
+}
+
+// One write of the engine in its own transaction, reported on failure.
+template <class Body>
+bool escribe(TContextoChecada& ctx, const QString& contexto, const QString& mensaje, Body&& body) {
+  try {
+    DbStep paso(ctx.Conexion, ctx.sentencias());
+    enRutina(contexto, mensaje, [&] { body(paso); });
+    paso.commit();
+    return true;
+  } catch (const DbError& e) {
+    reporta(ctx, e, contexto, mensaje);
+    return false;
+  }
+}
+
+const QString kRegistroAsistencia = QStringLiteral("Registro Asistencia");
+const QString kErrorAsistencia = QStringLiteral("Error actualizar la asistencia");
+const QString kErrorHorarioAbierto = QStringLiteral("Error actualizar la asistencia en Horario Abierto");
+
+// What a registration has to say, said once it is over: an attempt that is
+// run again says nothing.
+class Avisos {
+ public:
+  void agrega(std::function<void(TContextoChecada&)> aviso) { avisos_.push_back(std::move(aviso)); }
+  void dice(TContextoChecada& ctx) {
+    for (auto& aviso : avisos_) aviso(ctx);
+    avisos_.clear();
+  }
+
+ private:
+  std::vector<std::function<void(TContextoChecada&)>> avisos_;
+};
+
+// The lateness sanction an entry asks for; it runs after the registration
+// committed, so its failure never undoes the entry.
+struct SancionPendiente {
+  int clave;
+  AjustesRetardos ajustes;
+  QDateTime checada;
+};
+
+// One registration in progress: its transaction, what it will say and the
+// sanction it leaves for after the commit.
+struct Registro {
+  TContextoChecada& ctx;
+  DbStep& paso;
+  Avisos& avisos;
+  std::optional<SancionPendiente>& sancion;
+  // The punch being registered when it was not stored as the registration
+  // began (invalid otherwise): it must be inserted, never merged.
+  QDateTime nueva;
+  velora::attendance::PlanCache* lote() const { return ctx.Lote.get(); }
+  bool esNueva(const QDateTime& p) const { return nueva.isValid() && p == nueva; }
+};
+
+// A routine's failure inside a registration that does not end it (a moved
+// lunch, a detected row): reported once the registration is over. A row
+// another connection holds, or a punch it stored, still ends the attempt.
+template <class Body>
+bool tolera(Registro& r, const QString& contexto, const QString& mensaje, Body&& body) {
+  try {
+    enRutina(contexto, mensaje, body);
+    return true;
+  } catch (const DbError& e) {
+    if (e.bloqueo || e.duplicado) throw;
+    r.avisos.agrega([e, contexto, mensaje](TContextoChecada& ctx) { reporta(ctx, e, contexto, mensaje); });
+    return false;
+  }
+}
+
 // Stores the punch with the slot code, or rewrites the code of the stored
 // punch of that moment (one statement, so the test and the write cannot
-// part); inside the caller's step.
-void guardaEnChecadas(DbStep& paso, int clave, int slot, const TRecordTerminal& o, const QDateTime& p) {
+// part); inside the caller's step. A punch `nueva` was not stored when its
+// registration began: it is inserted, and the unique key refuses it when
+// another connection stored it meanwhile.
+void guardaEnChecadas(DbStep& paso, int clave, int slot, const TRecordTerminal& o, const QDateTime& p,
+                      bool nueva = false) {
+  if (nueva) {
+    paso.change(QStringLiteral("INSERT INTO Checadas (NumChecada, ID, Fecha, TipoChecada, Verificacion, WorkCode, "
+                               "ID_Programa, ID_ProgramaDia, ID_Proceso, Estacion, Serial, Modelo, IP) VALUES "
+                               "(GEN_ID(NumChecada, 1), :ID, :Fecha, :TipoChecada, :Verificacion, :WorkCode, "
+                               ":ID_Programa, :ID_ProgramaDia, :ID_Proceso, :Estacion, :Serial, :Modelo, :IP)"),
+                {{":ID", clave},
+                 {":Fecha", fecha(p)},
+                 {":TipoChecada", slot},
+                 {":Verificacion", o.Verificacion},
+                 {":WorkCode", o.WorkCode},
+                 {":ID_Programa", o.ID_Programa},
+                 {":ID_ProgramaDia", o.ID_ProgramaDia},
+                 {":ID_Proceso", o.ID_Proceso},
+                 {":Estacion", o.Estacion},
+                 {":Serial", corta(o.Serial, 60)},
+                 {":Modelo", corta(o.Modelo, 80)},
+                 {":IP", corta(o.IP, 200)}});
+    return;
+  }
   paso.change(
       QStringLiteral(
           "MERGE INTO Checadas C USING (SELECT CAST(:ID AS INTEGER) AS ID, CAST(:Fecha AS TIMESTAMP) AS Fecha FROM "
@@ -157,39 +269,76 @@ struct FilaPlan {
   QDateTime orden;
 };
 
+// The plan's side of the employee's days, which the engine never changes:
+// the employee's settings and, per plan row of the dates, its shift, plan,
+// holiday and detection flag. A batch keeps it per employee and day.
 const QString kLecturaPlan = QStringLiteral(
     "SELECT E.TiempoExtraAntes, E.TiempoExtraDespues, E.TiempoExtraEnCualquierDia, E.TiempoExtraAutomatico, "
-    "E.RedondeoTiempoExtra, E.ControlDeRetardos, E.NumeroDeRetardos, E.PeriodoRetardos, "
-    "COALESCE(A.ClaveHorario, H.ClaveHorario, 0), PD.ClavePlan, COALESCE(PM.DescripcionPlan, 'Sin Plan de "
-    "Asistencia'), COALESCE(PD.ClaveCalendario, 0), COALESCE(A.Tipo, AH.Tipo, H.Tipo, -1), "
-    "COALESCE(AH.SalidaAutomatica, H.SalidaAutomatica, -1), PD.Fecha, H.ClaveHorario, H.Entrada, H.Salida, "
-    "H.EntradaComida, H.SalidaComida, A.Entrada, A.EntradaComida, A.SalidaComida, "
-    "COALESCE(AH.EstanciaMinima, H.EstanciaMinima, 5), COALESCE(A.MinutosPorTrabajar, AH.MinutosPorTrabajar, "
-    "H.MinutosPorTrabajar, 0), COALESCE(A.MinutosParaComida, AH.MinutosParaComida, H.MinutosParaComida, 0), "
-    "COALESCE(A.NumAsistencia, 0), A.RegistroEntrada, A.RegistroSalida, A.RegistroEntradaComida, "
-    "A.RegistroSalidaComida, A.StatusEntrada, A.StatusSalida, A.StatusEntradaComida, A.StatusSalidaComida, "
-    "COALESCE(A.EntradaAntes, H.EntradaAntes, 0), COALESCE(A.EntradaDespues, H.EntradaDespues, 0), "
-    "COALESCE(A.SalidaAntes, H.SalidaAntes, 0), COALESCE(A.SalidaDespues, H.SalidaDespues, 0), "
-    "COALESCE(A.EntradaComidaAntes, H.EntradaComidaAntes, 0), COALESCE(A.EntradaComidaDespues, "
-    "H.EntradaComidaDespues, 0), COALESCE(A.SalidaComidaAntes, H.SalidaComidaAntes, 0), "
-    "COALESCE(A.SalidaComidaDespues, H.SalidaComidaDespues, 0), COALESCE(AH.HorarioDeComidaAbierto, "
-    "H.HorarioDeComidaAbierto, 0), COALESCE(AH.HorarioDeComidaAbiertoHora, H.HorarioDeComidaAbiertoHora, 0), "
-    "COALESCE(AH.HorarioDeComidaAbiertoMinutos, H.HorarioDeComidaAbiertoMinutos, 0), COALESCE(A.Tolerancia, "
-    "H.Tolerancia, 0), COALESCE(F.Tipo, -1), COALESCE(PM.DeteccionAutomatica, 0), (SELECT COUNT(*) FROM "
-    "Asistencia X WHERE X.ClaveEmpleado = E.ClaveEmpleado AND X.Entrada >= :Dia AND X.Entrada < :Hasta2) "
+    "E.RedondeoTiempoExtra, E.ControlDeRetardos, E.NumeroDeRetardos, E.PeriodoRetardos, PD.ClavePlan, "
+    "COALESCE(PM.DescripcionPlan, 'Sin Plan de Asistencia'), COALESCE(PD.ClaveCalendario, 0), PD.Fecha, "
+    "PD.ClaveHorario, H.ClaveHorario, H.Tipo, H.SalidaAutomatica, H.Entrada, H.Salida, H.EntradaComida, "
+    "H.SalidaComida, H.EstanciaMinima, H.MinutosPorTrabajar, H.MinutosParaComida, H.EntradaAntes, "
+    "H.EntradaDespues, H.SalidaAntes, H.SalidaDespues, H.EntradaComidaAntes, H.EntradaComidaDespues, "
+    "H.SalidaComidaAntes, H.SalidaComidaDespues, H.HorarioDeComidaAbierto, H.HorarioDeComidaAbiertoHora, "
+    "H.HorarioDeComidaAbiertoMinutos, H.Tolerancia, COALESCE(F.Tipo, -1), COALESCE(PM.DeteccionAutomatica, 0) "
     "FROM Empleados E "
     "JOIN PlanAsistenciaDetalle PD ON PD.ClavePlan = E.ClavePlan AND PD.Fecha >= :Desde AND PD.Fecha < :Hasta "
     "LEFT JOIN PlanAsistenciaMaestro PM ON PM.ClavePlan = E.ClavePlan "
     "LEFT JOIN Horarios H ON H.ClaveHorario = PD.ClaveHorario "
-    // A day row pairs with the plan row of its date that has its shift, and
-    // with every plan row of the date when its shift is on none of them (a
-    // detected shift, or one the day adjustment put in place).
-    "LEFT JOIN Asistencia A ON A.ClaveEmpleado = E.ClaveEmpleado AND A.Fecha >= PD.Fecha AND A.Fecha < PD.Fecha + 1 "
-    "AND (A.ClaveHorario = PD.ClaveHorario OR NOT EXISTS (SELECT 1 FROM PlanAsistenciaDetalle P2 WHERE "
-    "P2.ClavePlan = PD.ClavePlan AND P2.Fecha = PD.Fecha AND P2.ClaveHorario = A.ClaveHorario)) "
-    "LEFT JOIN Horarios AH ON AH.ClaveHorario = A.ClaveHorario "
     "LEFT JOIN Festivos F ON F.Fecha = PD.Fecha "
     "WHERE E.ClaveEmpleado = :Clave");
+enum ColPlan {
+  cTiempoExtra = 0,  // five columns
+  cRetardos = 5,     // three columns
+  cClavePlan = 8, cDescripcionPlan, cCalendario, cFechaPlan, cHorarioPlan, cH, cHTipo, cHSalidaAutomatica,
+  cHEntrada, cHSalida, cHEntradaComida, cHSalidaComida, cHEstanciaMinima, cHMinutosPorTrabajar,
+  cHMinutosParaComida, cHVentanas,  // eight window columns, entry before to lunch end after
+  cHComidaAbierta = cHVentanas + 8, cHComidaAbiertaHora, cHComidaAbiertaMinutos, cHTolerancia, cFestivo, cDeteccion
+};
+
+// The employee's day rows of the dates, with the settings of their own
+// shift, and the rows whose planned entry falls on the punch's date.
+const QString kLecturaDias = QStringLiteral(
+    "SELECT A.Fecha, A.ClaveHorario, A.Tipo, A.Entrada, A.EntradaComida, A.SalidaComida, A.MinutosPorTrabajar, "
+    "A.MinutosParaComida, A.NumAsistencia, A.RegistroEntrada, A.RegistroSalida, A.RegistroEntradaComida, "
+    "A.RegistroSalidaComida, A.StatusEntrada, A.StatusSalida, A.StatusEntradaComida, A.StatusSalidaComida, "
+    "A.EntradaAntes, A.EntradaDespues, A.SalidaAntes, A.SalidaDespues, A.EntradaComidaAntes, "
+    "A.EntradaComidaDespues, A.SalidaComidaAntes, A.SalidaComidaDespues, A.Tolerancia, AH.Tipo, "
+    "AH.SalidaAutomatica, AH.EstanciaMinima, AH.MinutosPorTrabajar, AH.MinutosParaComida, "
+    "AH.HorarioDeComidaAbierto, AH.HorarioDeComidaAbiertoHora, AH.HorarioDeComidaAbiertoMinutos "
+    "FROM Asistencia A LEFT JOIN Horarios AH ON AH.ClaveHorario = A.ClaveHorario "
+    "WHERE A.ClaveEmpleado = :Clave AND ((A.Fecha >= :Desde AND A.Fecha < :Hasta) OR "
+    "(A.Entrada >= :Dia AND A.Entrada < :Hasta))");
+enum ColDia {
+  aFecha = 0, aHorario, aTipo, aEntrada, aEntradaComida, aSalidaComida, aMinutosPorTrabajar, aMinutosParaComida,
+  aNum, aRegistros,                  // four: entry, exit, lunch start, lunch end
+  aStatus = aRegistros + 4,          // four, in the same order
+  aVentanas = aStatus + 4,           // eight, as the shift's
+  aTolerancia = aVentanas + 8, ahTipo, ahSalidaAutomatica, ahEstanciaMinima, ahMinutosPorTrabajar,
+  ahMinutosParaComida, ahComidaAbierta, ahComidaAbiertaHora, ahComidaAbiertaMinutos
+};
+
+// The first value that is not null, as SQL's COALESCE.
+QVariant primero(std::initializer_list<QVariant> valores) {
+  for (const QVariant& v : valores)
+    if (!v.isNull()) return v;
+  return QVariant();
+}
+
+}  // namespace
+
+// Plan rows read once per employee and day for the punches of a batch.
+struct velora::attendance::PlanCache {
+  QHash<QPair<int, QDate>, std::vector<QVariantList>> plan;
+};
+
+namespace {
+using velora::attendance::PlanCache;
+
+std::vector<QVariantList> leeFilasPlan(DbStep& paso, int clave, const QDate& d) {
+  auto& q = paso.run(kLecturaPlan, {{":Desde", dia(d.addDays(-1))}, {":Hasta", dia(d.addDays(1))}, {":Clave", clave}});
+  return q.all();
+}
 
 // Planned times of a Normal row: from the plan when the day row does not
 // exist yet, else from the row itself.
@@ -209,153 +358,200 @@ void planea(FilaPlan& f) {
 }
 
 // Reads the employee's plan rows of the day before and the day of the punch,
-// wholly, and orders them: plan date, planned entry, row key.
-std::vector<FilaPlan> leePlan(TContextoChecada& ctx, int clave, const QDateTime& p) {
-  std::vector<FilaPlan> filas;
-  DbStep paso(ctx.Conexion, ctx.sentencias());
-  auto& q = paso.run(kLecturaPlan, {{":Desde", dia(p.date().addDays(-1))},
-                                    {":Hasta", dia(p.date().addDays(1))},
-                                    {":Dia", dia(p.date())},
-                                    {":Hasta2", dia(p.date().addDays(1))},
-                                    {":Clave", clave}});
-  while (q.next()) {
-    FilaPlan f;
-    int c = 0;
-    const auto i = [&] { return q.value(c++).toInt(); };
-    const auto v = [&] { return q.value(c++); };
-    f.tiempoExtra = {i(), i(), i(), i(), i()};
-    f.retardos = {i(), i(), i()};
-    THorario& t = f.t;
-    t.ID = clave;
-    t.ClaveHorario = i();
-    t.ClavePlan = i();
-    t.DescripcionPlan = v().toString();
-    t.ClaveCalendario = i();
-    f.tipo = i();
-    t.TipoInt = f.tipo;
-    f.salidaAutomatica = i();
-    f.fechaPlan = v().toDate();
-    f.conHorario = !v().isNull();
-    f.hEntrada = v().toDateTime().time();
-    f.hSalida = v().toDateTime().time();
-    f.hEntradaComida = v().toDateTime().time();
-    f.hSalidaComida = v().toDateTime().time();
-    f.aEntrada = leeFecha(v());
-    f.aEntradaComida = leeFecha(v());
-    f.aSalidaComida = leeFecha(v());
-    f.estanciaMinima = i();
-    t.MinutosPorTrabajar = i();
-    t.MinutosParaComida = i();
-    f.numAsistencia = i();
-    t.RegistroEntrada = leeFecha(v());
-    t.RegistroSalida = leeFecha(v());
-    t.RegistroEntradaComida = leeFecha(v());
-    t.RegistroSalidaComida = leeFecha(v());
-    t.StatusEntrada = leeStatus(v());
-    t.StatusSalida = leeStatus(v());
-    t.StatusEntradaComida = leeStatus(v());
-    t.StatusSalidaComida = leeStatus(v());
-    t.EntradaAntes = i();
-    t.EntradaDespues = i();
-    t.SalidaAntes = i();
-    t.SalidaDespues = i();
-    t.EntradaComidaAntes = i();
-    t.EntradaComidaDespues = i();
-    t.SalidaComidaAntes = i();
-    t.SalidaComidaDespues = i();
-    t.HorarioDeComidaAbierto = i();
-    t.HorarioDeComidaAbiertoHora = i();
-    t.HorarioDeComidaAbiertoMinutos = i();
-    t.Tolerancia = i();
-    f.tipoFestivo = i();
-    const int deteccion = i(), filasDelDia = i();
-    f.detecta = deteccion != 0 && filasDelDia == 0;
-    if (f.tipo == HorarioNormal) planea(f);
-    if (f.numAsistencia > 0 && f.aEntrada.isValid())
-      f.orden = f.aEntrada;
-    else
-      f.orden = FechaSinZona(f.fechaPlan, f.conHorario ? f.hEntrada : QTime(0, 0));
-    filas.push_back(std::move(f));
+// wholly, with the day rows each pairs with, and orders them: plan date,
+// planned entry, row key. A day row pairs with the plan row of its date that
+// has its shift, and with every plan row of the date when its shift is on
+// none of them (a detected shift, or one the day adjustment put in place).
+std::vector<FilaPlan> leePlan(DbStep& paso, int clave, const QDateTime& p, PlanCache* lote) try {
+  const QDate d = p.date();
+  std::vector<QVariantList> leidas;
+  const std::vector<QVariantList>* plan = nullptr;
+  if (lote) {
+    const auto clavePlan = qMakePair(clave, d);
+    auto it = lote->plan.find(clavePlan);
+    if (it == lote->plan.end()) it = lote->plan.insert(clavePlan, leeFilasPlan(paso, clave, d));
+    plan = &*it;
+  } else {
+    leidas = leeFilasPlan(paso, clave, d);
+    plan = &leidas;
   }
-  paso.commit();
+  std::vector<FilaPlan> filas;
+  if (plan->empty()) return filas;
+  std::vector<QVariantList> dias = paso.run(kLecturaDias, {{":Clave", clave},
+                                                           {":Desde", dia(d.addDays(-1))},
+                                                           {":Hasta", dia(d.addDays(1))},
+                                                           {":Dia", dia(d)}})
+                                       .all();
+  int filasDelDia = 0;
+  for (const QVariantList& a : dias) {
+    const QDateTime entrada = leeFecha(a[aEntrada]);
+    if (entrada.isValid() && entrada.date() == d) ++filasDelDia;
+  }
+  const QVariantList sinDia(ahComidaAbiertaMinutos + 1, QVariant());
+  for (const QVariantList& pd : *plan) {
+    const QDate fechaPlan = pd[cFechaPlan].toDate();
+    // The shifts of the date's plan rows.
+    QList<int> turnos;
+    for (const QVariantList& otra : *plan)
+      if (otra[cFechaPlan].toDate() == fechaPlan && !otra[cHorarioPlan].isNull())
+        turnos << otra[cHorarioPlan].toInt();
+    std::vector<const QVariantList*> suyos;
+    for (const QVariantList& a : dias) {
+      if (a[aFecha].isNull() || FechaSinZona(a[aFecha].toDateTime()).date() != fechaPlan) continue;
+      const bool mismoTurno = !a[aHorario].isNull() && !pd[cHorarioPlan].isNull() &&
+                              a[aHorario].toInt() == pd[cHorarioPlan].toInt();
+      const bool turnoFuera = a[aHorario].isNull() || !turnos.contains(a[aHorario].toInt());
+      if (mismoTurno || turnoFuera) suyos.push_back(&a);
+    }
+    if (suyos.empty()) suyos.push_back(&sinDia);
+    for (const QVariantList* ap : suyos) {
+      const QVariantList& a = *ap;
+      FilaPlan f;
+      const auto n = [](const QVariant& v) { return v.toInt(); };
+      f.tiempoExtra = {n(pd[cTiempoExtra]), n(pd[cTiempoExtra + 1]), n(pd[cTiempoExtra + 2]), n(pd[cTiempoExtra + 3]),
+                       n(pd[cTiempoExtra + 4])};
+      f.retardos = {n(pd[cRetardos]), n(pd[cRetardos + 1]), n(pd[cRetardos + 2])};
+      THorario& t = f.t;
+      t.ID = clave;
+      t.ClaveHorario = primero({a[aHorario], pd[cH], 0}).toInt();
+      t.ClavePlan = n(pd[cClavePlan]);
+      t.DescripcionPlan = pd[cDescripcionPlan].toString();
+      t.ClaveCalendario = n(pd[cCalendario]);
+      f.tipo = primero({a[aTipo], a[ahTipo], pd[cHTipo], -1}).toInt();
+      t.TipoInt = f.tipo;
+      f.salidaAutomatica = primero({a[ahSalidaAutomatica], pd[cHSalidaAutomatica], -1}).toInt();
+      f.fechaPlan = fechaPlan;
+      f.conHorario = !pd[cH].isNull();
+      f.hEntrada = pd[cHEntrada].toDateTime().time();
+      f.hSalida = pd[cHSalida].toDateTime().time();
+      f.hEntradaComida = pd[cHEntradaComida].toDateTime().time();
+      f.hSalidaComida = pd[cHSalidaComida].toDateTime().time();
+      f.aEntrada = leeFecha(a[aEntrada]);
+      f.aEntradaComida = leeFecha(a[aEntradaComida]);
+      f.aSalidaComida = leeFecha(a[aSalidaComida]);
+      f.estanciaMinima = primero({a[ahEstanciaMinima], pd[cHEstanciaMinima], 5}).toInt();
+      t.MinutosPorTrabajar =
+          primero({a[aMinutosPorTrabajar], a[ahMinutosPorTrabajar], pd[cHMinutosPorTrabajar], 0}).toInt();
+      t.MinutosParaComida = primero({a[aMinutosParaComida], a[ahMinutosParaComida], pd[cHMinutosParaComida], 0}).toInt();
+      f.numAsistencia = primero({a[aNum], 0}).toInt();
+      t.RegistroEntrada = leeFecha(a[aRegistros]);
+      t.RegistroSalida = leeFecha(a[aRegistros + 1]);
+      t.RegistroEntradaComida = leeFecha(a[aRegistros + 2]);
+      t.RegistroSalidaComida = leeFecha(a[aRegistros + 3]);
+      t.StatusEntrada = leeStatus(a[aStatus]);
+      t.StatusSalida = leeStatus(a[aStatus + 1]);
+      t.StatusEntradaComida = leeStatus(a[aStatus + 2]);
+      t.StatusSalidaComida = leeStatus(a[aStatus + 3]);
+      int* ventanas[] = {&t.EntradaAntes,       &t.EntradaDespues,       &t.SalidaAntes,       &t.SalidaDespues,
+                         &t.EntradaComidaAntes, &t.EntradaComidaDespues, &t.SalidaComidaAntes, &t.SalidaComidaDespues};
+      for (int i = 0; i < 8; ++i) *ventanas[i] = primero({a[aVentanas + i], pd[cHVentanas + i], 0}).toInt();
+      t.HorarioDeComidaAbierto = primero({a[ahComidaAbierta], pd[cHComidaAbierta], 0}).toInt();
+      t.HorarioDeComidaAbiertoHora = primero({a[ahComidaAbiertaHora], pd[cHComidaAbiertaHora], 0}).toInt();
+      t.HorarioDeComidaAbiertoMinutos = primero({a[ahComidaAbiertaMinutos], pd[cHComidaAbiertaMinutos], 0}).toInt();
+      t.Tolerancia = primero({a[aTolerancia], pd[cHTolerancia], 0}).toInt();
+      f.tipoFestivo = n(pd[cFestivo]);
+      f.detecta = n(pd[cDeteccion]) != 0 && filasDelDia == 0;
+      if (f.tipo == HorarioNormal) planea(f);
+      if (f.numAsistencia > 0 && f.aEntrada.isValid())
+        f.orden = f.aEntrada;
+      else
+        f.orden = FechaSinZona(f.fechaPlan, f.conHorario ? f.hEntrada : QTime(0, 0));
+      filas.push_back(std::move(f));
+    }
+  }
   std::stable_sort(filas.begin(), filas.end(), [](const FilaPlan& a, const FilaPlan& b) {
     if (a.fechaPlan != b.fechaPlan) return a.fechaPlan < b.fechaPlan;
     if (a.orden != b.orden) return a.orden < b.orden;
     return a.numAsistencia < b.numAsistencia;
   });
   return filas;
+} catch (DbError& e) {
+  e.lectura = true;
+  throw;
 }
 
-void sinPlan(TContextoChecada& ctx, int clave, const QDateTime& p) {
+void sinPlan(Registro& r, int clave, const QDateTime& p) {
   const QString detalle =
       QStringLiteral(" Empleado: ") + QString::number(clave) + QStringLiteral(" Fecha: ") + TextoFecha(p);
-  ctx.estado(kSinPlan);
-  Bitacora(MarcaDeTiempo() + QStringLiteral("|Lectura de Registros Manual|") + kSinPlan + '|' + detalle);
-  ctx.mensaje(kSinPlan + '|' + detalle);
+  r.avisos.agrega([detalle](TContextoChecada& ctx) {
+    ctx.estado(kSinPlan);
+    Bitacora(MarcaDeTiempo() + QStringLiteral("|Lectura de Registros Manual|") + kSinPlan + '|' + detalle);
+    ctx.mensaje(kSinPlan + '|' + detalle);
+  });
 }
 
-// A new day row and the punch that fills its slot, in one transaction, so
-// that neither stands without the other.
-bool insertaFilaConChecada(TContextoChecada& ctx, int clave, const THorario& t, int slot, const TRecordTerminal& origen,
-                           const QDateTime& p) {
-  return escribe(ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia"),
-                 [&](DbStep& paso) {
-                   insertaFila(paso, clave, t, slot, p);
-                   guardaEnChecadas(paso, clave, slot, origen, p);
-                 });
+// The routines' statements, run in the caller's step; each failure carries
+// the routine's log line.
+void guardaChecadaEn(DbStep& paso, int clave, int slot, const THorario& t, int n, const TRecordTerminal& origen,
+                     const AjustesTiempoExtra& tiempoExtra, const QDateTime& entradaProgramada, const QDateTime& checada,
+                     bool nueva = false);
+void actualizaComidaAbiertaEn(DbStep& paso, int n, const QDateTime& inicio, const QDateTime& fin);
+void registraHorarioAbiertoEn(DbStep& paso, int clave, int n, const QDateTime& registroEntrada, int tipoHorario,
+                              int tipoFestivo, const AjustesTiempoExtra& tiempoExtra, const TRecordTerminal& origen,
+                              int modo, const QDateTime& checada, bool nueva = false);
+void insertaAsistenciaAbiertaEn(DbStep& paso, int clave, int slot, int tipoHorario, const TRecordTerminal& origen,
+                                int claveHorario, const QDateTime& checada, bool nueva = false);
+void guardaChecadaNoValidaEn(DbStep& paso, int clave, const TRecordTerminal& origen, const QDateTime& checada,
+                             bool nueva = false);
+
+// A new day row and the punch that fills its slot: neither stands without
+// the other.
+void insertaFilaConChecada(DbStep& paso, int clave, const THorario& t, int slot, const TRecordTerminal& origen,
+                           const QDateTime& p, bool nueva) {
+  enRutina(kRegistroAsistencia, kErrorAsistencia, [&] {
+    insertaFila(paso, clave, t, slot, p);
+    guardaEnChecadas(paso, clave, slot, origen, p, nueva);
+  });
 }
 
-void sancion(TContextoChecada& ctx, int clave, const AjustesRetardos& ajustes, const QDateTime& p) {
+void sancion(TContextoChecada& ctx, const SancionPendiente& s) {
   if (ctx.Sancion)
-    ctx.Sancion(ctx, clave, ajustes, p);
+    ctx.Sancion(ctx, s.clave, s.ajustes, s.checada);
   else
-    AplicaControlDeRetardos(ctx, clave, ajustes, p);
+    AplicaControlDeRetardos(ctx, s.clave, s.ajustes, s.checada);
 }
 
-enum class Resultado { Sigue, Guardada, Fallo };
-enum class Deteccion { Nada, Creada, FalloLectura, FalloEscritura };
-Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada);
-Resultado comoResultado(bool ok) { return ok ? Resultado::Guardada : Resultado::Fallo; }
+enum class Resultado { Sigue, Guardada };
+enum class Deteccion { Nada, Creada, FalloEscritura };
+Deteccion detecta(Registro& r, int clave, const QDateTime& checada);
 
-bool registra(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int o, const QDateTime& p,
-              bool salidaAutomatica);
+bool registraEn(Registro& r, int clave, const TRecordTerminal& origen, const QDateTime& p, bool salidaAutomatica);
 
 // The rules of a Normal day, in order; Sigue when none applies.
-Resultado visitaNormal(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int o, const QDateTime& p,
-                       FilaPlan& f, const AjustesRetardos& retardos, const AjustesTiempoExtra& tiempoExtra,
-                       bool salidaAutomatica) {
+Resultado visitaNormal(Registro& r, int clave, const TRecordTerminal& origen, const QDateTime& p, FilaPlan& f,
+                       const AjustesRetardos& retardos, const AjustesTiempoExtra& tiempoExtra, bool salidaAutomatica) {
   THorario& t = f.t;
   const int n = f.numAsistencia;
   const auto llena = [&](int slot) {
-    if (n == 0) return comoResultado(insertaFilaConChecada(ctx, clave, t, slot, origen, p));
-    return comoResultado(GuardaChecada(ctx, clave, slot, o, t, n, origen, retardos, tiempoExtra, t.Entrada, p));
+    if (n == 0)
+      insertaFilaConChecada(r.paso, clave, t, slot, origen, p, r.esNueva(p));
+    else
+      guardaChecadaEn(r.paso, clave, slot, t, n, origen, tiempoExtra, t.Entrada, p, r.esNueva(p));
+    return Resultado::Guardada;
   };
 
   // Entry. While the automatic exit is being registered it does not apply:
   // a wide entry window would otherwise take the exit, or start another.
+  // The automatic exit is part of the entry's registration: when it cannot
+  // be stored, neither is the entry.
   if (!salidaAutomatica && t.StatusEntrada == kN && EnVentana(t.EntradaAntes, t.EntradaDespues, p, t.Entrada)) {
-    Resultado r;
     if (n == 0) {
-      r = comoResultado(insertaFilaConChecada(ctx, clave, t, SlotEntrada, origen, p));
-      if (r == Resultado::Guardada && f.salidaAutomatica == 1) registra(ctx, clave, origen, o, t.Salida, true);
+      insertaFilaConChecada(r.paso, clave, t, SlotEntrada, origen, p, r.esNueva(p));
+      if (f.salidaAutomatica == 1) registraEn(r, clave, origen, t.Salida, true);
     } else {
       if (f.salidaAutomatica == 1) {
-        registra(ctx, clave, origen, o, t.Salida, true);
+        registraEn(r, clave, origen, t.Salida, true);
         // The exit just filed must be seen when the entry completes the day.
-        try {
-          for (FilaPlan& g : leePlan(ctx, clave, p))
-            if (g.numAsistencia == n) {
-              t = g.t;
-              break;
-            }
-        } catch (const DbError& e) {
-          reportaLecturaPlan(ctx, e.text);
-        }
+        for (FilaPlan& g : leePlan(r.paso, clave, p, r.lote()))
+          if (g.numAsistencia == n) {
+            t = g.t;
+            break;
+          }
       }
-      r = comoResultado(GuardaChecada(ctx, clave, SlotEntrada, o, t, n, origen, retardos, tiempoExtra, t.Entrada, p));
+      guardaChecadaEn(r.paso, clave, SlotEntrada, t, n, origen, tiempoExtra, t.Entrada, p, r.esNueva(p));
     }
-    if (retardos.ControlDeRetardos > 0) sancion(ctx, clave, retardos, p);
-    return r;
+    if (retardos.ControlDeRetardos > 0) r.sancion = SancionPendiente{clave, retardos, p};
+    return Resultado::Guardada;
   }
 
   // Open lunch: a punch late enough after the entry moves the day's lunch to it.
@@ -365,7 +561,8 @@ Resultado visitaNormal(TContextoChecada& ctx, int clave, const TRecordTerminal& 
       p < t.Salida.addSecs(-qint64(t.MinutosParaComida + t.EntradaComidaAntes) * 60)) {
     t.EntradaComida = p;
     t.SalidaComida = p.addSecs(qint64(t.MinutosParaComida) * 60);
-    ActualizaComidaAbierta(ctx, n, t.EntradaComida, t.SalidaComida);
+    tolera(r, kRegistroAsistencia, QStringLiteral("Error actualizar el Horario Abierto de Comida"),
+           [&] { actualizaComidaAbiertaEn(r.paso, n, t.EntradaComida, t.SalidaComida); });
   }
 
   if (t.StatusEntradaComida == kN && EnVentana(t.EntradaComidaAntes, t.EntradaComidaDespues, p, t.EntradaComida))
@@ -377,79 +574,136 @@ Resultado visitaNormal(TContextoChecada& ctx, int clave, const TRecordTerminal& 
 }
 
 // The rules of a day without windows (Abierto, Control de Asistencia, Descanso).
-Resultado visitaAbierto(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int o, const QDateTime& p,
-                        const FilaPlan& f, const AjustesTiempoExtra& tiempoExtra) {
+Resultado visitaAbierto(Registro& r, int clave, const TRecordTerminal& origen, const QDateTime& p, const FilaPlan& f,
+                        const AjustesTiempoExtra& tiempoExtra) {
   const THorario& t = f.t;
   const int n = f.numAsistencia;
   const bool mismoDia = f.fechaPlan == p.date();
   const auto horarioAbierto = [&](int modo) {
-    return comoResultado(RegistraHorarioAbierto(ctx, clave, n, o, t.RegistroEntrada, f.tipo, f.tipoFestivo, tiempoExtra,
-                                                origen, modo, p));
+    registraHorarioAbiertoEn(r.paso, clave, n, t.RegistroEntrada, f.tipo, f.tipoFestivo, tiempoExtra, origen, modo, p,
+                             r.esNueva(p));
+    return Resultado::Guardada;
   };
   if (t.StatusEntrada == kN && t.StatusSalida == kN && n > 0 && mismoDia) return horarioAbierto(SlotEntrada);
   const bool abierta = t.StatusEntrada == kS && t.StatusSalida == kN;
   const int estancia = abierta ? std::abs(MinutosEntre(t.RegistroEntrada, p)) : 0;
   if (abierta && estancia < f.estanciaMinima) {
-    const bool ok = GuardaChecadaNoValida(ctx, clave, origen, o, p);
-    ctx.mensaje(QStringLiteral("El registro del empleado: ") + QString::number(clave) + QStringLiteral(" del ") +
-                TextoFecha(p) + QStringLiteral(" no cumple con la estancia mínima"));
-    return comoResultado(ok);
+    guardaChecadaNoValidaEn(r.paso, clave, origen, p, r.esNueva(p));
+    const QString linea = QStringLiteral("El registro del empleado: ") + QString::number(clave) +
+                          QStringLiteral(" del ") + TextoFecha(p) + QStringLiteral(" no cumple con la estancia mínima");
+    r.avisos.agrega([linea](TContextoChecada& ctx) { ctx.mensaje(linea); });
+    return Resultado::Guardada;
   }
   if (f.fechaPlan < p.date() && abierta && t.RegistroEntrada.time().hour() > 18 && estancia < 750)
     return horarioAbierto(SlotSalida);
   if (mismoDia) {
-    if (t.StatusEntrada == kN && t.StatusSalida == kN)
-      return comoResultado(InsertaAsistenciaAbierta(ctx, clave, SlotEntrada, f.tipo, origen, t.ClaveHorario, p));
+    if (t.StatusEntrada == kN && t.StatusSalida == kN) {
+      insertaAsistenciaAbiertaEn(r.paso, clave, SlotEntrada, f.tipo, origen, t.ClaveHorario, p, r.esNueva(p));
+      return Resultado::Guardada;
+    }
     if (abierta) return horarioAbierto(SlotSalida);
   }
   return Resultado::Sigue;
 }
 
-bool registra(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int o, const QDateTime& checada,
-              bool salidaAutomatica) {
-  if (clave == 0) return false;
+// The registration inside the step of `r`: the plan read, the detection of
+// the shift, the punch and its slot, and an automatic exit. Every failure
+// but a tolerated one leaves as a DbError and takes the whole step with it.
+bool registraEn(Registro& r, int clave, const TRecordTerminal& origen, const QDateTime& checada,
+                bool salidaAutomatica) {
   const QDateTime p = FechaSinZona(checada);
   // The plan read tells whether the shift is to be detected first; a failed
-  // read ends the registration (it has been reported), a failed insert of
-  // the detected row does not.
-  std::vector<FilaPlan> filas;
-  try {
-    filas = leePlan(ctx, clave, p);
-    if (filas.empty() || filas.front().detecta) {
-      const Deteccion d = detecta(ctx, clave, p);
-      if (d == Deteccion::FalloLectura) return false;
-      if (d == Deteccion::Creada) filas = leePlan(ctx, clave, p);
-    }
-  } catch (const DbError& e) {
-    reportaLecturaPlan(ctx, e.text);
-    return false;
+  // read ends the registration, a failed insert of the detected row does not.
+  std::vector<FilaPlan> filas = leePlan(r.paso, clave, p, r.lote());
+  if (filas.empty() || filas.front().detecta) {
+    if (detecta(r, clave, p) == Deteccion::Creada) filas = leePlan(r.paso, clave, p, r.lote());
   }
   if (filas.empty()) {
-    sinPlan(ctx, clave, p);
-    return GuardaChecadaNoValida(ctx, clave, origen, o, p);
+    sinPlan(r, clave, p);
+    guardaChecadaNoValidaEn(r.paso, clave, origen, p, r.esNueva(p));
+    return true;
   }
 
   const AjustesTiempoExtra tiempoExtra = filas.front().tiempoExtra;
   const AjustesRetardos retardos = filas.front().retardos;
   for (FilaPlan& f : filas) {
-    Resultado r = Resultado::Sigue;
+    Resultado resultado = Resultado::Sigue;
     if (f.tipo == HorarioNormal)
-      r = visitaNormal(ctx, clave, origen, o, p, f, retardos, tiempoExtra, salidaAutomatica);
+      resultado = visitaNormal(r, clave, origen, p, f, retardos, tiempoExtra, salidaAutomatica);
     else if (f.tipo >= HorarioAbierto && f.tipo <= HorarioDescanso)
-      r = visitaAbierto(ctx, clave, origen, o, p, f, tiempoExtra);
-    if (r != Resultado::Sigue) return r == Resultado::Guardada;
+      resultado = visitaAbierto(r, clave, origen, p, f, tiempoExtra);
+    if (resultado != Resultado::Sigue) return true;
   }
 
   const FilaPlan& ultima = filas.back();
-  if (ultima.tipo == HorarioNormal)
-    return GuardaChecada(ctx, clave, SlotNinguno, o, ultima.t, ultima.numAsistencia, origen, retardos, tiempoExtra,
-                         ultima.t.Entrada, p);
-  if (ultima.tipo >= HorarioAbierto && ultima.tipo <= HorarioDescanso)
-    return InsertaAsistenciaAbierta(ctx, clave, SlotEntrada, ultima.tipo, origen, ultima.t.ClaveHorario, p);
+  if (ultima.tipo == HorarioNormal) {
+    guardaChecadaEn(r.paso, clave, SlotNinguno, ultima.t, ultima.numAsistencia, origen, tiempoExtra, ultima.t.Entrada,
+                    p, r.esNueva(p));
+    return true;
+  }
+  if (ultima.tipo >= HorarioAbierto && ultima.tipo <= HorarioDescanso) {
+    insertaAsistenciaAbiertaEn(r.paso, clave, SlotEntrada, ultima.tipo, origen, ultima.t.ClaveHorario, p,
+                               r.esNueva(p));
+    return true;
+  }
   // No shift that day: kept unfiled, so reprocessing files it once the plan
   // is mended.
-  sinPlan(ctx, clave, p);
-  return GuardaChecadaNoValida(ctx, clave, origen, o, p);
+  sinPlan(r, clave, p);
+  guardaChecadaNoValidaEn(r.paso, clave, origen, p, r.esNueva(p));
+  return true;
+}
+
+bool existeEn(DbStep& paso, int clave, const QDateTime& p) {
+  return paso.scalar(QStringLiteral("SELECT COUNT(*) FROM Checadas WHERE ID = :ID AND Fecha = :Fecha"),
+                     {{":ID", clave}, {":Fecha", fecha(p)}}, 0)
+             .toInt() > 0;
+}
+
+constexpr int kIntentos = 3;
+
+// One registration in one transaction. Another connection's lock on a row,
+// or its storing the same punch, runs the whole registration again, a few
+// times; a punch another connection stored meanwhile is already stored.
+// The lines of the registration are said once it is over, and the
+// lateness sanction runs after its commit.
+bool registra(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, const QDateTime& checada) {
+  if (clave == 0) return false;
+  const QDateTime p = FechaSinZona(checada);
+  bool existia = false;
+  for (int intento = 1;; ++intento) {
+    Avisos avisos;
+    std::optional<SancionPendiente> pendiente;
+    try {
+      // Until the plan is read, a failure is a failed read of the plan.
+      std::optional<DbStep> paso;
+      bool guardada = false;
+      try {
+        paso.emplace(ctx.Conexion, ctx.sentencias());
+        guardada = existeEn(*paso, clave, p);
+      } catch (DbError& e) {
+        e.lectura = true;
+        throw;
+      }
+      if (intento == 1)
+        existia = guardada;
+      else if (guardada && !existia)
+        return true;
+      Registro r{ctx, *paso, avisos, pendiente, guardada ? QDateTime() : p};
+      const bool ok = registraEn(r, clave, origen, p, false);
+      enRutina(kRegistroAsistencia, kErrorAsistencia, [&] { paso->commit(); });
+      avisos.dice(ctx);
+      if (pendiente) sancion(ctx, *pendiente);
+      return ok;
+    } catch (const DbError& e) {
+      if ((e.bloqueo || e.duplicado) && intento < kIntentos) {
+        QThread::msleep(200 * intento);
+        continue;
+      }
+      avisos.dice(ctx);
+      reporta(ctx, e, kRegistroAsistencia, kErrorAsistencia);
+      return false;
+    }
+  }
 }
 
 }  // namespace
@@ -480,9 +734,9 @@ TRecordTerminal TRecordTerminal::RegistroManual() { return conTexto(kTextoManual
 TRecordTerminal TRecordTerminal::AjusteDiaCapturado() { return conTexto(kTextoAjusteCapturado); }
 TRecordTerminal TRecordTerminal::AjusteDiaRegistrado() { return conTexto(kTextoAjusteRegistrado); }
 
-bool RegistraChecada(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int origenNumero,
+bool RegistraChecada(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int /*origenNumero*/,
                      const QDateTime& checada) {
-  return registra(ctx, clave, origen, origenNumero, checada, false);
+  return registra(ctx, clave, origen, checada);
 }
 
 bool ExisteChecada(TContextoChecada& ctx, int clave, const QDateTime& valor) {
@@ -502,7 +756,10 @@ bool ExisteChecada(TContextoChecada& ctx, int clave, const QDateTime& valor) {
 }
 
 namespace {
-Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
+// The shift the employee's plan detects for the punch's day, when it detects
+// shifts, the employee has no row that day and a shift's entry window holds
+// the punch. A failed read leaves as a failed read of the plan.
+std::optional<THorario> horarioDetectado(DbStep& paso, int clave, const QDateTime& checada) try {
   const QDateTime p = FechaSinZona(checada);
   struct Candidato {
     int horario, calendario;
@@ -510,21 +767,20 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
     int antes, despues;
   };
   THorario t;
-  try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+  {
     auto& e = paso.run(QStringLiteral("SELECT E.ClavePlan, PM.DeteccionAutomatica FROM Empleados E LEFT JOIN "
                                       "PlanAsistenciaMaestro PM ON PM.ClavePlan = E.ClavePlan WHERE "
                                       "E.ClaveEmpleado = :Clave"),
                        {{":Clave", clave}});
-    if (!e.next()) return Deteccion::Nada;
+    if (!e.next()) return std::nullopt;
     const int plan = e.value(0).toInt();
-    if (plan == 0 || e.value(1).toInt() == 0) return Deteccion::Nada;
+    if (plan == 0 || e.value(1).toInt() == 0) return std::nullopt;
     const int filas =
         paso.scalar(QStringLiteral("SELECT COUNT(*) FROM Asistencia WHERE ClaveEmpleado = :Clave AND "
                                    "Entrada >= :Dia AND Entrada < :Siguiente"),
                     {{":Clave", clave}, {":Dia", dia(p.date())}, {":Siguiente", dia(p.date().addDays(1))}}, 0)
             .toInt();
-    if (filas > 0) return Deteccion::Nada;
+    if (filas > 0) return std::nullopt;
 
     std::vector<Candidato> candidatos;
     auto& c = paso.run(
@@ -549,10 +805,10 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
         elegido = &k;
       }
     }
-    if (!elegido) return Deteccion::Nada;
+    if (!elegido) return std::nullopt;
     const QTime hora(elegido->entrada.hour(), elegido->entrada.minute());
     const QDateTime entrada = FechaSinZona(p.date(), hora);
-    if (!EnVentana(elegido->antes, elegido->despues, p, entrada)) return Deteccion::Nada;
+    if (!EnVentana(elegido->antes, elegido->despues, p, entrada)) return std::nullopt;
 
     auto& h = paso.run(
         QStringLiteral("SELECT Tipo, Salida, EntradaComida, SalidaComida, Tolerancia, EntradaAntes, EntradaDespues, "
@@ -560,7 +816,7 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
                        "SalidaComidaDespues, MinutosPorTrabajar, MinutosParaComida FROM Horarios WHERE ClaveHorario "
                        "= :Horario"),
         {{":Horario", elegido->horario}});
-    if (!h.next()) return Deteccion::Nada;
+    if (!h.next()) return std::nullopt;
     const auto hora2 = [&](int col) {
       const QTime x = h.value(col).toDateTime().time();
       return enFecha(p.date(), QTime(x.hour(), x.minute()), hora);
@@ -585,23 +841,42 @@ Deteccion detecta(TContextoChecada& ctx, int clave, const QDateTime& checada) {
     t.SalidaComidaDespues = h.value(12).toInt();
     t.MinutosPorTrabajar = h.value(13).toInt();
     t.MinutosParaComida = h.value(14).toInt();
-    paso.commit();
-  } catch (const DbError& e) {
-    reportaLecturaPlan(ctx, e.text);
-    return Deteccion::FalloLectura;
   }
-  return InsertaAsistenciaInicial(ctx, clave, t, p) ? Deteccion::Creada : Deteccion::FalloEscritura;
+  return t;
+} catch (DbError& e) {
+  e.lectura = true;
+  throw;
+}
+
+const QString kInitAsistencia = QStringLiteral("Registro Asistencia (Init Asistencia)");
+
+// Within a registration: the detected row, when there is one to make. Its
+// failed insert is reported and the registration goes on without it.
+Deteccion detecta(Registro& r, int clave, const QDateTime& checada) {
+  const std::optional<THorario> t = horarioDetectado(r.paso, clave, checada);
+  if (!t) return Deteccion::Nada;
+  return tolera(r, kInitAsistencia, kErrorAsistencia,
+                [&] { insertaFila(r.paso, clave, *t, SlotNinguno, FechaSinZona(checada)); })
+             ? Deteccion::Creada
+             : Deteccion::FalloEscritura;
 }
 }  // namespace
 
 bool DetectaHorario(TContextoChecada& ctx, int clave, const QDateTime& checada) {
-  const Deteccion d = detecta(ctx, clave, checada);
-  return d == Deteccion::Nada || d == Deteccion::Creada;
+  std::optional<THorario> t;
+  try {
+    DbStep paso(ctx.Conexion, ctx.sentencias());
+    t = horarioDetectado(paso, clave, checada);
+    paso.commit();
+  } catch (const DbError& e) {
+    reportaLecturaPlan(ctx, e.text);
+    return false;
+  }
+  return !t || InsertaAsistenciaInicial(ctx, clave, *t, FechaSinZona(checada));
 }
 
 bool InsertaAsistenciaInicial(TContextoChecada& ctx, int clave, const THorario& t, const QDateTime& checada) {
-  return escribe(ctx, QStringLiteral("Registro Asistencia (Init Asistencia)"),
-                 QStringLiteral("Error actualizar la asistencia"),
+  return escribe(ctx, kInitAsistencia, kErrorAsistencia,
                  [&](DbStep& paso) { insertaFila(paso, clave, t, SlotNinguno, checada); });
 }
 
@@ -614,10 +889,18 @@ bool InsertaAsistencia(TContextoChecada& ctx, int clave, const THorario& t, int 
 bool GuardaChecada(TContextoChecada& ctx, int clave, int slot, int, const THorario& t, int n,
                    const TRecordTerminal& origen, const AjustesRetardos&, const AjustesTiempoExtra& tiempoExtra,
                    const QDateTime& entradaProgramada, const QDateTime& checada) {
+  return escribe(ctx, kRegistroAsistencia, kErrorAsistencia, [&](DbStep& paso) {
+    guardaChecadaEn(paso, clave, slot, t, n, origen, tiempoExtra, entradaProgramada, checada);
+  });
+}
+
+namespace {
+void guardaChecadaEn(DbStep& paso, int clave, int slot, const THorario& t, int n, const TRecordTerminal& origen,
+                     const AjustesTiempoExtra& tiempoExtra, const QDateTime& entradaProgramada,
+                     const QDateTime& checada, bool nueva) {
   const QDateTime p = FechaSinZona(checada);
-  return escribe(
-      ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia"), [&](DbStep& paso) {
-        guardaEnChecadas(paso, clave, slot, origen, p);
+  enRutina(kRegistroAsistencia, kErrorAsistencia, [&] {
+        guardaEnChecadas(paso, clave, slot, origen, p, nueva);
         if (slot != SlotNinguno && n > 0) {
           // The slot and, when the pair of entry and exit is complete, the day's
           // minutes, in one statement.
@@ -661,24 +944,18 @@ bool GuardaChecada(TContextoChecada& ctx, int clave, int slot, int, const THorar
       });
 }
 
-bool ActualizaComidaAbierta(TContextoChecada& ctx, int n, const QDateTime& inicio, const QDateTime& fin) {
-  return escribe(ctx, QStringLiteral("Registro Asistencia"),
-                 QStringLiteral("Error actualizar el Horario Abierto de Comida"), [&](DbStep& paso) {
-                   paso.change(
-                       QStringLiteral("UPDATE Asistencia SET EntradaComida = :Inicio, SalidaComida = :Fin WHERE "
-                                      "NumAsistencia = :N"),
-                       {{":Inicio", fecha(inicio)}, {":Fin", fecha(fin)}, {":N", n}});
-                 });
+void actualizaComidaAbiertaEn(DbStep& paso, int n, const QDateTime& inicio, const QDateTime& fin) {
+  paso.change(QStringLiteral("UPDATE Asistencia SET EntradaComida = :Inicio, SalidaComida = :Fin WHERE "
+                             "NumAsistencia = :N"),
+              {{":Inicio", fecha(inicio)}, {":Fin", fecha(fin)}, {":N", n}});
 }
 
-bool RegistraHorarioAbierto(TContextoChecada& ctx, int clave, int n, int, const QDateTime& registroEntrada,
-                            int tipoHorario, int tipoFestivo, const AjustesTiempoExtra& tiempoExtra,
-                            const TRecordTerminal& origen, int modo, const QDateTime& checada) {
+void registraHorarioAbiertoEn(DbStep& paso, int clave, int n, const QDateTime& registroEntrada, int tipoHorario,
+                              int tipoFestivo, const AjustesTiempoExtra& tiempoExtra, const TRecordTerminal& origen,
+                              int modo, const QDateTime& checada, bool nueva) {
   const QDateTime p = FechaSinZona(checada);
-  return escribe(
-      ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia en Horario Abierto"),
-      [&](DbStep& paso) {
-        guardaEnChecadas(paso, clave, modo, origen, p);
+  enRutina(kRegistroAsistencia, kErrorHorarioAbierto, [&] {
+        guardaEnChecadas(paso, clave, modo, origen, p, nueva);
         if (modo == SlotEntrada)
           paso.change(QStringLiteral("UPDATE Asistencia SET RegistroEntrada = :P, Entrada = :E, StatusEntrada = 'S' "
                                      "WHERE NumAsistencia = :N"),
@@ -705,13 +982,11 @@ bool RegistraHorarioAbierto(TContextoChecada& ctx, int clave, int n, int, const 
       });
 }
 
-bool InsertaAsistenciaAbierta(TContextoChecada& ctx, int clave, int slot, int tipoHorario,
-                              const TRecordTerminal& origen, int claveHorario, const QDateTime& checada) {
+void insertaAsistenciaAbiertaEn(DbStep& paso, int clave, int slot, int tipoHorario, const TRecordTerminal& origen,
+                                int claveHorario, const QDateTime& checada, bool nueva) {
   const QDateTime p = FechaSinZona(checada);
-  return escribe(
-      ctx, QStringLiteral("Registro Asistencia"), QStringLiteral("Error actualizar la asistencia en Horario Abierto"),
-      [&](DbStep& paso) {
-        guardaEnChecadas(paso, clave, slot, origen, p);
+  enRutina(kRegistroAsistencia, kErrorHorarioAbierto, [&] {
+        guardaEnChecadas(paso, clave, slot, origen, p, nueva);
         paso.change(QStringLiteral("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, Tipo, ClaveHorario, "
                                    "Entrada, RegistroEntrada, StatusEntrada) VALUES (GEN_ID(NumAsistencia, 1), :Clave, "
                                    ":Fecha, :Tipo, :Horario, :Entrada, :Registro, 'S')"),
@@ -724,10 +999,41 @@ bool InsertaAsistenciaAbierta(TContextoChecada& ctx, int clave, int slot, int ti
       });
 }
 
+const QString kRegistroManual = QStringLiteral("Registro Manual");
+const QString kErrorNoValido = QStringLiteral("Error actualizar registro No Válido");
+
+void guardaChecadaNoValidaEn(DbStep& paso, int clave, const TRecordTerminal& origen, const QDateTime& checada,
+                             bool nueva) {
+  enRutina(kRegistroManual, kErrorNoValido,
+           [&] { guardaEnChecadas(paso, clave, SlotNinguno, origen, FechaSinZona(checada), nueva); });
+}
+}  // namespace
+
+bool ActualizaComidaAbierta(TContextoChecada& ctx, int n, const QDateTime& inicio, const QDateTime& fin) {
+  return escribe(ctx, kRegistroAsistencia, QStringLiteral("Error actualizar el Horario Abierto de Comida"),
+                 [&](DbStep& paso) { actualizaComidaAbiertaEn(paso, n, inicio, fin); });
+}
+
+bool RegistraHorarioAbierto(TContextoChecada& ctx, int clave, int n, int, const QDateTime& registroEntrada,
+                            int tipoHorario, int tipoFestivo, const AjustesTiempoExtra& tiempoExtra,
+                            const TRecordTerminal& origen, int modo, const QDateTime& checada) {
+  return escribe(ctx, kRegistroAsistencia, kErrorHorarioAbierto, [&](DbStep& paso) {
+    registraHorarioAbiertoEn(paso, clave, n, registroEntrada, tipoHorario, tipoFestivo, tiempoExtra, origen, modo,
+                             checada);
+  });
+}
+
+bool InsertaAsistenciaAbierta(TContextoChecada& ctx, int clave, int slot, int tipoHorario,
+                              const TRecordTerminal& origen, int claveHorario, const QDateTime& checada) {
+  return escribe(ctx, kRegistroAsistencia, kErrorHorarioAbierto, [&](DbStep& paso) {
+    insertaAsistenciaAbiertaEn(paso, clave, slot, tipoHorario, origen, claveHorario, checada);
+  });
+}
+
 bool GuardaChecadaNoValida(TContextoChecada& ctx, int clave, const TRecordTerminal& origen, int,
                            const QDateTime& checada) {
-  return escribe(ctx, QStringLiteral("Registro Manual"), QStringLiteral("Error actualizar registro No Válido"),
-                 [&](DbStep& paso) { guardaEnChecadas(paso, clave, SlotNinguno, origen, FechaSinZona(checada)); });
+  return escribe(ctx, kRegistroManual, kErrorNoValido,
+                 [&](DbStep& paso) { guardaChecadaNoValidaEn(paso, clave, origen, checada); });
 }
 
 bool InsertaAsistenciaSinHorario(TContextoChecada& ctx, int clave, int claveHorario, const TRecordTerminal&,
@@ -778,3 +1084,9 @@ PunchEngine& standardPunchEngine() {
   static StandardPunchEngine engine;
   return engine;
 }
+
+LoteChecadas::LoteChecadas(TContextoChecada& contexto) : contexto_(contexto), anterior_(contexto.Lote) {
+  contexto_.Lote = std::make_shared<velora::attendance::PlanCache>();
+}
+
+LoteChecadas::~LoteChecadas() { contexto_.Lote = anterior_; }

@@ -71,6 +71,24 @@ bool MarcaDiaModificado(TContextoChecada& contexto, int clave, const QDateTime& 
 // Date and time as messages and log lines show them: the locale's short formats.
 QString TextoFecha(const QDateTime& fecha);
 
+// A run that registers many punches (the download, the imports,
+// reprocessing) opens a batch on its context: while the batch lives, each
+// employee-day's plan rows (the employee's settings, the plan's shifts, the
+// holidays) are read once for all of that day's punches; the day rows are
+// read afresh for each punch. Changes to plans, shifts, holidays or the
+// employees' settings made by others meanwhile are seen by the next batch.
+class LoteChecadas {
+ public:
+  explicit LoteChecadas(TContextoChecada& contexto);
+  ~LoteChecadas();
+  LoteChecadas(const LoteChecadas&) = delete;
+  LoteChecadas& operator=(const LoteChecadas&) = delete;
+
+ private:
+  TContextoChecada& contexto_;
+  std::shared_ptr<velora::attendance::PlanCache> anterior_;
+};
+
 // The engine as its callers see it, so that a caller's tests can put a
 // recording fake in its place.
 class PunchEngine {

@@ -8,6 +8,7 @@
 
 namespace velora::attendance {
 class StatementCache;
+struct PlanCache;
 }
 
 // Origin numbers a caller passes with a punch. No rule of the engine depends
@@ -134,6 +135,8 @@ struct TContextoChecada {
   // and shared by copies of the context.
   std::shared_ptr<velora::attendance::StatementCache> Sentencias;
   velora::attendance::StatementCache& sentencias();
+  // The plan rows of an open batch (LoteChecadas); empty outside one.
+  std::shared_ptr<velora::attendance::PlanCache> Lote;
 
   void mensaje(const QString& linea) const {
     if (Mensajes) Mensajes->append(linea);

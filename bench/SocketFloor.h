@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -116,7 +117,7 @@ inline FloorResult plainLoop(bool tcp, bool upload, std::size_t total, std::size
         } else {
             sendto(client, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         }
-        if (pauseMs && out.size() > 10)
+        if (pauseMs && out.size() - frame > 10) // the message's own size, not its frame's
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         if (tcp)
             recvAll(client, in.data(), in.size());
@@ -128,6 +129,38 @@ inline FloorResult plainLoop(bool tcp, bool upload, std::size_t total, std::size
     close(client);
     close(server);
     return {s, rounds};
+}
+
+// The same bytes as one plain TCP stream in one direction: the fastest any
+// link could move them. Seconds until the peer has received all.
+inline double streamCopy(const std::vector<uint8_t>& data) {
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any = loopback(0);
+    bind(server, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    listen(server, 1);
+    const uint16_t port = portOf(server);
+    std::thread peer([&] {
+        const int fd = accept(server, nullptr, nullptr);
+        std::vector<uint8_t> in(1 << 16);
+        for (std::size_t got = 0; got < data.size();) {
+            const ssize_t r = recv(fd, in.data(), in.size(), 0);
+            if (r <= 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        close(fd);
+    });
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = loopback(port);
+    connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < data.size(); at += 1 << 16)
+        sendAll(client, data.data() + at, std::min<std::size_t>(1 << 16, data.size() - at));
+    peer.join();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    close(client);
+    close(server);
+    return s;
 }
 
 } // namespace velora::bench

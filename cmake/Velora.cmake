@@ -13,7 +13,21 @@ if(VELORA_WERROR)
   add_compile_options(-Werror)
 endif()
 
-if(VELORA_SANITIZE)
+if(VELORA_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VELORA_BUILD_FUZZ needs clang: -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  # Everything is instrumented for coverage; each target links the fuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  if(NOT VELORA_SANITIZE)
+    set(VELORA_SANITIZE ON)
+  endif()
+endif()
+
+if(VELORA_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(VELORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -67,4 +81,36 @@ function(velora_add_gtest target)
   if(T_LOCK)
     set_tests_properties(${cases} PROPERTIES RESOURCE_LOCK "${T_LOCK}")
   endif()
+endfunction()
+
+# velora_add_fuzz(<target> SOURCES ... [LIBS ...] CORPUS <folder> LABEL <label> [RUNS <n>] [MAX_LEN <n>])
+#   A libFuzzer target for a parser of bytes from a terminal or a file, built
+#   with VELORA_BUILD_FUZZ (clang), and a test that replays its seed corpus
+#   (checked in under CORPUS) and then runs it for RUNS more inputs (20000).
+#   The calling folder is on its include path.
+#   New inputs land in the build folder, never in the sources. By hand:
+#     build/fuzz/bin/<target> -max_total_time=600 build/fuzz/fuzz-corpus/<target> <CORPUS>
+function(velora_add_fuzz target)
+  if(NOT VELORA_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS;LABEL;RUNS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS 20000)
+  endif()
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 4096)
+  endif()
+  add_executable(${target} ${F_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${target})
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME fuzz.${target}
+    COMMAND ${target} -runs=${F_RUNS} -seed=1 -max_len=${F_MAX_LEN} -timeout=60 -print_final_stats=1
+      ${work} ${F_CORPUS})
+  set_tests_properties(fuzz.${target} PROPERTIES LABELS "fuzz;${F_LABEL}" TIMEOUT 600
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endfunction()

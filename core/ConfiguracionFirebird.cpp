@@ -55,11 +55,13 @@ ConfiguracionFirebird LeeConfiguracionFirebird(LecturaPassword lectura) {
 bool GuardaConfiguracionFirebird(const ConfiguracionFirebird& c) {
   if (!QFileInfo(RutaVeloraIni()).isFile()) return false;
   velora::IniFile ini(RutaVeloraIni());
-  bool ok = ini.writeString(kSeccion, QStringLiteral("Server"), c.servidor);
-  ok = ini.writeString(kSeccion, QStringLiteral("DataBase"), c.baseDeDatos) && ok;
-  ok = ini.writeString(kSeccion, QStringLiteral("UserName"), c.usuario) && ok;
-  ok = ini.writeString(kSeccion, QStringLiteral("Password"), Encripta(c.password, LlaveBaseDeDatos())) && ok;
-  ok = ini.writeString(kSeccion, QStringLiteral("GP"), c.guardaPassword ? QStringLiteral("1") : QStringLiteral("0")) && ok;
-  ok = ini.writeInteger(kSeccion, QStringLiteral("Port"), c.puerto) && ok;
-  return ok;
+  // The six keys reach the file together or not at all.
+  ini.hold();
+  ini.writeString(kSeccion, QStringLiteral("Server"), c.servidor);
+  ini.writeString(kSeccion, QStringLiteral("DataBase"), c.baseDeDatos);
+  ini.writeString(kSeccion, QStringLiteral("UserName"), c.usuario);
+  ini.writeString(kSeccion, QStringLiteral("Password"), Encripta(c.password, LlaveBaseDeDatos()));
+  ini.writeString(kSeccion, QStringLiteral("GP"), c.guardaPassword ? QStringLiteral("1") : QStringLiteral("0"));
+  ini.writeInteger(kSeccion, QStringLiteral("Port"), c.puerto);
+  return ini.commit();
 }

@@ -19,14 +19,22 @@ bool falla(const QSqlError& e, QString* error) {
 }
 bool falla(const QSqlQuery& q, QString* error) { return falla(q.lastError(), error); }
 
-// One statement with its named values in a transaction of its own.
-bool escribe(QSqlDatabase db, const QString& sql, const QVariantMap& valores, QString* error) {
+// One statement with its named values in a transaction of its own. A
+// change to one company by its ID needs that row (another window may have
+// deleted it).
+enum class Fila { PuedeFaltar, Necesaria };
+bool escribe(QSqlDatabase db, const QString& sql, const QVariantMap& valores, QString* error,
+             Fila fila = Fila::PuedeFaltar) {
   ScopedTransaction transaccion(db);
   if (!transaccion.started()) return falla(db.lastError(), error);
   QSqlQuery q(db);
   if (!q.prepare(sql)) return falla(q, error);
   for (auto it = valores.cbegin(); it != valores.cend(); ++it) q.bindValue(':' + it.key(), it.value());
   if (!q.exec()) return falla(q, error);
+  if (fila == Fila::Necesaria && q.numRowsAffected() < 1) {
+    if (error) *error = QStringLiteral("No existe la empresa %1 en la lista").arg(valores.value(QStringLiteral("ID")).toInt());
+    return false;
+  }
   if (!transaccion.commit()) return falla(db.lastError(), error);
   return true;
 }
@@ -105,11 +113,11 @@ bool ActualizaEmpresa(QSqlDatabase db, const EmpresaLista& e, bool conservaPassw
                  QStringLiteral("Update Empresas Set Empresa = :Empresa, Server = :Server, DB = :DB, "
                                 "UserName = :UserName%1 Where ID = :ID")
                      .arg(conservaPassword ? QString() : QStringLiteral(", Password = :Password")),
-                 valores, error);
+                 valores, error, Fila::Necesaria);
 }
 
 bool SuprimeEmpresa(QSqlDatabase db, int id, QString* error) {
-  return escribe(db, QStringLiteral("Delete From Empresas Where ID = :ID"), {{"ID", id}}, error);
+  return escribe(db, QStringLiteral("Delete From Empresas Where ID = :ID"), {{"ID", id}}, error, Fila::Necesaria);
 }
 
 QString NombreEmpresa(const QString& rutaDb) {

@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/Application.h"
 #include "platform/Bitacora.h"
+#include "platform/PasswordBox.h"
 #include "core/Cifrado.h"
 #include "core/ConfiguracionFirebird.h"
 #include "core/Esquema.h"
@@ -83,22 +85,22 @@ void TfrmPassword::creaControles() {
   auto* loginLayout = new QGridLayout(login);
   edtUsuario = new QLineEdit(QStringLiteral("sysdba"), login);
   edtPassword = new QLineEdit(PasswordPorOmision(), login);
-  edtPassword->setEchoMode(QLineEdit::Password);
+  velora::ui::showStarsInPasswordBox(edtPassword);
   imgVerPassword = new QToolButton(login);
   imgVerPassword->setIcon(IconoOjo());
   imgVerPassword->setAutoRaise(true);
   imgVerPassword->setFocusPolicy(Qt::NoFocus);
-  connect(imgVerPassword, &QToolButton::pressed, this, [this] { edtPassword->setEchoMode(QLineEdit::Normal); });
-  connect(imgVerPassword, &QToolButton::released, this, [this] { edtPassword->setEchoMode(QLineEdit::Password); });
+  connect(imgVerPassword, &QToolButton::pressed, this, velora::ui::atSlot(this, [this] { edtPassword->setEchoMode(QLineEdit::Normal); }));
+  connect(imgVerPassword, &QToolButton::released, this, velora::ui::atSlot(this, [this] { edtPassword->setEchoMode(QLineEdit::Password); }));
   btnAceptar = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QString(), login);
   btnAceptar->setToolTip(QStringLiteral("Aceptar"));
   btnAceptar->setIconSize(QSize(32, 32));
   btnAceptar->setDefault(true);  // Enter logs in from every box
-  connect(btnAceptar, &QPushButton::clicked, this, &TfrmPassword::btnAceptarClick);
+  connect(btnAceptar, &QPushButton::clicked, this, velora::ui::atSlot(this, &TfrmPassword::btnAceptarClick));
   btnSeleccionarEmpresa = new QToolButton(login);
   btnSeleccionarEmpresa->setArrowType(Qt::RightArrow);
   btnSeleccionarEmpresa->setToolTip(QStringLiteral("Seleccionar Empresa"));
-  connect(btnSeleccionarEmpresa, &QToolButton::clicked, this, &TfrmPassword::btnSeleccionarEmpresaClick);
+  connect(btnSeleccionarEmpresa, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmPassword::btnSeleccionarEmpresaClick));
   loginLayout->addWidget(new QLabel(QStringLiteral("Usuario:"), login), 0, 0);
   loginLayout->addWidget(edtUsuario, 0, 1);
   loginLayout->addWidget(new QLabel(QStringLiteral("Password:"), login), 1, 0);
@@ -118,7 +120,7 @@ void TfrmPassword::creaControles() {
   edtDB->setMaxLength(255);
   btnBuscarDB = new QToolButton(empresa);
   btnBuscarDB->setText(QStringLiteral("..."));
-  connect(btnBuscarDB, &QToolButton::clicked, this, &TfrmPassword::btnBuscarDBClick);
+  connect(btnBuscarDB, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmPassword::btnBuscarDBClick));
   auto herramienta = [empresa](QStyle::StandardPixmap icono, const QString& hint) {
     auto* b = new QToolButton(empresa);
     b->setIcon(empresa->style()->standardIcon(icono));
@@ -128,12 +130,12 @@ void TfrmPassword::creaControles() {
   btnAnadir = herramienta(QStyle::SP_FileDialogNewFolder, QStringLiteral("Añadir"));
   btnGuardar = herramienta(QStyle::SP_DialogSaveButton, QStringLiteral("Guardar"));
   btnSuprimir = herramienta(QStyle::SP_TrashIcon, QStringLiteral("Suprimir"));
-  connect(btnAnadir, &QToolButton::clicked, this, &TfrmPassword::InsertEmpresa);
-  connect(btnGuardar, &QToolButton::clicked, this, &TfrmPassword::UpdateEmpresa);
-  connect(btnSuprimir, &QToolButton::clicked, this, &TfrmPassword::DeleteEmpresa);
+  connect(btnAnadir, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmPassword::InsertEmpresa));
+  connect(btnGuardar, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmPassword::UpdateEmpresa));
+  connect(btnSuprimir, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmPassword::DeleteEmpresa));
   btnProbarConexion = new QPushButton(QStringLiteral("Probar conexión"), empresa);
   btnProbarConexion->setAutoDefault(false);
-  connect(btnProbarConexion, &QPushButton::clicked, this, &TfrmPassword::btnProbarConexionClick);
+  connect(btnProbarConexion, &QPushButton::clicked, this, velora::ui::atSlot(this, &TfrmPassword::btnProbarConexionClick));
   chkGuardarPassword = new QCheckBox(QStringLiteral("Guardar Password:"), empresa);
   chkGuardarPassword->setLayoutDirection(Qt::RightToLeft);
 
@@ -148,8 +150,8 @@ void TfrmPassword::creaControles() {
   grdEmpresas->setSelectionMode(QAbstractItemView::SingleSelection);
   grdEmpresas->verticalHeader()->hide();
   connect(grdEmpresas->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& actual) { filaActual(actual); });
-  connect(grdEmpresas, &QTableView::doubleClicked, this, [this](const QModelIndex& actual) { filaActual(actual); });
+          velora::ui::atSlot(this, [this](const QModelIndex& actual) { filaActual(actual); }));
+  connect(grdEmpresas, &QTableView::doubleClicked, this, velora::ui::atSlot(this, [this](const QModelIndex& actual) { filaActual(actual); }));
   lblRegistro = new QLabel(empresa);
 
   empresaLayout->addWidget(new QLabel(QStringLiteral("Servidor:"), empresa), 0, 0);

@@ -18,6 +18,7 @@
 #include "core/Launcher.h"
 #include "core/MainVelora.h"
 #include "platform/Dialogs.h"
+#include "platform/PasswordBox.h"
 #include "platform/widgets/TopBar.h"
 
 QPointer<TfrmUsuariosSistema> frmUsuariosSistema;
@@ -281,8 +282,7 @@ QWidget* TfrmUsuariosSistema::creaPaginaDatos() {
   for (const auto& p : passwords) {
     QLineEdit* edit = p.caja;
     bool* tecleado = p.tecleado;
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    velora::ui::showStarsInPasswordBox(edit);
     auto* ojo = new QToolButton(pagina);
     ojo->setObjectName(QString::fromLatin1(p.nombre));
     ojo->setIcon(IconoOjo());

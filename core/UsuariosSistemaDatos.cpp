@@ -227,6 +227,7 @@ bool SuprimeUsuario(QSqlDatabase db, const QString& login) {
     prepara(q, QStringLiteral("DELETE FROM UsuariosSistema WHERE LOWER(Login) = LOWER(:Login)"));
     q.bindValue(QStringLiteral(":Login"), login.trimmed());
     ejecuta(q);
+    if (q.numRowsAffected() < 1) throw Falla(QStringLiteral("No existe el usuario"));
     q.finish();
     if (!transaccion.commit()) throw Falla(textoError(db.lastError()));
   });

@@ -126,17 +126,17 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(splitter);
 
-  connect(btnNuevo, &QToolButton::clicked, this, &CatalogueWindow::btnNuevoClick);
-  connect(btnGuardar, &QToolButton::clicked, this, &CatalogueWindow::btnGuardarClick);
-  connect(btnSuprimir, &QToolButton::clicked, this, &CatalogueWindow::btnSuprimirClick);
-  connect(btnExcel, &QToolButton::clicked, this, &CatalogueWindow::btnExcelClick);
-  connect(btnXML, &QToolButton::clicked, this, &CatalogueWindow::btnXMLClick);
-  connect(btnTXT, &QToolButton::clicked, this, &CatalogueWindow::btnTXTClick);
-  connect(btnHTML, &QToolButton::clicked, this, &CatalogueWindow::btnHTMLClick);
-  connect(edClave, &QLineEdit::returnPressed, this, [this] { BuscaReg(edClave->value()); });
-  connect(cxGrid, &grid::Grid::focusedRecordChanged, this, [this] {
+  connect(btnNuevo, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnNuevoClick));
+  connect(btnGuardar, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnGuardarClick));
+  connect(btnSuprimir, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnSuprimirClick));
+  connect(btnExcel, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnExcelClick));
+  connect(btnXML, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnXMLClick));
+  connect(btnTXT, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnTXTClick));
+  connect(btnHTML, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnHTMLClick));
+  connect(edClave, &QLineEdit::returnPressed, this, velora::ui::atSlot(this, [this] { BuscaReg(edClave->value()); }));
+  connect(cxGrid, &grid::Grid::focusedRecordChanged, this, velora::ui::atSlot(this, [this] {
     if (!bEditing) RefreshData();
-  });
+  }));
 }
 
 void CatalogueWindow::Inicia() {
@@ -272,6 +272,7 @@ void CatalogueWindow::btnGuardarClick() {
 }
 
 void CatalogueWindow::btnSuprimirClick() {
+  if (!revisaSuprimir()) return;
   const int clave = claveActual();
   if (clave == 0) return Informa(this, texts_.deleteNoKey);
   if (!keyExists(clave)) return Informa(this, texts_.deleteGone);

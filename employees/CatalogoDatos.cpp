@@ -15,10 +15,16 @@ namespace {
 
 void registra(const TextoBitacora& t, const QString& error) { RegistraError(t.contexto, t.mensaje, error); }
 
-// One write in its own transaction, committed only when the statement ran.
+// The failure of a change to a row that is gone.
+QString sinRegistro(const TablaCatalogo& t, int clave) {
+  return QStringLiteral("No existe el registro %1 de la tabla %2").arg(clave).arg(t.tabla);
+}
+
+// One write in its own transaction, committed only when the statement ran
+// (and, with `sinFila`, found its row).
 bool escribe(QSqlDatabase db, const QString& sentencia, const QStringList& nombres, const QVariantList& valores,
-             const TextoBitacora& bitacora, bool unaFila = false) {
-  Sentencia s{sentencia, {}, unaFila};
+             const TextoBitacora& bitacora, const QString& sinFila = {}) {
+  Sentencia s{sentencia, {}, !sinFila.isEmpty(), sinFila};
   for (int i = 0; i < nombres.size(); ++i) s.parametros.emplace_back(QLatin1Char(':') + nombres[i], valores.value(i));
   QString error;
   if (EscribeEnTransaccion(db, {s}, &error)) return true;
@@ -30,7 +36,9 @@ bool escribe(QSqlDatabase db, const QString& sentencia, const QStringList& nombr
 
 QString TextoError(const QSqlQuery& query) { return query.lastError().text().trimmed(); }
 
-bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error) {
+bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error,
+                          bool* faltoFila) {
+  if (faltoFila) *faltoFila = false;
   ScopedTransaction transaccion(db);
   if (!transaccion.started()) {
     if (error) *error = db.lastError().text().trimmed();
@@ -55,8 +63,9 @@ bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentenc
         if (error) *error = TextoError(q);
         return false;
       }
-      if (s.unaFila && q.numRowsAffected() < 1) {
-        if (error) *error = QStringLiteral("El registro ya no existe en la DB");
+      if ((s.unaFila || !s.sinFila.isEmpty()) && q.numRowsAffected() < 1) {
+        if (error) *error = s.sinFila.isEmpty() ? QStringLiteral("El registro ya no existe en la DB") : s.sinFila;
+        if (faltoFila) *faltoFila = true;
         return false;
       }
     }
@@ -68,6 +77,24 @@ bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentenc
     return false;
   }
   return true;
+}
+
+bool EscribeLotes(QSqlDatabase db, const std::vector<Lote>& lotes, QString* error) {
+  std::vector<Sentencia> sentencias;
+  for (const Lote& l : lotes)
+    for (const Parametros& fila : l.filas) sentencias.push_back({l.texto, fila, false});
+  return EscribeEnTransaccion(db, sentencias, error);
+}
+
+bool LeeSentencia(QSqlDatabase db, const QString& sentencia, const Parametros& parametros, Filas* out,
+                  QString* error) {
+  QSqlQuery q(db);
+  if (!q.prepare(sentencia)) {
+    if (error) *error = TextoError(q);
+    return false;
+  }
+  for (const auto& [nombre, valor] : parametros) q.bindValue(nombre, valor);
+  return LeeFilas(q, out, error);
 }
 
 std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros) {
@@ -171,13 +198,13 @@ bool ModificaColumnas(QSqlDatabase db, const TablaCatalogo& t, int clave, const 
   for (const QString& c : columnas) asignaciones << c + QStringLiteral(" = :") + c;
   const QString sentencia = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :%3")
                                 .arg(t.tabla, asignaciones.join(QStringLiteral(", ")), t.clave);
-  // A row deleted meanwhile is a failure, not a save.
-  return escribe(db, sentencia, columnas + QStringList{t.clave}, valores + QVariantList{clave}, bitacora, true);
+  return escribe(db, sentencia, columnas + QStringList{t.clave}, valores + QVariantList{clave}, bitacora,
+                 sinRegistro(t, clave));
 }
 
 bool SuprimeFila(QSqlDatabase db, const TablaCatalogo& t, int clave) {
   return escribe(db, QStringLiteral("DELETE FROM %1 WHERE %2 = :Clave").arg(t.tabla, t.clave), {QStringLiteral("Clave")},
-                 {clave}, t.suprime);
+                 {clave}, t.suprime, sinRegistro(t, clave));
 }
 
 namespace {

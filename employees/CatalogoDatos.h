@@ -42,20 +42,37 @@ using Parametros = std::vector<std::pair<QString, QVariant>>;
 
 // The first row of a select, or nothing when it has none. For the reads that
 // have no guard of their own: a database error throws std::runtime_error
-// with its text, for the program's general error display.
+// with its text, which the window's slot stops (ui::atSlot).
 std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros);
 
-// One statement of a write; `unaFila`: it fails unless it touches a row (an
-// update of a row another user deleted meanwhile).
+// One statement of a write. An UPDATE or DELETE of one row by its key
+// needs the row (`unaFila`): touching none is a failure, never a quiet
+// success (another user deleted it since it was read), with `sinFila` as its
+// text when given.
 struct Sentencia {
   QString texto;
   Parametros parametros;
   bool unaFila = false;
+  QString sinFila = {};
 };
 // Runs the statements in order in one transaction, committed only when all
 // ran; otherwise rolled back (nothing written) and false with the error's
-// text. Statements of the same text are prepared once.
-bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error);
+// text. *faltoFila tells a statement that found no row from other errors.
+// Statements of the same text are prepared once.
+bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error,
+                          bool* faltoFila = nullptr);
+// The same for statements run once per set of values, each prepared once:
+// a list of rows is one statement with a set of values per row (none: the
+// statement does not run).
+struct Lote {
+  QString texto;
+  std::vector<Parametros> filas;
+};
+bool EscribeLotes(QSqlDatabase db, const std::vector<Lote>& lotes, QString* error);
+
+// A select with its values, copied; false with the error's text.
+bool LeeSentencia(QSqlDatabase db, const QString& sentencia, const Parametros& parametros, Filas* out,
+                  QString* error);
 
 // Context and message of a routine's log line.
 struct TextoBitacora {
@@ -84,7 +101,7 @@ int MaxClave(QSqlDatabase db, const TablaCatalogo& t);
 // A row with the key exists; false also after logging a failure.
 bool ExisteClave(QSqlDatabase db, const TablaCatalogo& t, int clave);
 // Writes the row of the key: `valores` holds the other columns in the order
-// of t.columnas.
+// of t.columnas. Changing or deleting a row that is gone fails.
 bool InsertaFila(QSqlDatabase db, const TablaCatalogo& t, int clave, const QVariantList& valores);
 bool ModificaFila(QSqlDatabase db, const TablaCatalogo& t, int clave, const QVariantList& valores);
 // Sets some of the row's columns; `bitacora` names the failure.
@@ -94,7 +111,7 @@ bool SuprimeFila(QSqlDatabase db, const TablaCatalogo& t, int clave);
 
 // Reads behind the department window's labels and colour panel. They have no
 // guard of their own: a database error throws std::runtime_error with its
-// text, for the program's general error display; a missing row is nothing.
+// text, which the window's slot stops (ui::atSlot); a missing row is nothing.
 struct DatosDepartamento {
   QString descripcion;
   int jerarquia = 0;

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "core/MainVelora.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/HandOff.h"
 #include "platform/IntegerEdit.h"
@@ -190,7 +191,7 @@ LineaCatalogo CreaLineaCatalogo(QWidget* parent, const QString& nombre, const QS
 
 void AlEnter(const LineaCatalogo& linea, QObject* contexto, std::function<void(int)> trae) {
   ui::IntegerEdit* edit = linea.edClave;
-  QObject::connect(edit, &QLineEdit::returnPressed, contexto, [edit, trae] { trae(edit->value()); });
+  QObject::connect(edit, &QLineEdit::returnPressed, contexto, velora::ui::atSlot(contexto, [edit, trae] { trae(edit->value()); }));
 }
 
 bool TraeDeCatalogo(QWidget* parent, QSqlDatabase db, const LineaCatalogo& linea, const BusquedaCatalogo& busqueda,

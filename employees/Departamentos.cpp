@@ -18,6 +18,7 @@
 #include "core/dialogs/SelectColor.h"
 #include "employees/Controles.h"
 #include "employees/PickLists.h"
+#include "platform/Application.h"
 #include "platform/ColorPanel.h"
 #include "platform/DialogRegistry.h"
 #include "platform/IntegerEdit.h"
@@ -147,25 +148,15 @@ TfraDepartamentos::TfraDepartamentos(QWidget* parent) : CatalogueWindow(Tabla(),
   panel->addStretch(1);
 
   // The short description in the department's own colours.
-  cxGrid->setFieldDelegate(
-      QStringLiteral("DescripcionDepartamentoCorta"),
-      new velora::grid::RecordColorDelegate(
-          *cxGrid,
-          [this](int record) {
-            const auto& m = cxGrid->model();
-            const auto color = [&](const char* r, const char* g, const char* b) {
-              return ColorDeBytes(m.value(record, r).toInt(), m.value(record, g).toInt(), m.value(record, b).toInt());
-            };
-            return std::pair{color("Red", "Green", "Blue"), color("FontRed", "FontGreen", "FontBlue")};
-          },
-          this));
+  cxGrid->setFieldDelegate(QStringLiteral("DescripcionDepartamentoCorta"),
+                           velora::grid::RecordColorDelegate::fromByteColumns(*cxGrid, this));
 
-  connect(cbJerarquia, &QComboBox::currentIndexChanged, this, &TfraDepartamentos::cbJerarquiaChange);
-  connect(edClavePadre, &QLineEdit::returnPressed, this, [this] { TraeDepartamentoPadre(edClavePadre->value()); });
-  connect(edTitular, &QLineEdit::returnPressed, this, [this] { TraeEmpleado(edTitular->value()); });
-  connect(btnFiltrarEmpleado, &QToolButton::clicked, this, &TfraDepartamentos::btnFiltrarEmpleadoClick);
-  connect(btnSeleccionarEmpleado, &QToolButton::clicked, this, &TfraDepartamentos::btnSeleccionarEmpleadoClick);
-  connect(btnSeleccionarPadre, &QToolButton::clicked, this, &TfraDepartamentos::btnSeleccionarPadreClick);
+  connect(cbJerarquia, &QComboBox::currentIndexChanged, this, velora::ui::atSlot(this, &TfraDepartamentos::cbJerarquiaChange));
+  connect(edClavePadre, &QLineEdit::returnPressed, this, velora::ui::atSlot(this, [this] { TraeDepartamentoPadre(edClavePadre->value()); }));
+  connect(edTitular, &QLineEdit::returnPressed, this, velora::ui::atSlot(this, [this] { TraeEmpleado(edTitular->value()); }));
+  connect(btnFiltrarEmpleado, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfraDepartamentos::btnFiltrarEmpleadoClick));
+  connect(btnSeleccionarEmpleado, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfraDepartamentos::btnSeleccionarEmpleadoClick));
+  connect(btnSeleccionarPadre, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfraDepartamentos::btnSeleccionarPadreClick));
   Inicia();
 }
 
@@ -187,7 +178,8 @@ void TfraDepartamentos::setGridColumns(const velora::employees::Filas&) {
 
 QVariantList TfraDepartamentos::valoresPanel() const {
   return QVariantList{edDescripcion->text(), edDescripcionCorta->text(), edCuentaContable->text(),
-                      velora::employees::EnteroDe(lblClavePadre),  velora::employees::EnteroDe(lblTitular),         cbJerarquia->currentIndex()} +
+                      velora::employees::EnteroDe(lblClavePadre),  velora::employees::EnteroDe(lblTitular),
+                      velora::employees::PosicionDe(cbJerarquia)} +
          BytesDeColor(pnlColor->color()) + BytesDeColor(pnlColor->fontColor());
 }
 
@@ -259,7 +251,8 @@ void TfraDepartamentos::TraeColor(int AClaveDepartamento) {
   }
   pnlColor->setColor(ColorDeBytes(datos->red, datos->green, datos->blue));
   pnlColor->setFontColor(ColorDeBytes(datos->fontRed, datos->fontGreen, datos->fontBlue));
-  cbJerarquia->setCurrentIndex(datos->jerarquia);
+  // A level the list has no item for shows none and is saved back as stored.
+  velora::employees::MuestraPosicion(cbJerarquia, datos->jerarquia);
 }
 
 bool TfraDepartamentos::UpdateColor(int AClaveDepartamento) {

@@ -32,6 +32,9 @@ Parametros parametrosDe(const RegistroEmpleado& registro, const QStringList& col
   return p;
 }
 
+// The failure of a change to an employee who is gone.
+QString noExiste(int clave) { return QStringLiteral("No existe el empleado %1").arg(clave); }
+
 void registraEscritura(const QString& error) {
   RegistraError(kEmpleados, QStringLiteral("Error al modificar al Empleado en la DB"), error);
 }
@@ -141,7 +144,7 @@ bool UpdateEmpleado(QSqlDatabase db, int clave, const RegistroEmpleado& registro
   Parametros parametros = parametrosDe(registro, columnas);
   parametros.emplace_back(QStringLiteral(":Clave"), clave);
   QString error;
-  if (EscribeEnTransaccion(db, {{sentencia, parametros}}, &error)) return true;
+  if (EscribeEnTransaccion(db, {{sentencia, parametros, true, noExiste(clave)}}, &error)) return true;
   registraEscritura(error);
   return false;
 }
@@ -155,6 +158,9 @@ const QStringList& BorradosDeEmpleado() { return borrados(); }
 bool DeleteEmpleado(QSqlDatabase db, int clave) {
   std::vector<Sentencia> sentencias;
   for (const QString& s : borrados()) sentencias.push_back({s, {{QStringLiteral(":ClaveEmpleado"), clave}}});
+  // The employee's own row must still be there; his other rows may be none.
+  sentencias.front().unaFila = true;
+  sentencias.front().sinFila = noExiste(clave);
   QString error;
   if (EscribeEnTransaccion(db, sentencias, &error)) return true;
   RegistraError(kEmpleados, QStringLiteral("Error suprimir al Empleado en la DB"), error);
@@ -198,9 +204,9 @@ std::optional<QString> LeeRegla(QSqlDatabase db, int clave, bool* fallo) {
   return std::nullopt;
 }
 
-QImage LeeFoto(QSqlDatabase db, int id) {
-  const auto falla = [id](const QString& error) {
-    Bitacora(MarcaDeTiempo() + QStringLiteral("|Enroll|Formato de foto no soportado. Use JPG|ID: ") +
+QImage LeeFoto(QSqlDatabase db, int id, const QString& contexto) {
+  const auto falla = [id, &contexto](const QString& error) {
+    Bitacora(MarcaDeTiempo() + QLatin1Char('|') + contexto + QStringLiteral("|Formato de foto no soportado. Use JPG|ID: ") +
              QString::number(id) + QStringLiteral("|Error") + error);
     return QImage();
   };
@@ -224,14 +230,17 @@ QImage LeeFoto(QSqlDatabase db, int id) {
 }
 
 bool ActualizaColumnaEmpleado(QSqlDatabase db, const QString& columna, int clave, const QVariant& valor,
-                              const QString& contexto) {
+                              const QString& contexto, bool* noExisteEmpleado) {
   static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+  if (noExisteEmpleado) *noExisteEmpleado = false;
   QString error = QStringLiteral("Columna no válida: ") + columna;
   if (identificador.match(columna).hasMatch() &&
       EscribeEnTransaccion(db,
                            {{QStringLiteral("Update Empleados Set %1 = :%1 Where ClaveEmpleado = :ClaveEmpleado").arg(columna),
-                             {{QLatin1Char(':') + columna, valor}, {QStringLiteral(":ClaveEmpleado"), clave}}}},
-                           &error))
+                             {{QLatin1Char(':') + columna, valor}, {QStringLiteral(":ClaveEmpleado"), clave}},
+                             true,
+                             noExiste(clave)}},
+                           &error, noExisteEmpleado))
     return true;
   Bitacora(MarcaDeTiempo() + contexto + error);
   return false;

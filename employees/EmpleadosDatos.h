@@ -11,8 +11,9 @@
 // tool, without widgets. Writes run in their own transaction, rolled back
 // unless committed; a failed write logs one line and returns false. The reads
 // of a record load, of the catalogue lookups and the key check have no guard
-// of their own: a database error throws std::runtime_error for the program's
-// general error display, and nothing is logged.
+// of their own: a database error throws std::runtime_error, which the
+// window's slot stops (ui::atSlot: the general error display and one log
+// line).
 namespace velora::employees {
 
 // The 57 columns of Empleados in the order of the record's insert.
@@ -36,7 +37,8 @@ bool InsertUsuario(QSqlDatabase db, int id, int claveDepartamento, const QString
                    const QString& rfid, int claveRol);
 // A new row with every column; an existing one with every column but the key
 // and the creation's time and login. FechaUltimaModificacion (and FechaAlta
-// of a new row) is the server's current time. False after logging a failure.
+// of a new row) is the server's current time. False after logging a failure,
+// also when the row to update is gone.
 bool InsertEmpleado(QSqlDatabase db, const RegistroEmpleado& registro);
 bool UpdateEmpleado(QSqlDatabase db, int clave, const RegistroEmpleado& registro);
 
@@ -46,7 +48,8 @@ bool UpdateEmpleado(QSqlDatabase db, int clave, const RegistroEmpleado& registro
 // statement takes the key as :ClaveEmpleado.
 void AgregaBorradoDeEmpleado(const QString& sentencia);
 const QStringList& BorradosDeEmpleado();
-// False after logging a failure; then no table lost a row.
+// False after logging a failure (also when the employee's row is gone); then
+// no table lost a row.
 bool DeleteEmpleado(QSqlDatabase db, int clave);
 
 // The catalogues an employee refers to.
@@ -66,13 +69,15 @@ std::optional<QString> LeeRegla(QSqlDatabase db, int clave, bool* fallo);
 // The employee's active photo (FotoActiva 1, 2 or 3; Foto1 for any other
 // value) decoded as JPEG; a null image without a row or with a null photo.
 // A blob that is no JPEG, or a failed read, logs
-// "|Enroll|Formato de foto no soportado. Use JPG|ID: <id>|Error<text>" and
-// gives a null image.
-QImage LeeFoto(QSqlDatabase db, int id);
+// "|<contexto>|Formato de foto no soportado. Use JPG|ID: <id>|Error<text>"
+// and gives a null image.
+QImage LeeFoto(QSqlDatabase db, int id, const QString& contexto = QStringLiteral("Enroll"));
 
 // Sets one column of one employee, in its own transaction; a failure logs
-// the time stamp and `contexto` followed by the error's text.
+// the time stamp and `contexto` followed by the error's text. An employee
+// who is gone is a failure ("No existe el empleado <key>"), told apart by
+// *noExisteEmpleado.
 bool ActualizaColumnaEmpleado(QSqlDatabase db, const QString& columna, int clave, const QVariant& valor,
-                              const QString& contexto);
+                              const QString& contexto, bool* noExisteEmpleado = nullptr);
 
 }  // namespace velora::employees

@@ -16,10 +16,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/Application.h"
 #include "platform/Bitacora.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
 #include "employees/Antiguedad.h"
+#include "employees/Credencial.h"
 #include "employees/FiltrarPorEmpleado.h"
 #include "employees/PickLists.h"
 #include "employees/SeleccionarEmpleados.h"
@@ -181,7 +183,7 @@ void TfrmExpedientes::creaControles() {
   btnSeleccionarEmpleadoBarra =
       Boton(this, "btnSeleccionarEmpleadoBarra", QStringLiteral("Seleccionar Empleado"), QStyle::SP_ArrowDown);
   lblClaveYNombre = etiqueta(this, "lblClaveYNombre");
-  lblClaveYNombre->setMinimumWidth(160);
+  lblClaveYNombre->setMinimumWidth(130);  // the whole bar, the ID card included, fits 1024 pixels
   QFont negrita = lblClaveYNombre->font();
   negrita.setBold(true);
   lblClaveYNombre->setFont(negrita);
@@ -193,7 +195,13 @@ void TfrmExpedientes::creaControles() {
   // In a narrow window the commands that do not fit stay reachable through
   // the bar's overflow menu.
   barra = new velora::ui::TopBar(this);
-  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addCommand(b);
+  // The ID card's drop-down ("Imprimir", "Diseñar", "Original"), an icon
+  // under its hint so the whole bar fits a 1024-pixel screen.
+  credencial = new velora::employees::Credencial(this, [this] { return ClaveGuardada(); }, [this] { Nuevo(); });
+  btnImprimir = Boton(this, "btnImprimir", QStringLiteral("Imprimir"), QStyle::SP_FileIcon);
+  btnImprimir->setMenu(credencial->menu());
+  btnImprimir->setPopupMode(QToolButton::InstantPopup);
+  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir, btnImprimir}) barra->addCommand(b);
   barra->addSeparator();
   barra->addWidget(new QLabel(QStringLiteral(" Empleado "), this));
   barra->addCommand(btnSeleccionarEmpleadoBarra);
@@ -338,7 +346,7 @@ void TfrmExpedientes::creaControles() {
   layout->addWidget(pcExpediente, 1);
 
   // Keys typed by hand: Enter loads or looks up.
-  connect(edClaveEmpleado, &QLineEdit::returnPressed, this, [this] { TraeEmpleado(edClaveEmpleado->value()); });
+  connect(edClaveEmpleado, &QLineEdit::returnPressed, this, velora::ui::atSlot(this, [this] { TraeEmpleado(edClaveEmpleado->value()); }));
   using velora::employees::AlEnter;
   AlEnter(Departamento, this, [this](int k) { TraeDepartamento(k); });
   AlEnter(Puesto, this, [this](int k) { TraePuesto(k); });
@@ -352,37 +360,37 @@ void TfrmExpedientes::creaControles() {
   AlEnter(Plan, this, [this](int k) { TraePlan(k); });
   AlEnter(Regla, this, [this](int k) { TraeRegla(k); });
 
-  connect(dtFechaDeContratacion, &velora::ui::DateEdit::dateChanged, this, &TfrmExpedientes::CalculaAntiguedad);
-  connect(dtFechaDeNacimiento, &velora::ui::DateEdit::dateChanged, this, &TfrmExpedientes::CalculaEdad);
+  connect(dtFechaDeContratacion, &velora::ui::DateEdit::dateChanged, this, velora::ui::atSlot(this, &TfrmExpedientes::CalculaAntiguedad));
+  connect(dtFechaDeNacimiento, &velora::ui::DateEdit::dateChanged, this, velora::ui::atSlot(this, &TfrmExpedientes::CalculaEdad));
 
-  connect(btnNuevo, &QToolButton::clicked, this, &TfrmExpedientes::btnNuevoClick);
-  connect(btnGuardar, &QToolButton::clicked, this, &TfrmExpedientes::btnGuardarClick);
-  connect(btnSuprimir, &QToolButton::clicked, this, &TfrmExpedientes::btnSuprimirClick);
-  connect(btnEnrol, &QToolButton::clicked, this, &TfrmExpedientes::btnEnrolClick);
-  connect(btnEnrolUSB, &QToolButton::clicked, this, &TfrmExpedientes::btnEnrolUSBClick);
-  connect(btnFiltrarPorEmpleado, &QToolButton::clicked, this, &TfrmExpedientes::btnFiltrarPorEmpleadoClick);
+  connect(btnNuevo, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmExpedientes::btnNuevoClick));
+  connect(btnGuardar, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmExpedientes::btnGuardarClick));
+  connect(btnSuprimir, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmExpedientes::btnSuprimirClick));
+  connect(btnEnrol, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmExpedientes::btnEnrolClick));
+  connect(btnEnrolUSB, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmExpedientes::btnEnrolUSBClick));
+  connect(btnFiltrarPorEmpleado, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmExpedientes::btnFiltrarPorEmpleadoClick));
   for (QToolButton* b : {btnSeleccionarEmpleadoBarra, btnSeleccionarEmpleado})
-    connect(b, &QToolButton::clicked, this, [this, b] { btnSeleccionarEmpleadoClick(b); });
+    connect(b, &QToolButton::clicked, this, velora::ui::atSlot(this, [this, b] { btnSeleccionarEmpleadoClick(b); }));
 
   // The pick lists drop below their buttons; the state list is centred on
   // the main window instead; plans and rules come with the attendance rules.
   const auto abre = [this](const velora::employees::LineaCatalogo& linea, auto& global) {
     connect(linea.btnSeleccionar, &QToolButton::clicked, this,
-            [this, &linea, &global] { velora::ui::openHandOff(global, {kOpcion, Via::Frame, this, linea.btnSeleccionar}); });
+            velora::ui::atSlot(this, [this, &linea, &global] { velora::ui::openHandOff(global, {kOpcion, Via::Frame, this, linea.btnSeleccionar}); }));
   };
   abre(Departamento, frmSeleccionarDepartamentos);
   abre(Puesto, frmSeleccionarPuestos);
   abre(Sucursal, frmSeleccionarSucursales);
   abre(CentroDeCosto, frmSeleccionarCentrosDeCosto);
-  connect(Estado.btnSeleccionar, &QToolButton::clicked, this, [this] {
+  connect(Estado.btnSeleccionar, &QToolButton::clicked, this, velora::ui::atSlot(this, [this] {
     velora::ui::openHandOff(frmSeleccionarEstados, {kOpcion, Via::Frame, this, nullptr, frmMainVelora});
-  });
-  connect(Plan.btnSeleccionar, &QToolButton::clicked, this, [this] {
+  }));
+  connect(Plan.btnSeleccionar, &QToolButton::clicked, this, velora::ui::atSlot(this, [this] {
     velora::ui::openHandOffDialog(QStringLiteral("TfrmSeleccionarPlanes"), {kOpcion, Via::Frame, this, Plan.btnSeleccionar});
-  });
-  connect(Regla.btnSeleccionar, &QToolButton::clicked, this, [this] {
+  }));
+  connect(Regla.btnSeleccionar, &QToolButton::clicked, this, velora::ui::atSlot(this, [this] {
     velora::ui::openHandOffDialog(QStringLiteral("TfrmSeleccionarReglas"), {kOpcion, Via::Form, this, Regla.btnSeleccionar});
-  });
+  }));
 }
 
 QString TfrmExpedientes::nombreCompleto() const {

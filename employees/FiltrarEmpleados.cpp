@@ -11,6 +11,7 @@
 #include "core/MainVelora.h"
 #include "employees/Despacho.h"
 #include "employees/PickLists.h"
+#include "platform/Application.h"
 #include "platform/DialogRegistry.h"
 #include "platform/IntegerEdit.h"
 
@@ -76,14 +77,14 @@ TfrmFiltrarEmpleados::TfrmFiltrarEmpleados(QWidget* parent) : velora::ui::HandOf
   AlEnter(Puesto, this, [this](int k) { TraePuesto(k); });
   AlEnter(Sucursal, this, [this](int k) { TraeSucursal(k); });
   AlEnter(CentroDeCosto, this, [this](int k) { TraeCentroDeCosto(k); });
-  connect(Plan.btnSeleccionar, &QToolButton::clicked, this, &TfrmFiltrarEmpleados::btnSeleccionarPlanClick);
+  connect(Plan.btnSeleccionar, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarEmpleados::btnSeleccionarPlanClick));
   connect(Departamento.btnSeleccionar, &QToolButton::clicked, this,
-          &TfrmFiltrarEmpleados::btnSeleccionarDepartamentoClick);
-  connect(Puesto.btnSeleccionar, &QToolButton::clicked, this, &TfrmFiltrarEmpleados::btnSeleccionarPuestoClick);
-  connect(Sucursal.btnSeleccionar, &QToolButton::clicked, this, &TfrmFiltrarEmpleados::btnSeleccionarSucursalClick);
+          velora::ui::atSlot(this, &TfrmFiltrarEmpleados::btnSeleccionarDepartamentoClick));
+  connect(Puesto.btnSeleccionar, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarEmpleados::btnSeleccionarPuestoClick));
+  connect(Sucursal.btnSeleccionar, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarEmpleados::btnSeleccionarSucursalClick));
   connect(CentroDeCosto.btnSeleccionar, &QToolButton::clicked, this,
-          &TfrmFiltrarEmpleados::btnSeleccionarCentroDeCostoClick);
-  connect(btnAplicarFiltro, &QPushButton::clicked, this, &TfrmFiltrarEmpleados::btnAplicarFiltroClick);
+          velora::ui::atSlot(this, &TfrmFiltrarEmpleados::btnSeleccionarCentroDeCostoClick));
+  connect(btnAplicarFiltro, &QPushButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarEmpleados::btnAplicarFiltroClick));
 
   if (frmMainVelora) frmMainVelora->ConnectDB();
 }

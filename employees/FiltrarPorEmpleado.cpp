@@ -21,6 +21,7 @@
 #include "employees/Despacho.h"
 #include "employees/EmpleadosDatos.h"
 #include "employees/FiltroEmpleado.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 
 QPointer<TfrmFiltrarPorEmpleado> frmFiltrarPorEmpleado;
@@ -130,11 +131,12 @@ TfrmFiltrarPorEmpleado::TfrmFiltrarPorEmpleado(QWidget* parent) : velora::ui::Ha
   layout->addLayout(abajo);
   setFixedSize(sizeHint().expandedTo(QSize(620, 380)));
 
-  velora::employees::BuscaDesdeCajas(this, {cbClave, cbNombre, cbClaves}, [this](QComboBox* box) { buscaDesde(box); });
-  connect(btnRFC, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnRFCClick);
-  connect(btnCURP, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnCURPClick);
-  connect(btnRef, &QToolButton::clicked, this, &TfrmFiltrarPorEmpleado::btnRefClick);
-  connect(btnAplicarFiltro, &QPushButton::clicked, this, &TfrmFiltrarPorEmpleado::btnAplicarFiltroClick);
+  velora::employees::BuscaDesdeCajas(this, {cbClave, cbNombre, cbClaves},
+                                     velora::ui::atSlot(this, [this](QComboBox* box) { buscaDesde(box); }));
+  connect(btnRFC, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarPorEmpleado::btnRFCClick));
+  connect(btnCURP, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarPorEmpleado::btnCURPClick));
+  connect(btnRef, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarPorEmpleado::btnRefClick));
+  connect(btnAplicarFiltro, &QPushButton::clicked, this, velora::ui::atSlot(this, &TfrmFiltrarPorEmpleado::btnAplicarFiltroClick));
 
   if (frmMainVelora) frmMainVelora->ConnectDB();
   limpiaEtiquetas();

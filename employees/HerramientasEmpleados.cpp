@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/Application.h"
 #include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/Catalogo.h"
@@ -242,15 +243,15 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
   AlEnter(Plan, this, [this](int k) { TraePlan(k); });
   const auto abre = [this](const LineaCatalogo& l, auto& global) {
     connect(l.btnSeleccionar, &QToolButton::clicked, this,
-            [this, &l, &global] { velora::ui::openHandOff(global, {kOpcion, Via::Form, this, l.btnSeleccionar}); });
+            velora::ui::atSlot(this, [this, &l, &global] { velora::ui::openHandOff(global, {kOpcion, Via::Form, this, l.btnSeleccionar}); }));
   };
   abre(Departamento, frmSeleccionarDepartamentos);
   abre(Puesto, frmSeleccionarPuestos);
   abre(Sucursal, frmSeleccionarSucursales);
   abre(CentroDeCosto, frmSeleccionarCentrosDeCosto);
-  connect(Plan.btnSeleccionar, &QToolButton::clicked, this, [this] {
+  connect(Plan.btnSeleccionar, &QToolButton::clicked, this, velora::ui::atSlot(this, [this] {
     velora::ui::openHandOffDialog(QStringLiteral("TfrmSeleccionarPlanes"), {kOpcion, Via::Form, this, Plan.btnSeleccionar});
-  });
+  }));
 
   const std::pair<QToolButton*, void (TfrmHerramientasEmpleados::*)()> botones[] = {
       {btnFiltrarUbicacion, &TfrmHerramientasEmpleados::btnFiltrarUbicacionClick},
@@ -267,8 +268,8 @@ TfrmHerramientasEmpleados::TfrmHerramientasEmpleados(QWidget* parent) : QWidget(
       {btnAsignarSalario, &TfrmHerramientasEmpleados::btnAsignarSalarioClick},
       {btnAsignarPagoPorHora, &TfrmHerramientasEmpleados::btnAsignarPagoPorHoraClick},
   };
-  for (const auto& [boton, handler] : botones) connect(boton, &QToolButton::clicked, this, handler);
-  connect(chkSel, &QCheckBox::clicked, this, &TfrmHerramientasEmpleados::chkSelClick);
+  for (const auto& [boton, handler] : botones) connect(boton, &QToolButton::clicked, this, velora::ui::atSlot(this, handler));
+  connect(chkSel, &QCheckBox::clicked, this, velora::ui::atSlot(this, &TfrmHerramientasEmpleados::chkSelClick));
 
   if (frmMainVelora) frmMainVelora->ConnectDB();
 }
@@ -395,18 +396,31 @@ void TfrmHerramientasEmpleados::aplica(const QString& progreso, const std::funct
   const int claveEmpleado = model.fieldIndex(QStringLiteral("ClaveEmpleado"));
   const int n = model.count();
   int fallidos = 0;
+  QStringList ausentes;  // employees deleted since the list was read
   // The list is not changed meanwhile: filters, refresh and closing wait.
   for (int i = 0; i < n && i < model.count(); ++i) {
     if (!velora::grid::EditorItem::checked(model.value(i, sel))) continue;
     velora::employees::EstadoPanel0(progreso + QStringLiteral("%1 de %2").arg(i).arg(n));
     QCoreApplication::processEvents();
-    if (!actualiza(model.value(i, claveEmpleado).toInt())) ++fallidos;
+    noExiste_ = false;
+    if (actualiza(model.value(i, claveEmpleado).toInt())) continue;
+    ++fallidos;
+    if (noExiste_) {
+      QStringList nombre{model.value(i, claveEmpleado).toString()};
+      for (const char* campo : {"Nombre", "ApellidoPaterno", "ApellidoMaterno"})
+        if (const QString parte = model.value(i, QString::fromLatin1(campo)).toString().trimmed(); !parte.isEmpty())
+          nombre << parte;
+      ausentes << nombre.join(QLatin1Char(' '));
+    }
   }
   velora::employees::EstadoPanel0(QStringLiteral("Fin del Proceso"));
   aplicando_ = false;
-  if (fallidos > 0)
-    velora::employees::MuestraError(
-        this, QStringLiteral("Error al actualizar %1 registro(s), consulte la bitácora").arg(fallidos));
+  if (fallidos > 0) {
+    QString texto = QStringLiteral("Error al actualizar %1 registro(s), consulte la bitácora").arg(fallidos);
+    if (!ausentes.isEmpty())
+      texto += QStringLiteral("\r\rYa no existen: ") + ausentes.join(QStringLiteral(", "));
+    velora::employees::MuestraError(this, texto);
+  }
 }
 
 void TfrmHerramientasEmpleados::closeEvent(QCloseEvent* event) {
@@ -417,43 +431,41 @@ void TfrmHerramientasEmpleados::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-namespace {
-bool actualiza(QSqlDatabase db, const char* columna, int clave, const QVariant& valor, const char* contexto) {
-  return velora::employees::ActualizaColumnaEmpleado(db, QString::fromLatin1(columna), clave, valor,
-                                                     QStringLiteral("|Herramientas Update %1|Error: |")
-                                                         .arg(QString::fromLatin1(contexto)));
+bool TfrmHerramientasEmpleados::actualiza(const char* columna, int clave, const QVariant& valor, const char* contexto) {
+  return velora::employees::ActualizaColumnaEmpleado(
+      db(), QString::fromLatin1(columna), clave, valor,
+      QStringLiteral("|Herramientas Update %1|Error: |").arg(QString::fromLatin1(contexto)), &noExiste_);
 }
-}  // namespace
 
 bool TfrmHerramientasEmpleados::UpdateDepartamento(int AClaveEmpleado, int AClaveDepartamento) {
-  return actualiza(db(), "ClaveDepartamento", AClaveEmpleado, AClaveDepartamento, "Departamento");
+  return actualiza("ClaveDepartamento", AClaveEmpleado, AClaveDepartamento, "Departamento");
 }
 bool TfrmHerramientasEmpleados::UpdatePuestos(int AClaveEmpleado, int AClavePuesto) {
-  return actualiza(db(), "ClavePuesto", AClaveEmpleado, AClavePuesto, "Puesto");
+  return actualiza("ClavePuesto", AClaveEmpleado, AClavePuesto, "Puesto");
 }
 bool TfrmHerramientasEmpleados::UpdateSucursales(int AClaveEmpleado, int AClaveSucursal) {
-  return actualiza(db(), "ClaveSucursal", AClaveEmpleado, AClaveSucursal, "Sucursal");
+  return actualiza("ClaveSucursal", AClaveEmpleado, AClaveSucursal, "Sucursal");
 }
 bool TfrmHerramientasEmpleados::UpdateCentrosDeCosto(int AClaveEmpleado, int AClaveCentroDeCosto) {
-  return actualiza(db(), "ClaveCentroDeCosto", AClaveEmpleado, AClaveCentroDeCosto, "Centro de Costo");
+  return actualiza("ClaveCentroDeCosto", AClaveEmpleado, AClaveCentroDeCosto, "Centro de Costo");
 }
 bool TfrmHerramientasEmpleados::UpdatePlan(int AClaveEmpleado, int AClavePlan) {
-  return actualiza(db(), "ClavePlan", AClaveEmpleado, AClavePlan, "Plan");
+  return actualiza("ClavePlan", AClaveEmpleado, AClavePlan, "Plan");
 }
 bool TfrmHerramientasEmpleados::UpdateTipoContrato(int AClaveEmpleado, int ATipoContrato) {
-  return actualiza(db(), "TipoContrato", AClaveEmpleado, ATipoContrato, "TipoContrato");
+  return actualiza("TipoContrato", AClaveEmpleado, ATipoContrato, "TipoContrato");
 }
 bool TfrmHerramientasEmpleados::UpdateTipoRelacion(int AClaveEmpleado, int ATipoRelacion) {
-  return actualiza(db(), "TipoRelacion", AClaveEmpleado, ATipoRelacion, "TipoRelacion");
+  return actualiza("TipoRelacion", AClaveEmpleado, ATipoRelacion, "TipoRelacion");
 }
 bool TfrmHerramientasEmpleados::UpdateTipoNomina(int AClaveEmpleado, int ATipoNomina) {
-  return actualiza(db(), "TipoNomina", AClaveEmpleado, ATipoNomina, "TipoNomina");
+  return actualiza("TipoNomina", AClaveEmpleado, ATipoNomina, "TipoNomina");
 }
 bool TfrmHerramientasEmpleados::UpdateSalario(int AClaveEmpleado, double ASalario) {
-  return actualiza(db(), "Salario", AClaveEmpleado, ASalario, "Salario");
+  return actualiza("Salario", AClaveEmpleado, ASalario, "Salario");
 }
 bool TfrmHerramientasEmpleados::UpdatePagoPorHora(int AClaveEmpleado, int APagoPorHora) {
-  return actualiza(db(), "PagoPorHora", AClaveEmpleado, APagoPorHora, "PagoPorHora");
+  return actualiza("PagoPorHora", AClaveEmpleado, APagoPorHora, "PagoPorHora");
 }
 
 // The catalogue values: the assigned key, never the number typed; none

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 
@@ -120,6 +121,8 @@ class TfrmHerramientasEmpleados : public QWidget,
   // order the grid shows), the progress in the status bar, then "Fin del
   // Proceso"; the failures counted and told.
   void aplica(const QString& progreso, const std::function<bool(int clave)>& actualiza);
+  // Sets one column of one employee; a failure logs under the context.
+  bool actualiza(const char* columna, int clave, const QVariant& valor, const char* contexto);
   // "Aplicando <nombre> al registro: " as the progress.
   void asigna(const char* nombre, const std::function<bool(int clave)>& actualiza);
   void asignaCatalogo(const velora::employees::LineaCatalogo& linea, const char* falta, const char* nombre,
@@ -129,6 +132,7 @@ class TfrmHerramientasEmpleados : public QWidget,
   QSqlDatabase db() const;
   bool listaAbierta_ = false;
   bool aplicando_ = false;
+  bool noExiste_ = false;  // the last failed update found its employee gone
 };
 
 extern QPointer<TfrmHerramientasEmpleados> frmHerramientasEmpleados;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/Application.h"
 #include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/CatalogoDatos.h"
@@ -343,7 +344,7 @@ TfrmSeleccionarPaises::TfrmSeleccionarPaises(QWidget* parent) : PickList(Definic
   top->addWidget(cbContinentes, 1);
   top->addWidget(btnRefrescar);
   static_cast<QVBoxLayout*>(layout())->insertLayout(0, top);
-  connect(btnRefrescar, &QToolButton::clicked, this, &TfrmSeleccionarPaises::btnRefrescarClick);
+  connect(btnRefrescar, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmSeleccionarPaises::btnRefrescarClick));
   resize(560, 460);
   Inicia();
 }

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/Application.h"
 #include "platform/Bitacora.h"
 #include "core/MainVelora.h"
 #include "employees/CatalogoDatos.h"
@@ -58,8 +59,8 @@ TfrmSeleccionarEmpleados::TfrmSeleccionarEmpleados(QWidget* parent) : velora::ui
   setPickGrid(cxGrid);
   edNombre->setFocus();
 
-  connect(edNombre, &QLineEdit::returnPressed, this, &TfrmSeleccionarEmpleados::OpenData);
-  connect(btnBuscar, &QToolButton::clicked, this, &TfrmSeleccionarEmpleados::OpenData);
+  connect(edNombre, &QLineEdit::returnPressed, this, velora::ui::atSlot(this, &TfrmSeleccionarEmpleados::OpenData));
+  connect(btnBuscar, &QToolButton::clicked, this, velora::ui::atSlot(this, &TfrmSeleccionarEmpleados::OpenData));
 }
 
 bool TfrmSeleccionarEmpleados::OpenData() {

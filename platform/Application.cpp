@@ -3,8 +3,11 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
+#include <QWidget>
 
+#include "platform/Bitacora.h"
 #include "platform/Dialogs.h"
+#include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 
@@ -44,6 +47,7 @@ void setMessageCaption(const QString& text) { caption() = text; }
 QString messageCaption() { return caption(); }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  useUtf8FileNames();  // QApplication has just set the machine's locale
   applyProgramLocale(programLocale(programPath(QStringLiteral("Velora.ini"))));
 }
 
@@ -58,6 +62,19 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 void showUnhandledError(const std::exception& error) {
   messageBox(QString::fromUtf8(error.what()), messageCaption(), Icon::Error);
+}
+
+void reportSlotError(const QObject* where, const std::exception& error) {
+  QString contexto = messageCaption();
+  // The caption of the window the object sits in (a tab's own, else its
+  // top level's).
+  for (const QWidget* w = qobject_cast<const QWidget*>(where); w; w = w->parentWidget())
+    if (!w->windowTitle().isEmpty()) {
+      contexto = w->windowTitle();
+      break;
+    }
+  RegistraError(contexto, QStringLiteral("Error"), QString::fromUtf8(error.what()));
+  showUnhandledError(error);
 }
 
 }  // namespace velora::ui

@@ -3,6 +3,10 @@
 #include <QLocale>
 #include <QString>
 #include <exception>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace velora::ui {
 
@@ -34,5 +38,51 @@ QString messageCaption();
 // The general error display: a message box with the error's text and the
 // application's name as caption.
 void showUnhandledError(const std::exception& error);
+
+// What a slot does when its work raises: the general error display and one
+// log line (context: the caption of the window `where` belongs to).
+void reportSlotError(const QObject* where, const std::exception& error);
+
+namespace detail {
+// The most leading arguments of Tuple that F takes (a slot may take fewer
+// arguments than its signal gives).
+template <class F, class Tuple, std::size_t N>
+constexpr std::size_t leadingArguments() {
+  if constexpr (N == 0) {
+    return 0;
+  } else if constexpr ([]<std::size_t... I>(std::index_sequence<I...>) {
+                         return std::is_invocable_v<F&, std::tuple_element_t<I, Tuple>...>;
+                       }(std::make_index_sequence<N>{})) {
+    return N;
+  } else {
+    return leadingArguments<F, Tuple, N - 1>();
+  }
+}
+template <class F, class Tuple, std::size_t... I>
+void callWithLeading(F& f, Tuple& t, std::index_sequence<I...>) {
+  std::invoke(f, std::get<I>(t)...);
+}
+}  // namespace detail
+
+// A slot whose exceptions stop at the slot instead of unwinding through Qt:
+//   connect(button, &QToolButton::clicked, this, ui::atSlot(this, &TfrmX::btnXClick));
+//   connect(edit, &QLineEdit::returnPressed, this, ui::atSlot(this, [this] { TraeX(edit->value()); }));
+// The work gets as many of the signal's leading arguments as it takes.
+template <class F>
+auto atSlot(const QObject* where, F work) {
+  return [where, work = std::move(work)](auto&&... args) mutable {
+    try {
+      auto all = std::forward_as_tuple(args...);
+      constexpr std::size_t n = detail::leadingArguments<F, decltype(all), sizeof...(args)>();
+      detail::callWithLeading(work, all, std::make_index_sequence<n>{});
+    } catch (const std::exception& error) {
+      reportSlotError(where, error);
+    }
+  };
+}
+template <class C, class R, class... A>
+auto atSlot(C* where, R (C::*slot)(A...)) {
+  return atSlot(static_cast<const QObject*>(where), [where, slot](A... args) { (where->*slot)(args...); });
+}
 
 }  // namespace velora::ui

@@ -19,6 +19,23 @@ const char16_t* const kLongMonths[] = {u"enero", u"febrero", u"marzo",     u"abr
 
 QString pad(qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 10, QChar('0')); }
 
+// Appends value with at least width digits (0 pads on the left).
+void appendPadded(QString& out, qint64 value, int width) {
+  if (value >= 0 && value < 10 && width <= 2) {
+    if (width == 2) out += QLatin1Char('0');
+    out += QLatin1Char(char('0' + value));
+    return;
+  }
+  if (value >= 10 && value < 100 && width <= 2) {
+    out += QLatin1Char(char('0' + value / 10));
+    out += QLatin1Char(char('0' + value % 10));
+    return;
+  }
+  const QString digits = QString::number(value);
+  if (digits.size() < width) out += QString(width - digits.size(), QLatin1Char('0'));
+  out += digits;
+}
+
 int countRun(const QString& f, int i, QChar upper) {
   int n = 0;
   while (i + n < f.size() && f.at(i + n).toUpper() == upper) ++n;
@@ -26,7 +43,7 @@ int countRun(const QString& f, int i, QChar upper) {
 }
 
 bool startsWithCI(const QString& f, int i, QLatin1String what) {
-  return f.mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+  return QStringView(f).mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
 }
 
 // Whether the pattern asks for a 12-hour clock anywhere.
@@ -46,33 +63,45 @@ bool hasAmPm(const QString& f) {
   return false;
 }
 
-void formatInto(QString& out, const QString& f, const QDate& date, const QTime& time, int depth);
+}  // namespace
 
-void appendToken(QString& out, const QString& f, int& i, QChar& lastToken, bool twelve, const QDate& date,
-                 const QTime& time, int depth) {
+// One piece of a date pattern: text to copy, or a field of the date or time
+// with its width; the named patterns (ddddd, dddddd, t, tt, c) are read into
+// parts of their own.
+struct DateTimeFormat::Token {
+  enum Kind : char { Text, AmPm, AP, AmPmDots, Year, Month, Day, Hour, Minute, Second, Msec, Part, DateAndTime };
+  Kind kind = Text;
+  int n = 0;
+  bool upper = false;   // am/pm and a/p in capitals
+  bool twelve = false;  // hours on a 12-hour clock
+  QString text;
+  std::vector<Token> part, timePart;
+};
+
+namespace {
+
+using Token = DateTimeFormat::Token;
+
+std::vector<Token> compile(const QString& f, int depth);
+
+void compileToken(std::vector<Token>& out, const QString& f, int& i, QChar& lastToken, bool twelve, int depth) {
   const QChar c = f.at(i);
   const QChar u = c.toUpper();
+  Token t;
   if (c == '\'' || c == '"') {
     const int end = f.indexOf(c, i + 1);
-    out += f.mid(i + 1, end < 0 ? -1 : end - i - 1);
+    t.text = f.mid(i + 1, end < 0 ? -1 : end - i - 1);
     i = end < 0 ? f.size() : end + 1;
+    out.push_back(std::move(t));
     return;
   }
-  if (startsWithCI(f, i, QLatin1String("am/pm"))) {
-    const QString s = time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
-    out += f.at(i).isUpper() ? s.toUpper() : s;
-    i += 5;
-    return;
-  }
-  if (startsWithCI(f, i, QLatin1String("a/p"))) {
-    const QString s = time.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
-    out += f.at(i).isUpper() ? s.toUpper() : s;
-    i += 3;
-    return;
-  }
-  if (startsWithCI(f, i, QLatin1String("ampm"))) {
-    out += time.hour() < 12 ? QStringLiteral("a.m.") : QStringLiteral("p.m.");
-    i += 4;
+  for (const auto& [what, kind] : {std::pair{QLatin1String("am/pm"), Token::AmPm}, std::pair{QLatin1String("a/p"), Token::AP},
+                                   std::pair{QLatin1String("ampm"), Token::AmPmDots}}) {
+    if (!startsWithCI(f, i, what)) continue;
+    t.kind = kind;
+    t.upper = f.at(i).isUpper();
+    i += int(what.size());
+    out.push_back(std::move(t));
     return;
   }
   QChar token = u;
@@ -81,63 +110,102 @@ void appendToken(QString& out, const QString& f, int& i, QChar& lastToken, bool 
     lastToken = token;
   }
   const int n = u.isLetter() ? countRun(f, i, u) : 1;
+  t.n = n;
   switch (token.unicode()) {
-    case 'Y':
-      out += n <= 2 ? pad(date.year() % 100, 2) : pad(date.year(), 4);
-      break;
-    case 'M':
-      if (n == 1) out += QString::number(date.month());
-      else if (n == 2) out += pad(date.month(), 2);
-      else if (n == 3) out += ShortMonthName(date.month());
-      else out += LongMonthName(date.month());
-      break;
+    case 'Y': t.kind = Token::Year; break;
+    case 'M': t.kind = Token::Month; break;
     case 'D':
-      if (n == 1) out += QString::number(date.day());
-      else if (n == 2) out += pad(date.day(), 2);
-      else if (n == 3) out += ShortDayName(date.dayOfWeek());
-      else if (n == 4) out += LongDayName(date.dayOfWeek());
-      else if (n == 5 && depth < 2) formatInto(out, QStringLiteral("dd/mm/yyyy"), date, time, depth + 1);
-      else if (depth < 2) formatInto(out, QStringLiteral("dddd, d' de 'mmmm' de 'yyyy"), date, time, depth + 1);
-      break;
-    case 'H': {
-      int h = time.hour();
-      if (twelve) {
-        h %= 12;
-        if (h == 0) h = 12;
+      t.kind = Token::Day;
+      if (n == 5 || n >= 6) {
+        t.kind = Token::Part;
+        if (depth < 2) t.part = compile(n == 5 ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dddd, d' de 'mmmm' de 'yyyy"), depth + 1);
       }
-      out += n == 1 ? QString::number(h) : pad(h, 2);
       break;
-    }
-    case 'N': out += n == 1 ? QString::number(time.minute()) : pad(time.minute(), 2); break;
-    case 'S': out += n == 1 ? QString::number(time.second()) : pad(time.second(), 2); break;
-    case 'Z': out += n >= 3 ? pad(time.msec(), 3) : QString::number(time.msec()); break;
+    case 'H':
+      t.kind = Token::Hour;
+      t.twelve = twelve;
+      break;
+    case 'N': t.kind = Token::Minute; break;
+    case 'S': t.kind = Token::Second; break;
+    case 'Z': t.kind = Token::Msec; break;
     case 'T':
-      if (depth < 2)
-        formatInto(out, n == 1 ? QStringLiteral("hh:nn") : QStringLiteral("hh:nn:ss"), date, time, depth + 1);
+      t.kind = Token::Part;
+      if (depth < 2) t.part = compile(n == 1 ? QStringLiteral("hh:nn") : QStringLiteral("hh:nn:ss"), depth + 1);
       break;
     case 'C':
+      t.kind = Token::DateAndTime;
       if (depth < 2) {
-        formatInto(out, QStringLiteral("dd/mm/yyyy"), date, time, depth + 1);
-        if (time != QTime(0, 0)) {
-          out += ' ';
-          formatInto(out, QStringLiteral("hh:nn:ss"), date, time, depth + 1);
-        }
+        t.part = compile(QStringLiteral("dd/mm/yyyy"), depth + 1);
+        t.timePart = compile(QStringLiteral("hh:nn:ss"), depth + 1);
       }
       break;
     default:
       // Separators and any other character print as they are, fixed to the
       // Mexican "/" and ":" whatever the machine says.
-      out += QString(f.mid(i, n));
+      t.text = f.mid(i, n);
       break;
   }
   i += n;
+  out.push_back(std::move(t));
 }
 
-void formatInto(QString& out, const QString& f, const QDate& date, const QTime& time, int depth) {
+std::vector<Token> compile(const QString& f, int depth) {
+  std::vector<Token> out;
   const bool twelve = hasAmPm(f);
   QChar lastToken;
   int i = 0;
-  while (i < f.size()) appendToken(out, f, i, lastToken, twelve, date, time, depth);
+  while (i < f.size()) compileToken(out, f, i, lastToken, twelve, depth);
+  return out;
+}
+
+void formatTokens(QString& out, const std::vector<Token>& tokens, const QDate& date, const QTime& time) {
+  for (const Token& t : tokens) {
+    switch (t.kind) {
+      case Token::Text: out += t.text; break;
+      case Token::AmPm:
+        out += time.hour() < 12 ? (t.upper ? QLatin1String("AM") : QLatin1String("am"))
+                                : (t.upper ? QLatin1String("PM") : QLatin1String("pm"));
+        break;
+      case Token::AP:
+        out += time.hour() < 12 ? (t.upper ? QLatin1Char('A') : QLatin1Char('a')) : (t.upper ? QLatin1Char('P') : QLatin1Char('p'));
+        break;
+      case Token::AmPmDots: out += time.hour() < 12 ? QLatin1String("a.m.") : QLatin1String("p.m."); break;
+      case Token::Year:
+        if (t.n <= 2) appendPadded(out, date.year() % 100, 2);
+        else appendPadded(out, date.year(), 4);
+        break;
+      case Token::Month:
+        if (t.n <= 2) appendPadded(out, date.month(), t.n);
+        else if (t.n == 3) out += ShortMonthName(date.month());
+        else out += LongMonthName(date.month());
+        break;
+      case Token::Day:
+        if (t.n <= 2) appendPadded(out, date.day(), t.n);
+        else if (t.n == 3) out += ShortDayName(date.dayOfWeek());
+        else out += LongDayName(date.dayOfWeek());
+        break;
+      case Token::Hour: {
+        int h = time.hour();
+        if (t.twelve) {
+          h %= 12;
+          if (h == 0) h = 12;
+        }
+        appendPadded(out, h, t.n == 1 ? 1 : 2);
+        break;
+      }
+      case Token::Minute: appendPadded(out, time.minute(), t.n == 1 ? 1 : 2); break;
+      case Token::Second: appendPadded(out, time.second(), t.n == 1 ? 1 : 2); break;
+      case Token::Msec: appendPadded(out, time.msec(), t.n >= 3 ? 3 : 1); break;
+      case Token::Part: formatTokens(out, t.part, date, time); break;
+      case Token::DateAndTime:
+        formatTokens(out, t.part, date, time);
+        if (!t.timePart.empty() && time != QTime(0, 0)) {
+          out += QLatin1Char(' ');
+          formatTokens(out, t.timePart, date, time);
+        }
+        break;
+    }
+  }
 }
 
 // ---- FormatFloat --------------------------------------------------------
@@ -366,17 +434,19 @@ QString LongDayName(int d) { return d >= 1 && d <= 7 ? QString::fromUtf16(kLongD
 QString ShortMonthName(int m) { return m >= 1 && m <= 12 ? QString::fromUtf16(kShortMonths[m - 1]) : QString(); }
 QString LongMonthName(int m) { return m >= 1 && m <= 12 ? QString::fromUtf16(kLongMonths[m - 1]) : QString(); }
 
-QString FormatDateTime(const QString& format, const QDateTime& value) {
-  const QDate date = value.date().isValid() ? value.date() : QDate(1899, 12, 30);
-  const QTime time = value.time().isValid() ? value.time() : QTime(0, 0);
+DateTimeFormat::DateTimeFormat(const QString& format)
+    : tokens_(std::make_shared<const std::vector<Token>>(compile(format.isEmpty() ? QStringLiteral("c") : format, 0))),
+      size_(int(format.size()) + 8) {}
+
+QString DateTimeFormat::format(const QDate& date, const QTime& time) const {
   QString out;
-  if (format.isEmpty()) {
-    formatInto(out, QStringLiteral("c"), date, time, 0);
-    return out;
-  }
-  out.reserve(format.size() + 8);
-  formatInto(out, format, date, time, 0);
+  out.reserve(size_);
+  formatTokens(out, *tokens_, date.isValid() ? date : QDate(1899, 12, 30), time.isValid() ? time : QTime(0, 0));
   return out;
+}
+
+QString FormatDateTime(const QString& format, const QDateTime& value) {
+  return DateTimeFormat(format).format(value.date(), value.time());
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 // Date, time and number formats in the notation the layouts and grids use
 // ("dddd dd mmmm yyyy", "hh:nn", "#,##0.00", "%2.2f"). Names are Spanish
@@ -14,6 +15,20 @@ namespace velora {
 // after an hour token), yy yyyy, h hh, n nn, s ss, z zzz, t tt, c, am/pm a/p
 // ampm, "/" and ":" as separators, text in '...' or "..." copied as is.
 QString FormatDateTime(const QString& format, const QDateTime& value);
+
+// A date-time pattern read once, for the many values of a column or a band.
+// An invalid date prints as 30/12/1899, an invalid time as 00:00.
+class DateTimeFormat {
+ public:
+  explicit DateTimeFormat(const QString& format);
+  QString format(const QDate& date, const QTime& time) const;
+
+  struct Token;
+
+ private:
+  std::shared_ptr<const std::vector<Token>> tokens_;
+  int size_ = 0;
+};
 
 // Number pictures: 0 and # digit places, "." decimal point, "," thousands,
 // E+00 exponent, "pos;neg;zero" sections, quoted text.

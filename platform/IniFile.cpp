@@ -52,10 +52,14 @@ int IniFile::findKey(const QString& section, const QString& key) const {
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
+  return findKey(section, key) < 0 ? defaultValue : readAsWritten(section, key).trimmed();
+}
+
+QString IniFile::readAsWritten(const QString& section, const QString& key) const {
   const int i = findKey(section, key);
-  if (i < 0) return defaultValue;
+  if (i < 0) return {};
   const QString& text = lines_[size_t(i)].text;
-  return text.mid(text.indexOf('=') + 1).trimmed();
+  return text.mid(text.indexOf('=') + 1);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const {
@@ -132,12 +136,24 @@ bool IniFile::eraseSection(const QString& section) {
   return save();
 }
 
-bool IniFile::save() const {
+bool IniFile::commit() {
+  held_ = false;
+  return write();
+}
+
+bool IniFile::save() const { return held_ || write(); }
+
+bool IniFile::write() const {
   QSaveFile file(fileName_);
   if (!file.open(QIODevice::WriteOnly)) return false;
   QByteArray out;
   for (const Line& l : lines_) out += l.text.toUtf8() + "\r\n";
-  file.write(out);
+  // A short write (a full disk) must not reach the file: QSaveFile would
+  // commit the part written.
+  if (file.write(out) != out.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+    file.cancelWriting();
+    return false;
+  }
   return file.commit();
 }
 

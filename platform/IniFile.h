@@ -20,6 +20,9 @@ class IniFile {
   const QString& fileName() const { return fileName_; }
 
   QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+  // The value exactly as written after the "=", blanks included (empty when
+  // the key is missing).
+  QString readAsWritten(const QString& section, const QString& key) const;
   // Whole number as written; anything else gives the default.
   int readInteger(const QString& section, const QString& key, int defaultValue) const;
   bool readBool(const QString& section, const QString& key, bool defaultValue) const;
@@ -39,6 +42,12 @@ class IniFile {
   // Reads the file again (for callers that keep an instance while another writes).
   void reload();
 
+  // Several changes as one write: between hold() and commit() the write
+  // routines change memory only, and commit() writes the file once (false
+  // when it could not; the old file is then left whole).
+  void hold() { held_ = true; }
+  bool commit();
+
  private:
   struct Line {
     QString text;     // the line as read or as we last wrote it
@@ -49,9 +58,11 @@ class IniFile {
   int findHeader(const QString& section) const;
   int findKey(const QString& section, const QString& key) const;
   bool save() const;
+  bool write() const;
 
   QString fileName_;
   std::vector<Line> lines_;
+  bool held_ = false;
 };
 
 }  // namespace velora

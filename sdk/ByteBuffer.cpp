@@ -77,7 +77,9 @@ std::size_t ByteBufferAppendGrow(ByteBuffer* buffer, const void* data, std::size
         return 0;
     const std::size_t room = ByteBufferRoom(buffer);
     if (length > room) {
-        const std::size_t step = std::max(length - room, kByteBufferGrowStep);
+        // By half the capacity at least, so many small appends copy the
+        // content a logarithmic number of times.
+        const std::size_t step = std::max({length - room, kByteBufferGrowStep, buffer->capacity / 2});
         if (buffer->capacity > SIZE_MAX - step || !ByteBufferGrow(buffer, buffer->capacity + step))
             return 0;
     }

@@ -35,8 +35,8 @@ std::size_t ByteBufferRoom(const ByteBuffer* buffer);
 std::size_t ByteBufferLength(const ByteBuffer* buffer);
 // Copies at most the free room; the bytes copied.
 std::size_t ByteBufferAppend(ByteBuffer* buffer, const void* data, std::size_t length);
-// Copies all of it, first growing by the shortfall or by 10240 bytes,
-// whichever is larger, when the room is short. `length`, or 0 (nothing
+// Copies all of it, first growing by the shortfall, by 10240 bytes or by
+// half the capacity, whichever is largest, when the room is short. `length`, or 0 (nothing
 // copied) when growing is needed on a borrowed buffer or fails.
 std::size_t ByteBufferAppendGrow(ByteBuffer* buffer, const void* data, std::size_t length);
 // Reallocates to `capacity` keeping content and position. 1, or 0 (buffer

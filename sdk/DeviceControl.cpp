@@ -57,6 +57,10 @@ int Q_ResumeDevice(void* handle) { return DeviceCommand(handle, kCommandResume);
 int Q_SuspendDevice(void* handle) { return DeviceCommand(handle, kCommandSuspend); }
 
 int Q_SetTime(void* handle, int year, int month, int day, int hour, int minute, int second) {
+    const auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+    if (!within(year, 2000, 2099) || !within(month, 1, 12) || !within(day, 1, 31) || !within(hour, 0, 23) ||
+        !within(minute, 0, 59) || !within(second, 0, 59))
+        return LiveConnection(handle) ? kResultBadArgument : kResultNoHandle;
     const uint32_t stamp = EncodeDeviceTime({year, month, day, hour, minute, second});
     return DeviceCommand(handle, kCommandSetTime, Request().u32(stamp), 4);
 }

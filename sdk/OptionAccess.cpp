@@ -36,12 +36,6 @@ int sendOptionText(const CallFrame& f, uint32_t command, std::string_view text, 
 
 } // namespace
 
-int WriteOptionText(const CallFrame& f, std::string_view text, int capacity) {
-    if (text.empty() || text.front() == '=')
-        return kResultBadArgument;
-    return sendOptionText(f, kCommandWriteOption, text, capacity);
-}
-
 int WriteOption(const CallFrame& f, uint32_t command, std::string_view name, std::string_view value,
                 int capacity, HiddenValues hidden) {
     if (name.empty())

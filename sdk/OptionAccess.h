@@ -46,8 +46,6 @@ enum class HiddenValues { Plain, Scramble };
 // 1 on reply 2000, -2 otherwise.
 int WriteOption(const CallFrame& f, uint32_t command, std::string_view name, std::string_view value,
                 int capacity, HiddenValues hidden = HiddenValues::Plain);
-// The whole request text as given ("name=value"), for the info number 8999.
-int WriteOptionText(const CallFrame& f, std::string_view text, int capacity);
 
 // The firmware version as the terminal reports it (command 1100, 50-byte
 // reply) into `out`, cut to `room` - 1 characters and ended. 1, or -2 (out

@@ -165,8 +165,8 @@ int deviceInfo(const CallFrame& f, int number, int* value) {
     return kResultOk;
 }
 
-int setDeviceInfo(const CallFrame& f, int number, intptr_t value) {
-    int v = static_cast<int>(value);
+int setDeviceInfo(const CallFrame& f, int number, int value) {
+    int v = value;
     switch (number) {
     case 1:
         return kResultOk;
@@ -175,10 +175,8 @@ int setDeviceInfo(const CallFrame& f, int number, intptr_t value) {
         return v == 0 ? kResultOk : kResultNotSupported;
     case 12:
         return v == 1 ? kResultOk : kResultNotSupported;
-    case kInfoRawRequest: {
-        const auto* text = reinterpret_cast<const char*>(value);
-        return text ? WriteOptionText(f, text, 0) : kResultBadArgument;
-    }
+    case kInfoRawRequest: // a 32-bit value cannot carry the address of a text here
+        return kResultBadArgument;
     }
     const std::string_view name = InfoOptionName(number);
     if (name.empty())
@@ -319,7 +317,7 @@ int Q_GetDeviceStrInfo(void* handle, int number, char* text) {
     });
 }
 
-int Q_SetDeviceInfo(void* handle, int number, intptr_t value) {
+int Q_SetDeviceInfo(void* handle, int number, int value) {
     return WithDevice(handle, [number, value](const CallFrame& f) { return setDeviceInfo(f, number % 10000, value); });
 }
 

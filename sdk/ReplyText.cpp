@@ -36,6 +36,8 @@ bool FindReplyValue(const char* reply, const char* name, char separator, std::st
     if (std::strncmp(reply, field.c_str(), field.size()) == 0) {
         at = reply + field.size();
     } else {
+        if (separator == '\0') // a text ends at its first zero: no field follows it
+            return false;
         const std::string inner = separator + field;
         const char* found = std::strstr(reply, inner.c_str());
         if (!found)

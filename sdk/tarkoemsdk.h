@@ -166,11 +166,11 @@ TARKOEM_API int Q_GetDeviceStrInfo(void* handle, int number, char* text);
 /*
  * Writes an option by info number, taken modulo 10000; 3, 9, 23-25 are
  * converted from their codes first. 1 returns 1 at once; 10 and 11 take only
- * 0, 12 only 1 (else -100). 8999: value is a pointer to the whole
- * "name=value" text. 1; -1; -2; -100; 4 no such number or too long a text.
- * value is pointer-sized for 8999 alone; other numbers use its low 32 bits.
+ * 0, 12 only 1 (else -100). 8999 (a whole "name=value" text) cannot be
+ * passed in a 32-bit value: 4, nothing sent; Q_SetSysOption writes any
+ * option by name. 1; -1; -2; -100; 4 no such number.
  */
-TARKOEM_API int Q_SetDeviceInfo(void* handle, int number, intptr_t value);
+TARKOEM_API int Q_SetDeviceInfo(void* handle, int number, int value);
 /* Status counter 1..25. 1; -1; -2 (also a reply too short); 4 out of range. */
 TARKOEM_API int Q_GetDeviceStatus(void* handle, int number, int* value);
 /*
@@ -210,7 +210,11 @@ TARKOEM_API int Q_PowerOffDevice(void* handle);
 TARKOEM_API int Q_SleepDevice(void* handle);
 TARKOEM_API int Q_ResumeDevice(void* handle);
 TARKOEM_API int Q_SuspendDevice(void* handle);
-/* The terminal's clock (years 2000-2099). Q_GetTime: 4 for a null out. */
+/*
+ * The terminal's clock (years 2000-2099). Q_SetTime: 4, nothing sent, for a
+ * field outside its range (year 2000-2099, month 1-12, day 1-31, hour 0-23,
+ * minute and second 0-59). Q_GetTime: 4 for a null out.
+ */
 TARKOEM_API int Q_SetTime(void* handle, int year, int month, int day, int hour, int minute, int second);
 TARKOEM_API int Q_GetTime(void* handle, int* year, int* month, int* day, int* hour, int* minute, int* second);
 /* Text on the display; texts over 96 characters are cut to 97 without end byte. 4 null text. */

@@ -42,13 +42,14 @@ QString makeTemplate() {
   const int lock = ::open(QFile::encodeName(folder + "/template.lock").constData(), O_CREAT | O_RDWR, 0666);
   if (lock >= 0) ::flock(lock, LOCK_EX);
   if (!QFile::exists(path)) {
+    // Partial files are made only under the lock: any seen now is what a
+    // creator killed or crashed in an earlier run left.
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("partial-*.fdb")}, QDir::Files))
+      QFile::remove(dir.filePath(name));
     const QString partial = folder + "/partial-" + QUuid::createUuid().toString(QUuid::Id128) + ".fdb";
-    QProcess dbfb;
-    dbfb.setProcessChannelMode(QProcess::MergedChannels);
-    dbfb.start(QStringLiteral(VELORA_BIN_DIR) + "/VeloraDBFB", {partial, "--password", TestEnv::password()});
-    dbfb.waitForFinished(120000);
-    const QString output = QString::fromLocal8Bit(dbfb.readAll());
-    if (dbfb.exitStatus() != QProcess::NormalExit || dbfb.exitCode() != 0) {
+    QString output;
+    if (runVeloraDbfb({partial, "--password", TestEnv::password()}, &output) != 0) {
       QFile::remove(partial);
       if (lock >= 0) ::close(lock);
       ADD_FAILURE() << "VeloraDBFB failed: " << output.toStdString();
@@ -71,6 +72,22 @@ void shutdownDatabaseEngine() {
     QSqlDatabase::removeDatabase(name);
   }
   fb_shutdown(10000, fb_shutrsn_app_stopped);
+}
+
+int runVeloraDbfb(const QStringList& args, QString* output) {
+  QProcess dbfb;
+  dbfb.setProcessChannelMode(QProcess::MergedChannels);
+  dbfb.start(QStringLiteral(VELORA_BIN_DIR) + "/VeloraDBFB", args);
+  const bool finished = dbfb.waitForFinished(120000);
+  if (!finished) {
+    dbfb.kill();
+    dbfb.waitForFinished(10000);
+  }
+  if (output) {
+    *output = QString::fromLocal8Bit(dbfb.readAll());
+    if (!finished) *output += QStringLiteral("\n(VeloraDBFB did not finish within two minutes and was stopped)");
+  }
+  return finished && dbfb.exitStatus() == QProcess::NormalExit ? dbfb.exitCode() : -1;
 }
 
 QString templateDatabase() {

@@ -56,6 +56,11 @@ class TestEnv {
 // Path of the template database for this build (made on first use).
 QString templateDatabase();
 
+// Runs the database creator VeloraDBFB of this build with args and returns
+// its exit code; -1 when it crashed or did not finish within two minutes (it
+// is then killed). output, when given, gets what it printed.
+int runVeloraDbfb(const QStringList& args, QString* output = nullptr);
+
 // Stops the database engine's threads before the test program exits, so the
 // leak checker's exit scan does not race them. The test mains call it.
 void shutdownDatabaseEngine();

@@ -281,6 +281,48 @@ TEST_F(PunchEngineTest, AutomaticExitCompletesTheDay) {
   }
 }
 
+// The automatic exit belongs to the entry's registration: when it cannot be
+// stored the result says so and nothing of the entry stays, so the next run
+// stores both.
+TEST_F(PunchEngineTest, AFailedAutomaticExitFailsTheRegistration) {
+  ShiftSpec automatica;
+  automatica.clave = 8;
+  automatica.salidaAutomatica = 1;
+  f.shift(automatica);
+  employeeOn(2, 8);
+  env.failNextWrite("Checadas");
+  f.exec("ALTER SEQUENCE G_FALLA_CHECADAS RESTART WITH -1");  // the second punch write fails: the exit's
+  EXPECT_FALSE(punch(at(kLunes, 8, 0), 2));
+  EXPECT_TRUE(punches(2).empty());
+  EXPECT_TRUE(rows(2).empty());
+  EXPECT_TRUE(log().contains("|Registro Asistencia|Error actualizar la asistencia|Error: |")) << log().toStdString();
+  ASSERT_TRUE(punch(at(kLunes, 8, 0), 2));
+  EXPECT_EQ(punches(2).size(), 2u);
+  ASSERT_EQ(rows(2).size(), 1u);
+  EXPECT_TRUE(rows(2)[0].completo());
+}
+
+// Rows of one date are visited by their planned entry, whatever the order of
+// the plan's rows: a punch both entry windows hold fills the earlier shift.
+TEST_F(PunchEngineTest, TwoShiftsOnOneDateAreVisitedByPlannedEntry) {
+  ShiftSpec tarde;
+  tarde.clave = 6;
+  tarde.entrada = QTime(8, 30), tarde.salida = QTime(17, 30);
+  tarde.entradaComida = QTime(13, 30), tarde.salidaComida = QTime(14, 30);
+  f.shift(tarde);
+  f.plan(6).planDays(6, kLunes, kLunes, 6).planDays(6, kLunes, kLunes, 1);  // the later shift's row first
+  f.employee({3, 6});
+  ASSERT_TRUE(punch(at(kLunes, 8, 15), 3));
+  auto r = rows(3);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].ClaveHorario, 1) << "the 08:00 shift takes it";
+  ASSERT_TRUE(punch(at(kLunes, 8, 40), 3));
+  r = rows(3);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].ClaveHorario, 6);
+  EXPECT_EQ(r[1].RegistroEntrada, at(kLunes, 8, 40));
+}
+
 TEST_F(PunchEngineTest, PunchesWithoutPlanOrShiftAreKeptUnfiled) {
   f.plan(7);  // no dates
   EmployeeSpec sinFechas;

@@ -3,17 +3,23 @@
 // inside the windows, fed in time order as a terminal download. The floor,
 // on a second fresh database, makes only the writes the engine must make
 // (per day one Asistencia insert, four Checadas inserts, three slot updates,
-// the exit's with its minutes), with the same commits and no reads.
+// the exit's with its minutes), with the same commits and no reads. Both
+// databases are reached through the local server as the programs reach
+// theirs, keep the forced writes they were created with, and the engine and
+// the floor take turns day by day, so both meet the same machine.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -38,7 +44,9 @@ struct Options {
   int employees = 500;
   int days = 31;
   int latenessPct = -1;  // -1: no lateness control
-  bool forcedWrites = false;
+  bool asyncWrites = false;
+  int runs = 1;
+  bool batch = true;
 };
 
 struct Punch {
@@ -65,13 +73,20 @@ QProcessEnvironment toolEnvironment() {
   return env;
 }
 
-QSqlDatabase createDatabase(const QString& path, const QString& name, bool forcedWrites) {
+// Made by the creator as the installation makes it, then opened through the
+// local server (which runs as its own user: it must reach folder and file).
+QSqlDatabase createDatabase(const QString& path, const QString& name, bool asyncWrites) {
+  QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                            QFileDevice::WriteOther | QFileDevice::ExeOther);
   QProcess p;
   p.setProcessEnvironment(toolEnvironment());
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QCoreApplication::applicationDirPath() + "/VeloraDBFB", {path, "--password", password()});
   if (!p.waitForFinished(300000) || p.exitCode() != 0) fail("VeloraDBFB: " + QString::fromLocal8Bit(p.readAll()));
-  if (!forcedWrites) {
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                  QFileDevice::WriteOther);
+  if (asyncWrites) {
     QProcess g;
     g.setProcessEnvironment(toolEnvironment());
     g.setProcessChannelMode(QProcess::MergedChannels);
@@ -79,6 +94,8 @@ QSqlDatabase createDatabase(const QString& path, const QString& name, bool force
     if (!g.waitForFinished(60000) || g.exitCode() != 0) fail("gfix: " + QString::fromLocal8Bit(g.readAll()));
   }
   QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
+  db.setHostName("127.0.0.1");
+  db.setPort(3050);
   db.setDatabaseName(path);
   db.setUserName("SYSDBA");
   db.setPassword(password());
@@ -141,20 +158,32 @@ std::vector<Punch> generate(const Options& o, int latenessPct) {
   return out;
 }
 
-double runEngine(QSqlDatabase db, const std::vector<Punch>& punches) {
-  TContextoChecada ctx;
-  ctx.Conexion = db;
-  TRecordTerminal origen;
-  origen.Serial = "BENCH0001";
-  origen.Modelo = "Terminal";
-  origen.IP = "127.0.0.1";
-  origen.Estacion = 1;
-  QElapsedTimer t;
-  t.start();
-  for (const Punch& p : punches)
-    if (!RegistraChecada(ctx, p.clave, origen, OrigenTerminal, p.when)) fail("a punch was not stored");
-  return t.nsecsElapsed() / 1e9;
-}
+// The engine as the download runs it: one context and one batch for the
+// whole run (or single registrations, with --single).
+class EngineRun {
+ public:
+  explicit EngineRun(QSqlDatabase db, bool batch = true) {
+    ctx_.Conexion = db;
+    if (batch) lote_ = std::make_unique<LoteChecadas>(ctx_);
+    origen_.Serial = "BENCH0001";
+    origen_.Modelo = "Terminal";
+    origen_.IP = "127.0.0.1";
+    origen_.Estacion = 1;
+  }
+  double run(const std::vector<Punch>& punches, size_t from, size_t to) {
+    QElapsedTimer t;
+    t.start();
+    for (size_t i = from; i < to; ++i)
+      if (!RegistraChecada(ctx_, punches[i].clave, origen_, OrigenTerminal, punches[i].when))
+        fail("a punch was not stored");
+    return t.nsecsElapsed() / 1e9;
+  }
+
+ private:
+  TContextoChecada ctx_;
+  TRecordTerminal origen_;
+  std::unique_ptr<LoteChecadas> lote_;
+};
 
 int scalar(QSqlDatabase db, const QString& sql) {
   QSqlQuery q(db);
@@ -176,14 +205,25 @@ void verify(QSqlDatabase db, const Options& o, size_t punches) {
 // The writes alone, in the engine's transactions: the entry inserts the row
 // and its punch, each other punch inserts itself and fills its slot, the exit
 // also writes the minutes.
-double runFloor(QSqlDatabase db, const std::vector<Punch>& punches) {
-  QElapsedTimer t;
-  t.start();
+class FloorRun {
+ public:
+  explicit FloorRun(QSqlDatabase db) : db_(db) {}
+  double run(const std::vector<Punch>& punches, size_t from, size_t to);
+
+ private:
+  QSqlDatabase db_;
   QHash<qint64, int> rowOf;  // employee and day -> NumAsistencia, known from the generator
   int nextRow = 0;
   velora::attendance::StatementCache statements;
+};
+
+double FloorRun::run(const std::vector<Punch>& punches, size_t from, size_t to) {
+  QSqlDatabase db = db_;
+  QElapsedTimer t;
+  t.start();
   try {
-    for (const Punch& p : punches) {
+    for (size_t i = from; i < to; ++i) {
+      const Punch& p = punches[i];
       DbStep step(db, statements);
       const qint64 key = qint64(p.clave) * 100000 + kInicio.daysTo(p.when.date());
       if (p.slot == 1) {
@@ -242,45 +282,71 @@ int main(int argc, char** argv) {
   parser.addOption({"employees", "Employees (500).", "n", "500"});
   parser.addOption({"days", "Days from a Monday (31).", "n", "31"});
   parser.addOption({"lateness", "Also time a run with lateness control, PCT% of entries late.", "pct"});
-  parser.addOption({"forced-writes", "Keep the databases' forced writes on (both runs)."});
+  parser.addOption({"single", "Register every punch on its own, without a batch."});
+  parser.addOption({"async-writes", "Switch the databases' forced writes off (both runs)."});
+  parser.addOption({"runs", "Runs, each on fresh databases (1); min/median/max of the speed ratio.", "n", "1"});
   parser.process(app);
   Options o;
   o.employees = parser.value("employees").toInt();
   o.days = parser.value("days").toInt();
   o.latenessPct = parser.isSet("lateness") ? parser.value("lateness").toInt() : -1;
-  o.forcedWrites = parser.isSet("forced-writes");
-  if (o.employees < 1 || o.days < 1 || o.latenessPct > 100) fail("bad options");
+  o.asyncWrites = parser.isSet("async-writes");
+  o.runs = parser.value("runs").toInt();
+  o.batch = !parser.isSet("single");
+  if (o.employees < 1 || o.days < 1 || o.latenessPct > 100 || o.runs < 1) fail("bad options");
 
-  QTemporaryDir dir;
-  if (!dir.isValid()) fail("no temporary folder");
   const std::vector<Punch> punches = generate(o, -1);
   const double n = double(punches.size());
-
-  QSqlDatabase engineDb = createDatabase(dir.filePath("engine.fdb"), "engine", o.forcedWrites);
-  seed(engineDb, o, false);
-  const double engine = runEngine(engineDb, punches);
-  verify(engineDb, o, punches.size());
-
-  QSqlDatabase floorDb = createDatabase(dir.filePath("floor.fdb"), "floor", o.forcedWrites);
-  seed(floorDb, o, false);
-  const double floor = runFloor(floorDb, punches);
-  verify(floorDb, o, punches.size());
-
-  std::printf("punches: %zu (%d employees x %d days)%s\n", punches.size(), o.employees, o.days,
-              o.forcedWrites ? ", forced writes" : "");
-  std::printf("engine: %.0f punches/s (%.2f s)\n", n / engine, engine);
-  std::printf("floor:  %.0f punches/s (%.2f s)\n", n / floor, floor);
-  std::printf("ratio engine/floor: %.2f\n", engine / floor);
+  const size_t perDay = size_t(o.employees) * 4;
+  std::printf("punches: %zu (%d employees x %d days) through the local server, %s, %s\n", punches.size(),
+              o.employees, o.days, o.asyncWrites ? "forced writes off" : "forced writes as created",
+              o.batch ? "in one batch" : "one by one");
+  std::vector<double> shares;
+  for (int run = 1; run <= o.runs; ++run) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) fail("no temporary folder");
+    const QString engineName = QStringLiteral("engine%1").arg(run), floorName = QStringLiteral("floor%1").arg(run);
+    double engine = 0, floor = 0;
+    {
+      QSqlDatabase engineDb = createDatabase(dir.filePath("engine.fdb"), engineName, o.asyncWrites);
+      QSqlDatabase floorDb = createDatabase(dir.filePath("floor.fdb"), floorName, o.asyncWrites);
+      seed(engineDb, o, false);
+      seed(floorDb, o, false);
+      EngineRun e(engineDb, o.batch);
+      FloorRun f(floorDb);
+      // Day by day in turns, so both meet the same machine.
+      for (size_t from = 0; from < punches.size(); from += perDay) {
+        const size_t to = std::min(punches.size(), from + perDay);
+        engine += e.run(punches, from, to);
+        floor += f.run(punches, from, to);
+      }
+      verify(engineDb, o, punches.size());
+      verify(floorDb, o, punches.size());
+      engineDb.close();
+      floorDb.close();
+    }
+    QSqlDatabase::removeDatabase(engineName);
+    QSqlDatabase::removeDatabase(floorName);
+    const double share = floor / engine;
+    shares.push_back(share);
+    std::printf("run %d: engine %.0f punches/s (%.2f s), floor %.0f punches/s (%.2f s), engine at %.0f%% of the "
+                "floor's speed\n",
+                run, n / engine, engine, n / floor, floor, 100 * share);
+  }
+  std::sort(shares.begin(), shares.end());
+  std::printf("engine's speed / floor's speed: min %.2f, median %.2f, max %.2f\n", shares.front(),
+              shares[shares.size() / 2], shares.back());
 
   if (o.latenessPct >= 0) {
+    QTemporaryDir dir;
     const std::vector<Punch> late = generate(o, o.latenessPct);
-    QSqlDatabase lateDb = createDatabase(dir.filePath("lateness.fdb"), "lateness", o.forcedWrites);
+    QSqlDatabase lateDb = createDatabase(dir.filePath("lateness.fdb"), "lateness", o.asyncWrites);
     seed(lateDb, o, true);
-    const double withSanction = runEngine(lateDb, late);
+    EngineRun e(lateDb);
+    const double withSanction = e.run(late, 0, late.size());
     verify(lateDb, o, late.size());
     std::printf("engine with lateness control (%d%% late): %.0f punches/s (%.2f s)\n", o.latenessPct,
                 n / withSanction, withSanction);
-    std::printf("ratio with lateness control/floor: %.2f\n", withSanction / floor);
   }
   return 0;
 }

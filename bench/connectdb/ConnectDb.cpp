@@ -1,6 +1,9 @@
-// What keeping the attachment saves each window that calls ConnectDB before
-// it opens its data: 200 calls with unchanged settings against 200 forced
-// reconnects, through the local server.
+// ConnectDB as each window calls it before it opens its data: 200 calls with
+// unchanged settings, through the local server, against the one statement
+// each call must run (the check that the kept attachment still answers);
+// 200 forced reconnects show what keeping the attachment saves.
+#include <QSqlQuery>
+
 #include "bench/BenchLogin.h"
 #include "core/MainVelora.h"
 
@@ -22,11 +25,21 @@ void ReconexionForzada(benchmark::State& state) {
     }
 }
 
+void ConsultaDePrueba(benchmark::State& state) {
+  for (auto _ : state)
+    for (int i = 0; i < kLlamadas; ++i) {
+      QSqlQuery q(frmMainVelora->UniConnection);
+      if (!q.exec("select 1 from rdb$database") || !q.next()) state.SkipWithError("select failed");
+    }
+}
+
 BENCHMARK(ConnectDBSinCambios)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ConsultaDePrueba)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReconexionForzada)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return velora::bench::runOnConnectedMainWindow(argc, argv, "ConnectDBSinCambios", "ReconexionForzada");
+  return velora::bench::runOnConnectedMainWindow(
+      argc, argv, {{"ConnectDBSinCambios", "ConsultaDePrueba"}, {"ReconexionForzada", "ConsultaDePrueba"}});
 }

@@ -1,11 +1,14 @@
-// Throughput of Corlane against a plain socket loop on loopback.
+// Throughput of Corlane against plain socket copies on loopback.
 //
-// The floor moves the same bytes in the same lock-step pattern (a small pull,
-// one piece back; or one chunk, one acknowledgement) with bare sockets. A
-// second floor adds the 10 ms pause the transports make after every send
-// longer than 10 bytes, which binds TCP pulls (every TCP frame is longer)
-// and every upload chunk. Counters: MB/s of each, the ratio Corlane / floor,
-// and the messages each sent.
+// Floors, all measured in the same run: a plain TCP stream of the same bytes
+// in one direction (the fastest any link could move them; a read pays no
+// pause, since its pulls are 10-byte messages); the same bytes in the same
+// lock-step pattern (a small pull, one piece back; or one chunk, one
+// acknowledgement) with bare sockets; and that pattern with the 10 ms pause
+// the transports make after every message longer than 10 bytes (upload
+// chunks). Counters: MB/s of each, Corlane's share of the stream's speed
+// (stream_share, goal 0.5 for reads), the ratios of time to the lock-step
+// floors, and the messages each sent.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,7 @@ namespace sim = velora::simterminal;
 using Clock = std::chrono::steady_clock;
 using velora::bench::FloorResult;
 using velora::bench::plainLoop;
+using velora::bench::streamCopy;
 
 namespace {
 
@@ -43,7 +47,10 @@ sim::Bytes blob(std::size_t n) {
 void report(benchmark::State& state, std::size_t bytes, double corlaneSeconds, long corlaneMessages,
             FloorResult bare, FloorResult paced) {
     const double mb = static_cast<double>(bytes) / 1e6;
+    const double stream = streamCopy(blob(bytes));
     state.counters["Corlane_MBps"] = mb / corlaneSeconds;
+    state.counters["stream_MBps"] = mb / stream;
+    state.counters["stream_share"] = stream / corlaneSeconds;
     state.counters["floor_MBps"] = mb / bare.seconds;
     state.counters["floor10ms_MBps"] = mb / paced.seconds;
     state.counters["ratio_floor"] = corlaneSeconds / bare.seconds;

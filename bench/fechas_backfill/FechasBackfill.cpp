@@ -1,6 +1,8 @@
 // The back-fill of the calendar table after a login on an old database:
 // 3,653 missing dates (2016-01-01 to 2025-12-31) through the local server,
-// against the same dates inserted one by one, each committed on its own.
+// against the bare statements it must run (the earliest date, then one block
+// that inserts the missing ones, in one transaction); the same dates inserted
+// one by one, each committed on its own, show what the block saves.
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -58,12 +60,30 @@ void InsertsSueltos(benchmark::State& state) {
   }
 }
 
+void SentenciasDesnudas(benchmark::State& state) {
+  for (auto _ : state) {
+    reinicia(state);
+    QSqlDatabase db = frmMainVelora->UniConnection;
+    QSqlQuery q(db);
+    if (!q.exec("SELECT MIN(Fecha) FROM Fechas") || !q.next()) state.SkipWithError("select failed");
+    if (!db.transaction() ||
+        !q.exec("EXECUTE BLOCK AS DECLARE d DATE = '2016-01-01'; DECLARE hasta DATE; BEGIN"
+                " SELECT MIN(Fecha) FROM Fechas INTO :hasta;"
+                " WHILE (d < hasta) DO BEGIN INSERT INTO Fechas (Fecha) VALUES (:d); d = d + 1; END END") ||
+        !db.commit())
+      state.SkipWithError(q.lastError().text().toStdString().c_str());
+    verifica(state);
+  }
+}
+
 BENCHMARK(InsertaFechas)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SentenciasDesnudas)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InsertsSueltos)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return velora::bench::runOnConnectedMainWindow(argc, argv, "InsertaFechas", "InsertsSueltos",
-                                                 [](TestEnv& world) { env = &world; });
+  return velora::bench::runOnConnectedMainWindow(
+      argc, argv, {{"InsertaFechas", "SentenciasDesnudas"}, {"InsertsSueltos", "SentenciasDesnudas"}},
+      [](TestEnv& world) { env = &world; });
 }

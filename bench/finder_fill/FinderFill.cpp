@@ -1,5 +1,6 @@
 // The employee finder's first show over 10,000 employees (its key, name and
-// RFC boxes filled), against the bare selects of the keys and the names.
+// RFC boxes filled), against the bare selects of the keys, the names and the
+// RFCs it runs.
 #include <QSqlQuery>
 
 #include "bench/BenchEmployees.h"
@@ -21,11 +22,12 @@ void PrimeraMuestra(benchmark::State& state) {
   }
 }
 
-void SelectClavesYNombres(benchmark::State& state) {
+void SelectClavesNombresYRFC(benchmark::State& state) {
   for (auto _ : state) {
     for (const char* sql : {"SELECT ClaveEmpleado FROM Empleados ORDER BY ClaveEmpleado",
                             "SELECT Nombre || ' ' || ApellidoPaterno || ' ' || ApellidoMaterno FROM Empleados "
-                            "ORDER BY Nombre, ApellidoPaterno, ApellidoMaterno"}) {
+                            "ORDER BY Nombre, ApellidoPaterno, ApellidoMaterno",
+                            "SELECT RFC FROM Empleados WHERE TRIM(RFC) <> '' ORDER BY RFC"}) {
       QSqlQuery q(frmMainVelora->UniConnection);
       q.setForwardOnly(true);
       if (!q.exec(sql)) state.SkipWithError("select failed");
@@ -35,12 +37,12 @@ void SelectClavesYNombres(benchmark::State& state) {
 }
 
 BENCHMARK(PrimeraMuestra)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SelectClavesYNombres)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SelectClavesNombresYRFC)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return velora::bench::runOnConnectedMainWindow(
-      argc, argv, "PrimeraMuestra", "SelectClavesYNombres",
+      argc, argv, "PrimeraMuestra", "SelectClavesNombresYRFC",
       [](velora::testing::TestEnv& env) { velora::bench::insertEmployees(env.database(), kEmpleados); });
 }

@@ -1,21 +1,25 @@
-// The report renderer against the floor of formatting the same values:
-// 100,000 memory rows of 8 formatted fields (one IIF) under a page header,
-// a page footer and a column header. Reports the time to the prepared
-// report, 100 pages to PDF, the ratio per row against the floor and the
-// peak memory.
+// The report renderer over 100,000 rows of a table read through the local
+// server: 8 formatted fields (one IIF) under a page header, a page footer and
+// a column header. Its floor is the bare query of the same rows through the
+// same connection, every value read, in the same run. Reports the time to the
+// prepared report (the query included), the ratio to the floor (goal: 2 or
+// less), 100 pages to PDF and the peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
-#include "platform/Textos.h"
-#include "platform/Formato.h"
+#include "platform/Application.h"
+#include "platform/report/DataSet.h"
 #include "platform/report/Exports.h"
 #include "platform/report/LayoutIO.h"
 #include "platform/report/Renderer.h"
+#include "testing/TestEnv.h"
 
 using namespace velora::report;
 
@@ -48,23 +52,34 @@ const char* kLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
   </page>
 </report>)";
 
-struct Data {
-  MemoryDataSet rows{"frxDBDataset", {"CLAVE", "NOMBRE", "FECHA", "ENTRADA", "MINUTOS", "SALARIO", "PROMEDIO"}};
-  UserDataSet vars;
-  Data() {
-    vars.setValue("Empresa", Value(QStringLiteral("Comercializadora Ejemplo")));
-    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
-    for (int i = 0; i < kRows; ++i) {
-      rows.addRow({Value(qint64(1000 + i % 500)), Value(QStringLiteral("Empleado número %1").arg(i % 500)),
-                   Value(start.addDays(i / 500)), Value(start.addDays(i / 500).addSecs((i % 37) * 60)),
-                   Value(qint64(420 + i % 120)), Value(8000.0 + (i % 997) * 3.17), Value(22.857 + i % 13)});
-    }
-  }
-};
+const char* kQuery =
+    "SELECT CLAVE, NOMBRE, FECHA, ENTRADA, MINUTOS, SALARIO, PROMEDIO FROM BANCOREPORTE ORDER BY ID";
 
-Data& data() {
-  static Data d;
-  return d;
+velora::testing::TestEnv* env = nullptr;
+UserDataSet* vars = nullptr;
+
+QSqlDatabase db() { return env->database(); }
+
+// The table of the rows, filled on the server.
+bool fill() {
+  QSqlQuery q(db());
+  if (!q.exec("CREATE TABLE BANCOREPORTE (ID INTEGER NOT NULL PRIMARY KEY, CLAVE INTEGER, NOMBRE VARCHAR(60), "
+              "FECHA TIMESTAMP, ENTRADA TIMESTAMP, MINUTOS INTEGER, SALARIO DOUBLE PRECISION, PROMEDIO DOUBLE PRECISION)")) {
+    std::fprintf(stderr, "%s\n", q.lastError().text().toLocal8Bit().constData());
+    return false;
+  }
+  const QString block = QStringLiteral(
+      "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE inicio TIMESTAMP = '2024-01-01 08:00:00'; BEGIN "
+      "WHILE (i < %1) DO BEGIN "
+      "INSERT INTO BANCOREPORTE VALUES (:i, 1000 + MOD(:i, 500), 'Empleado número ' || MOD(:i, 500), "
+      "DATEADD(:i / 500 DAY TO :inicio), DATEADD(MOD(:i, 37) MINUTE TO DATEADD(:i / 500 DAY TO :inicio)), "
+      "420 + MOD(:i, 120), 8000.0 + MOD(:i, 997) * 3.17, 22.857 + MOD(:i, 13)); "
+      "i = i + 1; END END").arg(kRows);
+  if (!db().transaction() || !q.exec(block) || !db().commit()) {
+    std::fprintf(stderr, "%s\n", q.lastError().text().toLocal8Bit().constData());
+    return false;
+  }
+  return true;
 }
 
 const Layout& layout() {
@@ -75,44 +90,44 @@ const Layout& layout() {
 double floorSeconds = 0, prepareSeconds = 0, pdfSeconds = 0;
 int pages = 0;
 
-// The floor: the same 8 values formatted the same way, row by row.
-void BM_FormatFloor(benchmark::State& state) {
-  MemoryDataSet& d = data().rows;
-  qint64 chars = 0;
+// The floor: the same rows through the same connection, every value read.
+void BM_BareQuery(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    d.first();
-    do {
-      QString s[8];
-      s[0] = d.value(0).toText();
-      s[1] = d.value(1).toText();
-      s[2] = velora::FormatDateTime(QStringLiteral("ddd dd mmm yyyy"), d.value(2).toDateTime());
-      s[3] = velora::FormatDateTime(QStringLiteral("hh:nn"), d.value(3).toDateTime());
-      s[4] = MinutosAHoras(d.value(4).toInt());
-      s[5] = velora::FormatFloat(QStringLiteral("#,##0.00"), d.value(5).toDouble());
-      s[6] = velora::Format(QStringLiteral("%2.2f"), {d.value(6).toDouble()});
-      s[7] = d.value(4).toInt() >= 480 ? QStringLiteral("Completo") : QStringLiteral("Incompleto");
-      for (const QString& x : s) chars += x.size();
-    } while (d.next());
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!q.exec(kQuery)) state.SkipWithError("query failed");
+    while (q.next())
+      for (int i = 0; i < 7; ++i) benchmark::DoNotOptimize(q.value(i));
     floorSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  benchmark::DoNotOptimize(chars);
   state.counters["rows"] = kRows;
+}
+
+std::unique_ptr<PreparedReport> prepare() {
+  SqlDataSet rows;
+  if (!rows.open(db(), kQuery)) return nullptr;
+  return prepareReport(layout(), {&rows, vars});
 }
 
 void BM_PrepareReport(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    auto r = prepareReport(layout(), {&data().rows, &data().vars});
+    auto r = prepare();
     prepareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    pages = r->pageCount();
+    if (!r) state.SkipWithError("the report was not prepared");
+    else pages = r->pageCount();
     benchmark::DoNotOptimize(r);
   }
   state.counters["pages"] = pages;
 }
 
 void BM_Pdf100Pages(benchmark::State& state) {
-  auto r = prepareReport(layout(), {&data().rows, &data().vars});
+  auto r = prepare();
+  if (!r) {
+    state.SkipWithError("the report was not prepared");
+    return;
+  }
   r->pages.resize(100);
   for (auto _ : state) {
     QBuffer buffer;
@@ -124,7 +139,7 @@ void BM_Pdf100Pages(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FormatFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrepareReport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Pdf100Pages)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -132,17 +147,22 @@ BENCHMARK(BM_Pdf100Pages)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  velora::ui::Application app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  data();
+  velora::testing::TestEnv world{velora::testing::DbAccess::Server};
+  env = &world;
+  UserDataSet variables;
+  variables.setValue("Empresa", Value(QStringLiteral("Comercializadora Ejemplo")));
+  vars = &variables;
+  if (!fill()) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("\nrows %d, pages %d\n", kRows, pages);
-  std::printf("floor (format 8 values):   %8.1f ms  %6.2f us/row\n", floorSeconds * 1e3, floorSeconds * 1e6 / kRows);
+  std::printf("floor (bare query):        %8.1f ms  %6.2f us/row\n", floorSeconds * 1e3, floorSeconds * 1e6 / kRows);
   std::printf("prepared report:           %8.1f ms  %6.2f us/row\n", prepareSeconds * 1e3, prepareSeconds * 1e6 / kRows);
-  std::printf("ratio per row (prepare / floor): %.2f\n", floorSeconds > 0 ? prepareSeconds / floorSeconds : 0.0);
+  std::printf("ratio (prepare / floor):   %8.2f  (goal: 2 or less)\n", floorSeconds > 0 ? prepareSeconds / floorSeconds : 0.0);
   std::printf("100 pages to PDF:          %8.1f ms\n", pdfSeconds * 1e3);
   std::printf("peak memory:               %8.1f MB\n", usage.ru_maxrss / 1024.0);
   return 0;

@@ -101,7 +101,8 @@ QString applyFromSettings() {
   apply(QStringLiteral("Blue"));
   const QString file = programPath(QStringLiteral("Velora.ini"));
   if (QFile::exists(file)) {
-    const QString stored = IniFile(file).readString(QStringLiteral("Velora"), QStringLiteral("Skin"));
+    // Only the exact name of a skin applies: "  Silver  " names none.
+    const QString stored = IniFile(file).readAsWritten(QStringLiteral("Velora"), QStringLiteral("Skin"));
     if (!stored.trimmed().isEmpty()) apply(stored);
   }
   return current();

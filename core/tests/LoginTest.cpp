@@ -1,6 +1,7 @@
 // The login dialog: settings from Velora.ini, the login itself, the end of
 // the program, and the company list in Empresas.db.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,10 +11,13 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 #include "core/Arranque.h"
 #include "core/Cifrado.h"
+#include "core/ConfiguracionFirebird.h"
 #include "core/MainVelora.h"
 #include "core/Password.h"
 #include "platform/IniFile.h"
@@ -196,6 +200,47 @@ TEST_F(LoginTest, ASuccessfulLoginWritesTheSettingsWithTheEncipheredPassword) {
   EXPECT_EQ(file.readString("Firebird", "Port"), QString("3050"));
   EXPECT_EQ(file.readString("Velora", "Skin"), QString("Blue"));
   EXPECT_FALSE(ini().contains("Password=" + TestEnv::password()));
+}
+
+TEST_F(LoginTest, TheSettingsAreSavedWhole) {
+  const QByteArray old = "[Velora]\r\nSkin=Blue\r\n[Firebird]\r\nServer=a\r\nDataBase=b\r\nUserName=c\r\nGP=0\r\n";
+  {
+    QFile f(env.programFolder() + "Velora.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old);
+  }
+  ConfiguracionFirebird c;
+  c.servidor = "z";  // the first key alone would fit
+  c.baseDeDatos = env.programFolder() + "DB/otra base.fdb";
+  c.password = "secreto";
+  c.puerto = 3051;
+  // A file limit the new settings exceed: the write fails part way.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = rlim_t(old.size()) + 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = GuardaConfiguracionFirebird(c);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ini().toUtf8(), old);  // the old file, whole
+
+  ASSERT_TRUE(GuardaConfiguracionFirebird(c));
+  const velora::IniFile file(env.programFolder() + "Velora.ini");
+  EXPECT_EQ(file.readString("Firebird", "Server"), QString("z"));
+  EXPECT_EQ(file.readString("Firebird", "DataBase"), c.baseDeDatos);
+  EXPECT_EQ(file.readString("Firebird", "Port"), QString("3051"));
+  EXPECT_EQ(Desencripta(file.readString("Firebird", "Password"), LlaveBaseDeDatos()), QString("secreto"));
+  EXPECT_EQ(file.readString("Velora", "Skin"), QString("Blue"));
+  EXPECT_EQ(QDir(env.programFolder()).entryList({"Velora.ini*"}, QDir::Files), QStringList({"Velora.ini"}));
+}
+
+TEST_F(LoginTest, ThePasswordBoxShowsAStarPerCharacter) {
+  TfrmPassword& d = open();
+  d.edtPassword->setText("clave");
+  EXPECT_EQ(d.edtPassword->displayText(), QString("*****"));
 }
 
 TEST_F(LoginTest, WithoutIniNothingIsWritten) {

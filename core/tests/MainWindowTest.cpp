@@ -209,6 +209,7 @@ TEST_F(MainWindow, SkinOfTheIniIsAppliedAtCreation) {
       {"[Velora]\nSkin=   \n", "Blue"},
       {"[Velora]\nSkin=" + second + "\n", second},
       {"[Velora]\nSkin=\" " + second + " \"\n", "Blue"},
+      {"[Velora]\nSkin=  " + second + "  \n", "Blue"},
   };
   for (const auto& c : cases) {
     velora::skins::apply(velora::skins::names().last());

@@ -19,6 +19,7 @@
 #include "core/MainVelora.h"
 #include "employees/CentrosDeCosto.h"
 #include "employees/Departamentos.h"
+#include "employees/EmpleadosDatos.h"
 #include "employees/PickLists.h"
 #include "employees/Puestos.h"
 #include "employees/Registro.h"
@@ -40,7 +41,7 @@ using velora::ui::Icon;
 
 // What a test knows of each member, written out here and not taken from
 // the windows' own tables.
-struct Spec {
+struct CatalogueCase {
   const char* name;
   std::function<std::unique_ptr<CatalogueWindow>()> create;
   QString table, key, description;
@@ -55,8 +56,8 @@ std::function<std::unique_ptr<CatalogueWindow>()> make() {
   return [] { return std::make_unique<W>(); };
 }
 
-const std::vector<Spec>& specs() {
-  static const std::vector<Spec> all{
+const std::vector<CatalogueCase>& catalogueCases() {
+  static const std::vector<CatalogueCase> all{
       {"Departamentos", make<TfraDepartamentos>(), "Departamentos", "ClaveDepartamento", "DescripcionDepartamento",
        "Para registrar un nuevo Departamento oprima el botón Nuevo",
        "Error al añadir el departamento, consulte la bitácora", "Error al modificar el departamento, consulte la bitácora",
@@ -103,13 +104,13 @@ const std::vector<Spec>& specs() {
 
 class Catalogues : public ::testing::Test {
  protected:
-  void insert(const Spec& s, int key, const QString& description) {
+  void insert(const CatalogueCase& s, int key, const QString& description) {
     w.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, '%5')").arg(s.table, s.key, s.description).arg(key).arg(description));
   }
-  QVariant stored(const Spec& s, int key) {
+  QVariant stored(const CatalogueCase& s, int key) {
     return w.value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(s.description, s.table, s.key).arg(key));
   }
-  int count(const Spec& s) { return w.value("SELECT COUNT(*) FROM " + s.table).toInt(); }
+  int count(const CatalogueCase& s) { return w.value("SELECT COUNT(*) FROM " + s.table).toInt(); }
   // The description the grid shows for a key; empty when it has no such record.
   static QString shown(const CatalogueWindow& win, int key) {
     const auto& m = win.cxGrid->model();
@@ -137,7 +138,7 @@ class Catalogues : public ::testing::Test {
 };
 
 TEST_F(Catalogues, AnEmptyTableProposesOneAndSavesTheFirstRow) {
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     SCOPED_TRACE(s.name);
     auto win = s.create();
     EXPECT_EQ(win->windowTitle(), s.name == QString("CentrosDeCosto") ? "Centros de Costo" : s.table);
@@ -173,7 +174,7 @@ TEST_F(Catalogues, AnEmptyTableProposesOneAndSavesTheFirstRow) {
 }
 
 TEST_F(Catalogues, TheKeyLabelWinsAndNuevoOverAnExistingKeyOverwritesIt) {
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     SCOPED_TRACE(s.name);
     insert(s, 1, "Uno");
     insert(s, 2, "Dos");
@@ -220,7 +221,7 @@ TEST_F(Catalogues, TheKeyLabelWinsAndNuevoOverAnExistingKeyOverwritesIt) {
 }
 
 TEST_F(Catalogues, NoRowIsAddedUnderAKeyBelowOneButOneStoredThereStillChanges) {
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     SCOPED_TRACE(s.name);
     insert(s, -1, "Importado");
     auto win = s.create();
@@ -245,7 +246,7 @@ TEST_F(Catalogues, NoRowIsAddedUnderAKeyBelowOneButOneStoredThereStillChanges) {
 }
 
 TEST_F(Catalogues, SuprimirChecksTheKeyAsksAndRemovesTheRow) {
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     SCOPED_TRACE(s.name);
     insert(s, 1, "Uno");
     insert(s, 2, "Dos");
@@ -289,26 +290,26 @@ TEST_F(Catalogues, SuprimirChecksTheKeyAsksAndRemovesTheRow) {
 TEST_F(Catalogues, FailedWritesRollBackShowTheirErrorAndLogTheirLine) {
   const struct {
     const char* write;
-    std::function<void(Catalogues&, const Spec&, CatalogueWindow&)> act;
+    std::function<void(Catalogues&, const CatalogueCase&, CatalogueWindow&)> act;
   } writes[] = {
       {"insert",
-       [](Catalogues&, const Spec&, CatalogueWindow& win) {
+       [](Catalogues&, const CatalogueCase&, CatalogueWindow& win) {
          win.btnNuevoClick();
          win.edDescripcion->setText("Nueva");
          win.btnGuardarClick();
        }},
       {"update",
-       [](Catalogues&, const Spec&, CatalogueWindow& win) {
+       [](Catalogues&, const CatalogueCase&, CatalogueWindow& win) {
          win.edDescripcion->setText("Cambiada");
          win.btnGuardarClick();
        }},
       {"delete",
-       [](Catalogues& t, const Spec&, CatalogueWindow& win) {
+       [](Catalogues& t, const CatalogueCase&, CatalogueWindow& win) {
          t.w.script.answer(QMessageBox::Yes);
          win.btnSuprimirClick();
        }},
   };
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     for (const auto& write : writes) {
       SCOPED_TRACE(std::string(s.name) + " " + write.write);
       w.exec("DELETE FROM " + s.table);
@@ -345,7 +346,7 @@ TEST_F(Catalogues, FailedWritesRollBackShowTheirErrorAndLogTheirLine) {
 }
 
 TEST_F(Catalogues, CreationWithoutConnectionOrTableLeavesAnEmptyGrid) {
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     SCOPED_TRACE(s.name);
     {
       const QString database = BaseDeDatos;
@@ -374,7 +375,7 @@ TEST_F(Catalogues, CreationWithoutConnectionOrTableLeavesAnEmptyGrid) {
 }
 
 TEST_F(Catalogues, EachExportButtonExportsTheGridUnderItsTitle) {
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     SCOPED_TRACE(s.name);
     auto win = s.create();
     const struct {
@@ -441,7 +442,7 @@ TEST_F(Catalogues, TheRibbonOpensEachWindowOnlyWithItsOption) {
 // ---- Positions, branches and cost centres ----------------------------------
 
 TEST_F(Catalogues, TheUsersSortAndFilterDecideWhatTheKeySearchFinds) {
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     if (s.table == "Departamentos") continue;
     SCOPED_TRACE(s.name);
     insert(s, 1, "Caja");
@@ -510,7 +511,7 @@ TEST_F(Catalogues, ARowThatEmployeesReferToCanBeDeleted) {
   }
   w.exec("INSERT INTO Empleados (ClaveEmpleado, Nombre, ClavePuesto, ClaveSucursal, ClaveCentroDeCosto, "
          "ClaveDepartamento) VALUES (10, 'Ana', 1, 1, 1, 1)");
-  for (const Spec& s : specs()) {
+  for (const CatalogueCase& s : catalogueCases()) {
     SCOPED_TRACE(s.name);
     insert(s, 1, "Usado");
     auto win = s.create();
@@ -523,6 +524,24 @@ TEST_F(Catalogues, ARowThatEmployeesReferToCanBeDeleted) {
 }
 
 // ---- Departments -------------------------------------------------------------
+
+TEST_F(Catalogues, ChangesToARowThatIsGoneFailAndSayWhich) {
+  namespace e = velora::employees;
+  QSqlDatabase db = w.db();
+  const e::TablaCatalogo& puestos = TfraPuestos::Tabla();
+  clearLog();
+  EXPECT_FALSE(e::ModificaFila(db, puestos, 99, {"Cajero", "CAJ", 10.0}));
+  EXPECT_FALSE(e::SuprimeFila(db, puestos, 99));
+  EXPECT_FALSE(e::UpdateEmpleado(db, 99, {}));
+  EXPECT_FALSE(e::DeleteEmpleado(db, 99));
+  bool gone = false;
+  EXPECT_FALSE(e::ActualizaColumnaEmpleado(db, "Salario", 99, 10.0, "|Prueba|Error: |", &gone));
+  EXPECT_TRUE(gone);
+  const QStringList lines = w.logLines();
+  ASSERT_EQ(lines.size(), 5);
+  for (int i : {0, 1}) EXPECT_TRUE(lines[i].endsWith("|Error: |No existe el registro 99 de la tabla Puestos")) << i;
+  for (int i : {2, 3, 4}) EXPECT_TRUE(lines[i].endsWith("No existe el empleado 99")) << i;
+}
 
 class Departments : public Catalogues {
  protected:
@@ -598,6 +617,19 @@ TEST_F(Departments, OpenedFromTheRibbonThePanelShowsTheFirstRowsColours) {
   EXPECT_EQ(shown.pixelColor(shown.width() / 2, 4), QColor(0, 51, 102));
   EXPECT_EQ(win->pnlColor->color(), QColor(0, 51, 102));
   EXPECT_EQ(win->pnlColor->fontColor(), QColor(255, 255, 0));
+}
+
+TEST_F(Departments, AHierarchyLevelTheListLacksIsKeptBySaving) {
+  w.exec("UPDATE Departamentos SET Jerarquia = 7 WHERE ClaveDepartamento = 3");
+  TfraDepartamentos win;
+  win.cxGrid->setFocusedRecord(2);  // Compras
+  EXPECT_EQ(win.cbJerarquia->currentIndex(), -1);
+  win.btnGuardarClick();
+  EXPECT_EQ(row(3).value(2).toInt(), 7);
+  // A level chosen from the list is stored.
+  win.cbJerarquia->setCurrentIndex(1);
+  win.btnGuardarClick();
+  EXPECT_EQ(row(3).value(2).toInt(), 1);
 }
 
 TEST_F(Departments, TheHiddenParentIsKeptAndAnUnknownOneSavesZero) {
@@ -703,14 +735,19 @@ TEST_F(Departments, ReadsBehindThePanelReportTheirErrorsAndLeaveTheLabels) {
   velora::testing::DropTable(w.db(), "Empleados");
   EXPECT_THROW(win.TraeEmpleado(5), std::runtime_error);
   EXPECT_EQ(win.lblNombreTitular->text(), "  Ana López Pérez");
-  // From a key press it reaches the general error display.
+  // From a key press it stops at the slot: the general error display shows
+  // it and the log has its line; nothing unwinds through Qt.
   win.edTitular->setText("5");
   QTest::keyClick(win.edTitular, Qt::Key_Return);
   ASSERT_EQ(w.script.messages.size(), 1u);
   EXPECT_EQ(w.script.messages[0].icon, Icon::Error);
   EXPECT_TRUE(w.script.messages[0].text.contains("EMPLEADOS")) << w.script.messages[0].text.toStdString();
   EXPECT_EQ(win.lblTitular->text(), "5");
-  EXPECT_TRUE(w.logLines().isEmpty());
+  ASSERT_EQ(w.logLines().size(), 1);
+  EXPECT_TRUE(w.logLines()[0].startsWith(EmployeesWorld::stamp() + "|" + win.windowTitle() + "|Error|Error: |"))
+      << w.logLines()[0].toStdString();
+  EXPECT_NO_THROW(emit win.edTitular->returnPressed());
+  EXPECT_EQ(w.logLines().size(), 2);
 }
 
 TEST_F(Departments, TheHeadAndParentButtonsOpenTheirLookups) {

@@ -732,7 +732,7 @@ TEST_F(EmployeeRecord, TheRuleLookupSaysSoForAnyKeyItLacksAndLogsAFailure) {
       EmployeesWorld::stamp() + "|Reglas de Vacaciones|Error al leer las Reglas de Vacaciones|Error: |"));
 }
 
-TEST_F(EmployeeRecord, AFailedReadIsShownUnloggedAndLeavesThePanel) {
+TEST_F(EmployeeRecord, AFailedReadIsShownLoggedAndLeavesThePanel) {
   InsertEmployee(w.db(), 1, "Ana", "", "", {{"ClaveDepartamento", 5}});
   InsertEmployee(w.db(), 2, "Beto", "", "", {{"ClaveDepartamento", 2}});
   TfrmExpedientes win;
@@ -749,7 +749,9 @@ TEST_F(EmployeeRecord, AFailedReadIsShownUnloggedAndLeavesThePanel) {
   EXPECT_EQ(win.lblClaveEmpleado->text(), "1");
   EXPECT_EQ(win.Departamento.lblDescripcion->text(), " Departamento Cinco");
   EXPECT_THROW(win.TraeDepartamento(5), std::runtime_error);
-  EXPECT_TRUE(w.logLines().isEmpty());
+  // One line, written where the key press's slot stopped the error.
+  ASSERT_EQ(w.logLines().size(), 1);
+  EXPECT_TRUE(w.logLines()[0].startsWith(EmployeesWorld::stamp() + "|" + win.windowTitle() + "|Error|Error: |"));
 }
 
 TEST_F(EmployeeRecord, ALoadRunsTheLookupsOfTheStoredKeys) {

@@ -252,6 +252,20 @@ TEST_F(MassUpdate, AFailedRowIsLoggedTheOthersStillChangeAndTheUserIsTold) {
   EXPECT_TRUE(w.logLines().last().startsWith(EmployeesWorld::stamp() + "|Herramientas Update Salario|Error: |"));
 }
 
+TEST_F(MassUpdate, AnEmployeeDeletedSinceTheListWasReadIsNamedAndCounted) {
+  ASSERT_TRUE(win->OpenDataEmpleados());
+  tickKeys({2, 6, 7});
+  w.exec("DELETE FROM Empleados WHERE ClaveEmpleado IN (2, 7)");
+  win->edSalario->setValue(321);
+  QTest::mouseClick(win->btnAsignarSalario, Qt::LeftButton);
+  EXPECT_EQ(with("Salario", 321), QList<int>({6}));
+  ASSERT_EQ(w.script.messages.size(), 1u);
+  EXPECT_EQ(w.script.messages[0].text,
+            "Error al actualizar 2 registro(s), consulte la bitácora\r\rYa no existen: 2 Yair Prueba, 7 Tania Prueba");
+  EXPECT_EQ(w.logLines(), QStringList({EmployeesWorld::stamp() + "|Herramientas Update Salario|Error: |No existe el empleado 2",
+                                       EmployeesWorld::stamp() + "|Herramientas Update Salario|Error: |No existe el empleado 7"}));
+}
+
 TEST_F(MassUpdate, TheListShowsItsTextsAndColumns) {
   w.exec("UPDATE Empleados SET TipoRelacion = 3, TipoContrato = 1, TipoNomina = 7, Sexo = 'M', Status = 1 "
          "WHERE ClaveEmpleado = 1");

@@ -137,7 +137,9 @@ int CorlaneClose(void* handle) {
     std::lock_guard call(link->callMutex());
     link->clearCancel();
     link->disconnect();
-    t_lastError = kErrNone;
+    // A close is clean-up: the thread's last error stays the one of the call
+    // that failed before it (a connect that gives up after a failed read
+    // closes the link and must still report why).
     return 1; // the transport closes with the last reference
 }
 

@@ -54,16 +54,21 @@ Outcome Link::outcomeOf(Sent s) {
 }
 
 std::shared_ptr<Link> Link::open(const char* transportFile, const OpenParameters& p, int& error) {
+    std::shared_ptr<Transport> transport = Transport::load(transportFile);
+    if (!transport) {
+        error = kErrNoTransport;
+        return nullptr;
+    }
+    return open(std::move(transport), p, error);
+}
+
+std::shared_ptr<Link> Link::open(std::shared_ptr<Transport> transport, const OpenParameters& p, int& error) {
     std::shared_ptr<Link> link(new (std::nothrow) Link);
     if (!link) {
         error = kErrNoMemory;
         return nullptr;
     }
-    link->transport_ = Transport::load(transportFile);
-    if (!link->transport_) {
-        error = kErrNoTransport;
-        return nullptr;
-    }
+    link->transport_ = std::move(transport);
     int extra = 0;
     link->handle_ = link->transport_->api().initEx(p.target.c_str(), p.a, p.b, &extra);
     if (!link->handle_) {

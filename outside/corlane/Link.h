@@ -49,6 +49,8 @@ class Link {
 public:
     // Loads and opens the transport and connects; null with `error` set.
     static std::shared_ptr<Link> open(const char* transportFile, const OpenParameters& p, int& error);
+    // The same over a transport already in hand.
+    static std::shared_ptr<Link> open(std::shared_ptr<Transport> transport, const OpenParameters& p, int& error);
     ~Link();
 
     // Ends the session with the terminal (the transport closes with the object).

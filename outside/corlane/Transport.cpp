@@ -76,6 +76,13 @@ std::shared_ptr<Transport> Transport::load(const char* fileName) {
     return t;
 }
 
+std::shared_ptr<Transport> Transport::adopt(const TransportApi& api, const LinkKind& kind) {
+    std::shared_ptr<Transport> t(new Transport);
+    t->api_ = api;
+    t->kind_ = &kind;
+    return t;
+}
+
 Transport::~Transport() {
     if (library_)
         dlclose(library_);

@@ -40,6 +40,9 @@ public:
     // for a path-like or empty name, a missing library or function, or an
     // unknown kind of link.
     static std::shared_ptr<Transport> load(const char* fileName);
+    // A transport of the caller's functions, no library behind them (the
+    // fuzz targets put a scripted terminal there).
+    static std::shared_ptr<Transport> adopt(const TransportApi& api, const LinkKind& kind);
     ~Transport();
 
     const TransportApi& api() const { return api_; }

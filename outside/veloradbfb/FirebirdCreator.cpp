@@ -18,15 +18,6 @@ std::string statusText(const ISC_STATUS* status) {
   return text.empty() ? "error desconocido de Firebird" : text;
 }
 
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
 std::string connectionString(const CreateOptions& o) {
   if (o.server.empty()) return o.database;
   std::string host = o.server;
@@ -51,14 +42,36 @@ class Database {
       handle = 0;
     }
   }
-  // Removes the file; used when anything after the creation fails.
-  void drop() {
-    if (handle) {
-      ISC_STATUS_ARRAY status;
-      if (isc_drop_database(status, &handle) == 0) handle = 0;
+  // Removes the file; used when anything after the creation fails. Returns
+  // why the file stays when it cannot.
+  std::string drop() {
+    if (!handle) return {};
+    ISC_STATUS_ARRAY status;
+    if (isc_drop_database(status, &handle) == 0) {
+      handle = 0;
+      return {};
     }
+    return statusText(status);
   }
 };
+
+// The user, the password and UTF8 as the connection's character set; the file
+// name travels as UTF-8 whatever the machine's locale.
+std::string attachmentDpb(const CreateOptions& o) {
+  std::string dpb(1, char(isc_dpb_version1));
+  addDpbText(dpb, isc_dpb_user_name, o.user);
+  addDpbText(dpb, isc_dpb_password, o.password);
+  addDpbText(dpb, isc_dpb_lc_ctype, "UTF8");
+  dpb += char(isc_dpb_utf8_filename);
+  dpb += char(0);
+  return dpb;
+}
+
+void addDpbNumber(std::string& dpb, char tag, unsigned value) {
+  dpb += tag;
+  dpb += char(4);
+  for (int i = 0; i < 4; ++i) dpb += char((value >> (8 * i)) & 0xFF);
+}
 
 bool execute(isc_db_handle& db, const std::string& sql, std::string& error) {
   ISC_STATUS_ARRAY status;
@@ -133,32 +146,33 @@ std::string CreateVeloraDatabase(const CreateOptions& options, const std::vector
   // The creating attachment stays open until the end: it is the one that can
   // drop the file again when a later step fails.
   Database created;
-  isc_tr_handle tr = 0;
   ISC_STATUS_ARRAY status;
-  const std::string sql = "CREATE DATABASE " + quoted(target) + " USER " + quoted(options.user) + " PASSWORD " +
-                          quoted(options.password) + " PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
-  if (isc_dsql_execute_immediate(status, &created.handle, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr))
+  std::string createDpb = attachmentDpb(options);
+  addDpbNumber(createDpb, isc_dpb_page_size, 8192);
+  addDpbNumber(createDpb, isc_dpb_sql_dialect, 3);
+  addDpbText(createDpb, isc_dpb_set_db_charset, "UTF8");
+  if (isc_create_database(status, 0, target.c_str(), &created.handle, short(createDpb.size()), createDpb.data(), 0))
     return "no se pudo crear la base de datos: " + statusText(status);
+
+  // The failure of a later step, and the half-made file when it stays.
+  const auto failed = [&](const std::string& reason) {
+    const std::string left = created.drop();
+    if (left.empty()) return reason;
+    return reason + "; la base de datos a medio hacer no se pudo borrar (" + options.database + "): " + left;
+  };
 
   // A second attachment with UTF8 as the connection character set, so the
   // texts of the scripts arrive as written.
-  std::string dpb(1, char(isc_dpb_version1));
-  addDpbText(dpb, isc_dpb_user_name, options.user);
-  addDpbText(dpb, isc_dpb_password, options.password);
-  addDpbText(dpb, isc_dpb_lc_ctype, "UTF8");
+  const std::string dpb = attachmentDpb(options);
   Database db;
-  if (isc_attach_database(status, 0, target.c_str(), &db.handle, short(dpb.size()), dpb.data())) {
-    const std::string reason = statusText(status);
-    created.drop();
-    return "no se pudo abrir la base de datos creada: " + reason;
-  }
+  if (isc_attach_database(status, 0, target.c_str(), &db.handle, short(dpb.size()), dpb.data()))
+    return failed("no se pudo abrir la base de datos creada: " + statusText(status));
   for (const SchemaScript& script : scripts) {
     for (const SqlStatement& statement : script.statements) {
       std::string error;
       if (!execute(db.handle, statement.text, error)) {
         db.detach();
-        created.drop();
-        return script.name + ", línea " + std::to_string(statement.line) + ": " + error;
+        return failed(script.name + ", línea " + std::to_string(statement.line) + ": " + error);
       }
     }
   }
@@ -167,8 +181,7 @@ std::string CreateVeloraDatabase(const CreateOptions& options, const std::vector
     std::string error;
     if (!writeCompany(db.handle, c, error)) {
       db.detach();
-      created.drop();
-      return "no se pudieron guardar los datos de la empresa: " + error;
+      return failed("no se pudieron guardar los datos de la empresa: " + error);
     }
   }
   return {};

@@ -31,6 +31,6 @@ struct SchemaScript {
 // scripts, each statement in a transaction of its own, then writes the
 // company's data into row 1 of Empresa (values bound, never pasted into the
 // statement). On any failure the
-// half-made database is dropped and the reason is returned; empty text means
-// success.
+// half-made database is dropped and the reason is returned (naming the file
+// and why it stays when it cannot be dropped); empty text means success.
 std::string CreateVeloraDatabase(const CreateOptions& options, const std::vector<SchemaScript>& scripts);

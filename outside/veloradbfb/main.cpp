@@ -15,6 +15,7 @@
 
 #include "FirebirdCreator.h"
 #include "core/Cifrado.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ bool isLocalHost(const QString& host) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  velora::useUtf8FileNames();
   QStringList args = app.arguments().mid(1);
   CreateOptions options;
   QString database, server, scriptsFolder = QCoreApplication::applicationDirPath();

@@ -1,6 +1,7 @@
 #include "platform/report/Renderer.h"
 
 #include <QSet>
+#include <optional>
 
 #include "platform/Bitacora.h"
 #include "platform/Clock.h"
@@ -32,6 +33,9 @@ struct CObject {
   bool broken = false;  // failed to compile: prints nothing
   int embeddedImage = -1;
   bool usesTotal = false;
+  // The object's date pattern and number picture, read once for all its values.
+  std::optional<DateTimeFormat> dateFormat;
+  std::optional<FloatFormat> numberFormat;
 };
 
 struct CBand {
@@ -53,6 +57,7 @@ struct CRun {
 
 struct CPage {
   const Page* page = nullptr;
+  std::unique_ptr<Expression> visible;
   std::vector<std::unique_ptr<CBand>> bands;
   CBand *title = nullptr, *pageHeader = nullptr, *pageFooter = nullptr, *summary = nullptr;
   std::vector<CRun> runs;
@@ -161,6 +166,8 @@ class Renderer {
 
   void compileObject(CObject& co, const ReportObject& o, const QString& bandName, int index) {
     co.object = &o;
+    if (!o.dateFormat.isEmpty()) co.dateFormat.emplace(o.dateFormat);
+    if (!o.numberFormat.isEmpty() && !o.numberFormat.contains('%')) co.numberFormat.emplace(o.numberFormat);
     co.logName = o.name.isEmpty() ? QStringLiteral("%1 %2 de %3").arg(objectKindName(o.kind)).arg(index + 1).arg(bandName)
                                   : o.name;
     QString error;
@@ -196,6 +203,8 @@ class Renderer {
   void compilePage(const Page& page) {
     auto cp = std::make_unique<CPage>();
     cp->page = &page;
+    if (!page.visible.trimmed().isEmpty())
+      cp->visible = compile(page.visible, page.name.isEmpty() ? QStringLiteral("página") : page.name);
     CRun run;
     bool openRun = false;
     auto closeRun = [&] {
@@ -305,16 +314,18 @@ class Renderer {
   }
 
   // ---- values ----
-  static QString formatValue(const ReportObject& o, const Value& v) {
-    if (v.type() == Value::Type::DateTime && !o.dateFormat.isEmpty()) return FormatDateTime(o.dateFormat, v.toDateTime());
-    if (v.isNumber() && !o.numberFormat.isEmpty()) {
-      if (o.numberFormat.contains('%')) {
+  static QString formatValue(const CObject& co, const Value& v) {
+    QDate date;
+    QTime time;
+    if (co.dateFormat && v.toDateAndTime(&date, &time)) return co.dateFormat->format(date, time);
+    if (v.isNumber()) {
+      if (co.numberFormat) return co.numberFormat->format(v.toDouble());
+      if (!co.object->numberFormat.isEmpty()) {  // a printf-like directive
         QString error;
-        const QString s = Format(o.numberFormat, {v.toVariant()}, &error);
+        const QString s = Format(co.object->numberFormat, {v.toVariant()}, &error);
         if (!error.isEmpty()) throw EvalError{error};
         return s;
       }
-      return FormatFloat(o.numberFormat, v.toDouble());
     }
     return v.toText();
   }
@@ -337,7 +348,7 @@ class Renderer {
       if (parts) parts->resize(segs.size());
       text->clear();
       for (size_t i = 0; i < segs.size(); ++i) {
-        const QString piece = segs[i].expression ? formatValue(*co.object, segs[i].expression->evaluate(ctx_))
+        const QString piece = segs[i].expression ? formatValue(co, segs[i].expression->evaluate(ctx_))
                                                  : segs[i].literal;
         if (parts) (*parts)[i] = piece;
         *text += piece;
@@ -556,6 +567,8 @@ class Renderer {
   }
 
   void renderPage(const CPage& cp) {
+    // A page left out prints no sheet at all.
+    if (!isVisible(cp.visible, cp.page->name.isEmpty() ? QStringLiteral("página") : cp.page->name)) return;
     cpage_ = &cp;
     titleDone_ = false;
     activeRun_ = nullptr;
@@ -576,7 +589,7 @@ class Renderer {
       try {
         for (size_t i = 0; i < segs.size(); ++i) {
           if (segs[i].expression && segs[i].expression->usesTotalPages())
-            d.parts[i] = formatValue(*d.object->object, segs[i].expression->evaluate(late));
+            d.parts[i] = formatValue(*d.object, segs[i].expression->evaluate(late));
           text += d.parts[i];
         }
       } catch (const EvalError& err) {

@@ -101,6 +101,9 @@ bool ReportStore::ActualizaReporte(int AClaveReporte, const QString& AReporte) {
   q.bindValue(QStringLiteral(":ClaveReporte"), AClaveReporte);
   if (!remove) q.bindValue(QStringLiteral(":Reporte"), bytes);
   if (!q.exec()) return fail(q.lastError().text());
+  // The row counted above may have gone meanwhile (another workstation).
+  if (!remove && rows != 0 && q.numRowsAffected() < 1)
+    return fail(QStringLiteral("No existe el reporte %1").arg(AClaveReporte));
   q.finish();
   if (!transaction.commit()) return fail(db_.lastError().text());
   return true;

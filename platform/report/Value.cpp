@@ -15,8 +15,9 @@ double toSerial(const QDateTime& dt) {
   return double(kEpoch.daysTo(d)) + t.msecsSinceStartOfDay() / kMsPerDay;
 }
 
-QDateTime fromSerial(double days) {
-  if (!std::isfinite(days) || std::fabs(days) > 3.0e6) return {};
+namespace {
+bool splitSerial(double days, QDate* date, QTime* time) {
+  if (!std::isfinite(days) || std::fabs(days) > 3.0e6) return false;
   const double whole = std::floor(days);
   qint64 ms = qint64(std::llround((days - whole) * kMsPerDay));
   qint64 d = qint64(whole);
@@ -24,7 +25,17 @@ QDateTime fromSerial(double days) {
     ms -= qint64(kMsPerDay);
     ++d;
   }
-  return QDateTime(kEpoch.addDays(d), QTime::fromMSecsSinceStartOfDay(int(ms)));
+  *date = kEpoch.addDays(d);
+  *time = QTime::fromMSecsSinceStartOfDay(int(ms));
+  return true;
+}
+}  // namespace
+
+QDateTime fromSerial(double days) {
+  QDate date;
+  QTime time;
+  if (!splitSerial(days, &date, &time)) return {};
+  return QDateTime(date, time);
 }
 
 bool parseNumber(const QString& text, double* out) {
@@ -120,17 +131,22 @@ QString Value::toText() const {
     }
     case Type::String: return std::get<QString>(v_);
     case Type::DateTime: {
-      const QDateTime dt = fromSerial(std::get<DateTimeValue>(v_).days);
-      if (!dt.isValid()) return {};
-      const QString date = dt.date().toString(QStringLiteral("dd/MM/yyyy"));
-      if (dt.time() == QTime(0, 0)) return date;
+      QDate d;
+      QTime t;
+      if (!splitSerial(std::get<DateTimeValue>(v_).days, &d, &t) || !d.isValid()) return {};
+      const QString date = d.toString(QStringLiteral("dd/MM/yyyy"));
+      if (t == QTime(0, 0)) return date;
       // A bare time of day prints without the 1899 date.
-      if (dt.date() == kEpoch) return dt.time().toString(QStringLiteral("HH:mm:ss"));
-      return date + ' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
+      if (d == kEpoch) return t.toString(QStringLiteral("HH:mm:ss"));
+      return date + ' ' + t.toString(QStringLiteral("HH:mm:ss"));
     }
     case Type::Bytes: return {};
   }
   return {};
+}
+
+bool Value::toDateAndTime(QDate* date, QTime* time) const {
+  return type() == Type::DateTime && splitSerial(std::get<DateTimeValue>(v_).days, date, time);
 }
 
 QDateTime Value::toDateTime() const {

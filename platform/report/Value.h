@@ -44,6 +44,9 @@ class Value {
   qint64 toInt() const;
   QString toText() const;    // what a report prints when no format is given
   QDateTime toDateTime() const;
+  // A date-time value's date and time, without the time-zone lookup of a
+  // QDateTime; false for other types and serials out of range.
+  bool toDateAndTime(QDate* date, QTime* time) const;
   double days() const;       // a date-time's serial number
   QByteArray toBytes() const;
   QVariant toVariant() const;

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "platform/Bitacora.h"
@@ -45,12 +46,24 @@ TEST_F(BitacoraTest, LosesTheLineQuietlyWhenBothFilesFail) {
   ASSERT_TRUE(QDir().mkpath(folder() + "Bitacora.txt"));
   ASSERT_TRUE(QDir().mkpath(folder() + "Bitacora.log"));
   EXPECT_NO_THROW(Bitacora("perdida"));
-  // The program folder itself is a file: the log folder cannot exist.
+  // Nothing was written in place of the two files, nor beside them.
+  EXPECT_TRUE(QFileInfo(folder() + "Bitacora.txt").isDir());
+  EXPECT_TRUE(QFileInfo(folder() + "Bitacora.log").isDir());
+  EXPECT_TRUE(QDir(folder() + "Bitacora.txt").isEmpty());
+  EXPECT_TRUE(QDir(folder() + "Bitacora.log").isEmpty());
+  EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({"Bitacora.log", "Bitacora.txt"}));
+
+  // The program folder itself is a file: the log folder cannot exist, and
+  // the file is left as it was.
   velora::setProgramFolder(env.programFolder() + "archivo");
   QFile f(env.programFolder() + "archivo");
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("contenido");
   f.close();
   EXPECT_NO_THROW(Bitacora("perdida"));
+  EXPECT_TRUE(QFileInfo(env.programFolder() + "archivo").isFile());
+  EXPECT_EQ(readAll(env.programFolder() + "archivo"), QByteArray("contenido"));
 }
 
 TEST_F(BitacoraTest, BuildsTheStandardLine) {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include "platform/Application.h"
 #include "platform/grid/Grid.h"
 
 namespace velora::ui {
@@ -35,8 +36,16 @@ bool PickListDialog::typeAhead(const QString& text) {
 bool PickListDialog::eventFilter(QObject* watched, QEvent* event) {
   if (!pickGrid_) return HandOffDialog::eventFilter(watched, event);
   QTableView* view = pickGrid_->tableView();
+  // The opener's work (a read that fails) stops here, as at a slot.
+  const auto pickHere = [this] {
+    try {
+      pick();
+    } catch (const std::exception& error) {
+      reportSlotError(this, error);
+    }
+  };
   if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    pick();
+    pickHere();
     return true;
   }
   if (watched == view && event->type() == QEvent::KeyPress) {
@@ -44,7 +53,7 @@ bool PickListDialog::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        pick();
+        pickHere();
         return true;
       case Qt::Key_Escape:
         reject();

@@ -171,6 +171,15 @@ TEST(Connect, FailedFirmwareReadClosesTheSession) {
     EXPECT_EQ(0u, terminal.sessionCount());
 }
 
+// The clean-up of a connect that gave up must not hide why it gave up.
+TEST(Connect, UnansweredFirmwareReadLeavesItsErrorForLastError) {
+    sim::Terminal terminal;
+    terminal.addFault({sim::FaultKind::DropReply, 0, 0, 1100});
+    EXPECT_EQ(nullptr, Q_Connect_NETEX(terminal.address().c_str(), terminal.port(), 0, 0, 0));
+    EXPECT_EQ(-4, Q_LastError()) << "no answer, not success";
+    EXPECT_EQ(1, terminal.count(3101)) << "disconnected all the same";
+}
+
 TEST(Connect, RefusedKeyGivesNullAndLastErrorMinusSix) {
     sim::Profile p = sim::Profile::tft();
     p.key = 4321;

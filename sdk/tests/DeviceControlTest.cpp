@@ -66,8 +66,6 @@ TEST(DeviceCommands, EachSendsItsCommandAndRequest) {
         return 0;
     });
     for (const Case& c : cases) {
-        if (c.command == 67)
-            continue; // answered inline by every terminal
         t.sim->addFault({sim::FaultKind::ReplyCode, 0, 0, c.command, 2001});
         EXPECT_EQ(-2, c.call()) << c.name;
         t.sim->clearFaults();
@@ -77,6 +75,16 @@ TEST(DeviceCommands, EachSendsItsCommandAndRequest) {
 TEST(DeviceCommands, ClockRoundTrip) {
     Connected t;
     ASSERT_TRUE(t.h);
+    const std::size_t before = t.sim->mark();
+    const int bad[][6] = {{2024, 13, 1, 0, 0, 0}, {2024, 0, 1, 0, 0, 0},  {2024, 1, 32, 0, 0, 0},
+                          {2024, 1, 0, 0, 0, 0},  {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0},
+                          {2024, 1, 1, 0, 0, 60}, {2024, 1, 1, -1, 0, 0}, {1999, 12, 31, 23, 59, 59},
+                          {2100, 1, 1, 0, 0, 0}};
+    for (const auto& f : bad)
+        EXPECT_EQ(4, Q_SetTime(t.h, f[0], f[1], f[2], f[3], f[4], f[5])) << f[0] << "-" << f[1] << "-" << f[2] << " "
+                                                                         << f[3] << ":" << f[4] << ":" << f[5];
+    EXPECT_EQ(0, t.sim->count(202, before)) << "a field out of range is never sent";
+    EXPECT_EQ(-1, Q_SetTime(nullptr, 2024, 13, 1, 0, 0, 0));
     EXPECT_EQ(1, Q_SetTime(t.h, 2031, 7, 10, 8, 30, 15));
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     EXPECT_EQ(1, Q_GetTime(t.h, &y, &mo, &d, &h, &mi, &s));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -266,14 +267,18 @@ TEST(DeviceInfo, SpecialNumbersWithoutAnExchange) {
         EXPECT_EQ(-7, v) << number;
     }
     EXPECT_EQ(0, t.sim->count(sim::LogEntry::Request, mark));
-    for (int number : {-4, -3, -2, -1}) {
+    // Low 32 bits of addresses: a heap address may well end in 32 zero bits,
+    // a library's load address does not.
+    for (int number : {-2, -1}) {
         int v = 0;
         EXPECT_EQ(4, Q_GetDeviceInfo(t.h, number, &v)) << number;
         EXPECT_NE(0, v) << number;
     }
     int v = 0;
-    Q_GetDeviceInfo(t.h, -3, &v);
+    EXPECT_EQ(4, Q_GetDeviceInfo(t.h, -3, &v));
     EXPECT_EQ(static_cast<int>(reinterpret_cast<uintptr_t>(t.h)), v);
+    EXPECT_EQ(4, Q_GetDeviceInfo(t.h, -4, &v));
+    EXPECT_EQ(static_cast<int>(reinterpret_cast<uintptr_t>(t.connection().link.load())), v);
     EXPECT_EQ(4, Q_GetDeviceInfo(t.h, 1, nullptr));
 }
 
@@ -372,11 +377,10 @@ TEST(DeviceInfo, WritesWithConversionsAndModulo) {
     EXPECT_NE("~ShowState=1", lastWrite(*t.sim)) << "a hidden number is scrambled";
     EXPECT_EQ("1", t.sim->option("~ShowState"));
 
-    const char raw[] = "Color=red";
-    EXPECT_EQ(1, Q_SetDeviceInfo(t.h, 8999, reinterpret_cast<intptr_t>(raw)));
-    EXPECT_EQ("red", t.sim->option("Color"));
-    EXPECT_EQ(4, Q_SetDeviceInfo(t.h, 8999, 0));
-    EXPECT_EQ(4, Q_SetDeviceInfo(t.h, 18999, reinterpret_cast<intptr_t>("=x")));
+    const std::size_t mark = t.sim->mark();
+    EXPECT_EQ(4, Q_SetDeviceInfo(t.h, 8999, 0x1234));
+    EXPECT_EQ(4, Q_SetDeviceInfo(t.h, 18999, 0));
+    EXPECT_EQ(0, t.sim->count(sim::LogEntry::Request, mark)) << "no text can come in a 32-bit value";
 }
 
 // ------------------------------------------------------- status, PIN width
@@ -439,7 +443,7 @@ TEST(PinWidth, TriesUpToTenTimes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int attempts = 0; // outlives the terminal whose handler counts
+        std::atomic<int> attempts{0}; // outlives the terminal whose handler counts
         Connected t;
         ASSERT_TRUE(t.h);
         t.sim->setHandler(69, [&](sim::Context& context) {
@@ -449,7 +453,7 @@ TEST(PinWidth, TriesUpToTenTimes) {
         int width = 0;
         EXPECT_EQ(c.result, Q_GetPINWidth(t.h, &width));
         EXPECT_EQ(c.width, width);
-        EXPECT_EQ(c.requests, attempts);
+        EXPECT_EQ(c.requests, attempts.load());
         EXPECT_EQ(c.result == 1 && c.requests < 10 ? c.width : 0, t.connection().pinWidth);
     }
 }

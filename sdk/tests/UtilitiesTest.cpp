@@ -67,6 +67,27 @@ TEST(ByteBuffer, AppendGrowGrowsByTheShortfallOrTenKilobytes) {
     EXPECT_EQ(0xAB, b->start[30109]);
 }
 
+// Many small appends must not copy the content again every 10 KiB: a
+// 64 MiB table read in 4 KiB pieces grows a few dozen times, not 6,500.
+TEST(ByteBuffer, ManySmallAppendsGrowGeometrically) {
+    Buffer b(ByteBufferCreate(1024));
+    ASSERT_TRUE(b);
+    const std::vector<uint8_t> piece(4096, 0x5A);
+    int growths = 0;
+    std::size_t capacity = b->capacity;
+    for (std::size_t total = 0; total < (64u << 20); total += piece.size()) {
+        ASSERT_EQ(piece.size(), ByteBufferAppendGrow(b.get(), piece.data(), piece.size()));
+        if (b->capacity != capacity) {
+            ++growths;
+            EXPECT_GE(b->capacity - capacity, capacity / 2);
+            capacity = b->capacity;
+        }
+    }
+    EXPECT_EQ(64u << 20, ByteBufferLength(b.get()));
+    EXPECT_LE(growths, 40);
+    EXPECT_EQ(0x5A, b->start[(64u << 20) - 1]);
+}
+
 TEST(ByteBuffer, GrowKeepsContentAndPosition) {
     Buffer b(ByteBufferCreate(4));
     ASSERT_TRUE(b);

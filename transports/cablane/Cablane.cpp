@@ -76,6 +76,9 @@ void* diskOpen(const char* /*target*/, int a, int /*b*/, int* /*extra*/) {
     return link.release();
 }
 
+// Ahead of close: a read under way stops at its next round.
+void diskInterrupt(void* handle) { static_cast<UsbDiskLink*>(handle)->lock.set(); }
+
 void diskClose(void* handle) {
     auto* link = static_cast<UsbDiskLink*>(handle);
     link->lock.set(); // a read under way stops at its next round
@@ -157,7 +160,8 @@ const Backend kCablane{.name = "USBDisk",
                        .close = diskClose,
                        .send = diskSend,
                        .read = diskRead,
-                       .terminalRead = diskTerminalRead};
+                       .terminalRead = diskTerminalRead,
+                       .interrupt = diskInterrupt};
 
 } // namespace
 

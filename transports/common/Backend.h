@@ -1,7 +1,8 @@
 #pragma once
 // One table of operations per transport. The exported EMBUDP_ entry points
 // (Exports.cpp, compiled into every library) check their arguments and
-// dispatch through the table of the library they are linked into.
+// dispatch through the table of the library they are linked into; they hold
+// the link for the call (LinkRegistry), so close never frees a link in use.
 
 #include <cstdint>
 
@@ -16,6 +17,11 @@ struct Backend {
     // buffer null means: receive and drop (size is then 0).
     int (*read)(void* link, uint8_t* buffer, int size, int timeoutMs);
     int (*terminalRead)(void* link);
+    // Makes the calls running on the link return soon, and refuses what they
+    // would start next (a reconnect, another wait), ahead of close. Called
+    // once, from the closing thread, while other threads may be in a call.
+    // Null: the close waits for the running calls to end by themselves.
+    void (*interrupt)(void* link) = nullptr;
     // Raw bytes to and from a modem on the line; null where the link has none.
     int (*sendToModem)(void* link, const uint8_t* data, int length) = nullptr;
     int (*readFromModem)(void* link, uint8_t* buffer, int capacity, int timeoutMs) = nullptr;

@@ -1,12 +1,27 @@
 #include "Backend.h"
 #include "Embudp.h"
+#include "LinkRegistry.h"
 
 using velora::transport::backend;
+using velora::transport::LinkHold;
+using velora::transport::LinkRegistry;
+
+namespace {
+// The links of this library (each library compiles its own copy), made on
+// first use: libraries loaded by several threads at once initialise it once.
+LinkRegistry& links() {
+    static LinkRegistry registry;
+    return registry;
+}
+} // namespace
 
 extern "C" {
 
 void* EMBUDP_INITEX(const char* target, int a, int b, int* extra) {
-    return backend().open(target, a, b, extra);
+    void* link = backend().open(target, a, b, extra);
+    if (link)
+        links().add(link);
+    return link;
 }
 
 void* EMBUDP_INIT(const char* target, int a, int b) {
@@ -15,19 +30,25 @@ void* EMBUDP_INIT(const char* target, int a, int b) {
 }
 
 int EMBUDP_CLOSE(void* handle) {
-    if (handle)
+    if (handle && links().beginClose(handle)) {
+        if (backend().interrupt)
+            backend().interrupt(handle);
+        links().waitIdleAndRemove(handle);
         backend().close(handle);
+    }
     return 1;
 }
 
 int EMBUDP_SEND(void* handle, const void* data, int length) {
-    if (!handle || length < 0 || (length > 0 && !data))
+    LinkHold held(links(), handle);
+    if (!held || length < 0 || (length > 0 && !data))
         return 0;
     return backend().send(handle, static_cast<const uint8_t*>(data), length);
 }
 
 int EMBUDP_READ(void* handle, void* buffer, int size, int timeoutMs) {
-    if (!handle)
+    LinkHold held(links(), handle);
+    if (!held)
         return 0;
     if (!buffer || size < 0)
         size = 0;
@@ -36,13 +57,15 @@ int EMBUDP_READ(void* handle, void* buffer, int size, int timeoutMs) {
 }
 
 int EMBUDP_PREREAD(void* handle) {
-    if (!handle)
+    LinkHold held(links(), handle);
+    if (!held)
         return 0;
     return backend().read(handle, nullptr, 0, 0);
 }
 
 int EMBUDP_TERMINALREAD(void* handle) {
-    if (!handle)
+    LinkHold held(links(), handle);
+    if (!held)
         return 0;
     return backend().terminalRead(handle);
 }
@@ -52,13 +75,15 @@ const char* EMBUDP_NAME(void) { return backend().name; }
 int EMBUDP_ERROR(void) { return 0; }
 
 int EMBUDP_SENDTOMODEM(void* handle, const void* data, int length) {
-    if (!handle || !backend().sendToModem || length < 0 || (length > 0 && !data))
+    LinkHold held(links(), handle);
+    if (!held || !backend().sendToModem || length < 0 || (length > 0 && !data))
         return 0;
     return backend().sendToModem(handle, static_cast<const uint8_t*>(data), length);
 }
 
 int EMBUDP_READFROMMODEM(void* handle, void* buffer, int capacity, int timeoutMs) {
-    if (!handle || !backend().readFromModem || !buffer || capacity <= 0)
+    LinkHold held(links(), handle);
+    if (!held || !backend().readFromModem || !buffer || capacity <= 0)
         return 0;
     return backend().readFromModem(handle, static_cast<uint8_t*>(buffer), capacity, timeoutMs);
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The shape every socket transport's read shares: take the link's lock (or
 // give 0 without touching the flags), poll until the time-out has passed,
-// stop at once when the lock is found signalled (EMBUDP_TERMINALREAD) or both
-// reader flags are clear, release the lock and re-arm the flags on every way
-// out.
+// stop at once when the lock is found signalled (EMBUDP_TERMINALREAD), both
+// reader flags are clear or the link is closing, release the lock and re-arm
+// the flags on every way out.
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include <poll.h>
@@ -20,17 +21,18 @@ inline constexpr int kLinkLockTimeoutMs = 1000;
 // Longest wait between two looks at the stop signal.
 inline constexpr int kPollStepMs = 20;
 
-// onReadable() gives the read's result, or nothing to poll on; onPollError()
+// onReadable(deadline) gives the read's result, or nothing to poll on; the
+// deadline (start + time-out) bounds what it may wait. onPollError() gives
 // the result when waiting on the socket failed (errno set).
 template <class OnReadable, class OnPollError>
-int pollingRead(LockEvent& lock, ReaderFlags& flags, int fd, int timeoutMs, OnReadable onReadable,
-                OnPollError onPollError) {
+int pollingRead(LockEvent& lock, ReaderFlags& flags, const std::atomic<bool>& closing, int fd,
+                int timeoutMs, OnReadable onReadable, OnPollError onPollError) {
     if (!lock.acquire(kLinkLockTimeoutMs))
         return 0;
     const int64_t start = nowMs();
     int result = 0;
     for (;;) {
-        if (lock.isSignalled() || flags.bothClear())
+        if (closing.load() || lock.isSignalled() || flags.bothClear())
             break;
         const int64_t left = start + timeoutMs - nowMs();
         const int ready = waitFd(fd, POLLIN, static_cast<int>(std::clamp<int64_t>(left, 1, kPollStepMs)));
@@ -39,7 +41,7 @@ int pollingRead(LockEvent& lock, ReaderFlags& flags, int fd, int timeoutMs, OnRe
             break;
         }
         if (ready > 0) {
-            if (const std::optional<int> r = onReadable()) {
+            if (const std::optional<int> r = onReadable(start + timeoutMs)) {
                 result = *r;
                 break;
             }

@@ -3,6 +3,7 @@
 // port) are delivered.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +27,7 @@ constexpr int kReceiveBufferBytes = 0x40000;
 
 struct UdpLink {
     int fd = -1;
+    std::atomic<bool> closing{false};
     sockaddr_in peer{};
     LockEvent lock{true};
 };
@@ -59,9 +61,17 @@ void* udpOpen(const char* host, int port, int /*b*/, int* extra) {
     return link;
 }
 
+// Ahead of close: the shutdown wakes a read waiting on the socket (even an
+// unconnected one), and the read sees the flag at once.
+void udpInterrupt(void* handle) {
+    auto& link = *static_cast<UdpLink*>(handle);
+    link.closing.store(true);
+    ::shutdown(link.fd, SHUT_RDWR);
+}
+
+// No call holds the link any more (the exports see to it).
 void udpClose(void* handle) {
     auto* link = static_cast<UdpLink*>(handle);
-    link->lock.acquire(kLinkLockTimeoutMs);
     ::close(link->fd);
     delete link;
 }
@@ -70,6 +80,10 @@ int udpSend(void* handle, const uint8_t* data, int length) {
     auto& link = *static_cast<UdpLink*>(handle);
     if (!link.lock.acquire(kLinkLockTimeoutMs))
         return 0;
+    if (link.closing.load()) {
+        link.lock.set();
+        return 0;
+    }
     g_flags.noteSend();
     ssize_t sent;
     do {
@@ -86,8 +100,8 @@ int udpSend(void* handle, const uint8_t* data, int length) {
 int udpRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
     auto& link = *static_cast<UdpLink*>(handle);
     return pollingRead(
-        link.lock, g_flags, link.fd, std::max(timeoutMs, 0),
-        [&]() -> std::optional<int> {
+        link.lock, g_flags, link.closing, link.fd, std::max(timeoutMs, 0),
+        [&](int64_t) -> std::optional<int> {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
             uint8_t none;
@@ -95,6 +109,8 @@ int udpRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
             // buffer is reported rather than cut.
             const ssize_t n = ::recvfrom(link.fd, buffer ? buffer : &none, buffer ? size : 0,
                                          MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (link.closing.load())
+                return 0;
             if (n < 0)
                 return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                            ? std::nullopt
@@ -111,7 +127,13 @@ int udpTerminalRead(void* handle) {
     return stopReading(link.lock, g_flags);
 }
 
-const Backend kDatlane{"UDP", udpOpen, udpClose, udpSend, udpRead, udpTerminalRead};
+const Backend kDatlane{.name = "UDP",
+                       .open = udpOpen,
+                       .close = udpClose,
+                       .send = udpSend,
+                       .read = udpRead,
+                       .terminalRead = udpTerminalRead,
+                       .interrupt = udpInterrupt};
 
 } // namespace
 

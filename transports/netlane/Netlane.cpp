@@ -3,8 +3,10 @@
 // re-established and the caller told to send again (-309).
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,13 +34,18 @@ constexpr int kMaxReadTimeoutMs = 60000;
 // A whole frame must leave within this time; a frame cut short would leave
 // the stream out of step, so the connection is replaced instead.
 constexpr int kSendBudgetMs = 1000;
-// Inside one message (split header, payload pieces) the peer may pause this
-// long at least, even for a read with a shorter time-out.
-constexpr int kMinIdleMs = 100;
+// A message that began to arrive gets this long at least to complete, even
+// from a read with a shorter time-out; otherwise a message must be whole by
+// the read's time-out, however the peer paces it.
+constexpr int kMinMessageMs = 100;
 constexpr int kMaxReconnectFailures = 5;
 
 struct TcpLink {
+    // Replaced by a reconnect; fdMutex orders that against a close's
+    // shutdown, so the shutdown never reaches a number the system reused.
     int fd = -1;
+    std::mutex fdMutex;
+    std::atomic<bool> closing{false};
     char host[kMaxHostLength + 1] = {};
     uint16_t port = 0;
     int b = 0; // kept with the link, not used
@@ -79,16 +86,26 @@ int tcpConnect(const char* host, uint16_t port) {
     return fd;
 }
 
-// Called with the lock held; the lock stays with the caller.
+// Called with the lock held; the lock stays with the caller. A closing link
+// is never connected again.
 int tcpReconnect(TcpLink& link) {
+    if (link.closing.load())
+        return 0;
     trace("tcp reset, connect again\n");
     const int fd = tcpConnect(link.host, link.port);
     if (fd < 0) {
         ++link.reconnectFailures;
         return 0;
     }
-    ::close(link.fd);
-    link.fd = fd;
+    {
+        std::lock_guard guard(link.fdMutex);
+        if (link.closing.load()) {
+            ::close(fd);
+            return 0;
+        }
+        ::close(link.fd);
+        link.fd = fd;
+    }
     link.reconnectFailures = 0;
     link.sendsSinceRead = 0;
     trace("tcp reset succ\r\n");
@@ -117,9 +134,18 @@ void* netOpen(const char* host, int port, int b, int* /*extra*/) {
     return link;
 }
 
+// Ahead of close: a read waiting on the socket wakes at once and a send
+// fails fast; neither reconnects.
+void netInterrupt(void* handle) {
+    auto& link = *static_cast<TcpLink*>(handle);
+    std::lock_guard guard(link.fdMutex);
+    link.closing.store(true);
+    ::shutdown(link.fd, SHUT_RDWR);
+}
+
+// No call holds the link any more (the exports see to it).
 void netClose(void* handle) {
     auto* link = static_cast<TcpLink*>(handle);
-    link->lock.acquire(kLinkLockTimeoutMs);
     ::close(link->fd);
     delete link;
 }
@@ -154,6 +180,10 @@ int netSend(void* handle, const uint8_t* data, int length) {
         return -kMessageSize;
     if (!link.lock.acquire(kLinkLockTimeoutMs))
         return 0;
+    if (link.closing.load()) {
+        link.lock.set();
+        return 0;
+    }
     if (link.sendsSinceRead > 3) {
         link.sendsSinceRead = 0;
         if (tcpReconnect(link) != kReconnected) {
@@ -166,7 +196,9 @@ int netSend(void* handle, const uint8_t* data, int length) {
     if (length)
         std::memcpy(link.sendBuffer.data() + kFrameHeaderSize, data, length);
     const int result = sendFrame(link, kFrameHeaderSize + length);
-    if (result > 10)
+    // The pause follows the message's own size, not the frame's: a short
+    // message pauses on no transport.
+    if (result > 0 && length > 10)
         sleepMs(10);
     link.lock.set();
     if (result > 0)
@@ -175,22 +207,22 @@ int netSend(void* handle, const uint8_t* data, int length) {
     return result;
 }
 
-// Receives exactly `length` bytes into `out` (null: drop them), allowing the
-// peer pauses of up to idleMs between arrivals. 1 done; otherwise the read's
-// result (-309, 0 or a negative socket error).
+// Receives exactly `length` bytes into `out` (null: drop them) by the
+// deadline. 1 done; otherwise the read's result (-309, 0 or a negative socket
+// error). A message not whole by then is torn: the stream is out of step.
 enum { kDone = 1 };
-int receiveExact(TcpLink& link, uint8_t* out, std::size_t length, int idleMs, bool& anyBytes) {
+int receiveExact(TcpLink& link, uint8_t* out, std::size_t length, int64_t deadline, bool& anyBytes) {
     uint8_t scratch[4096];
     std::size_t got = 0;
-    int64_t idleSince = nowMs();
     while (got < length) {
+        if (link.closing.load())
+            return 0;
         uint8_t* into = out ? out + got : scratch;
         const std::size_t want = out ? length - got : std::min(sizeof scratch, length - got);
         const ssize_t n = ::recv(link.fd, into, want, 0);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
             anyBytes = true;
-            idleSince = nowMs();
             continue;
         }
         if (n == 0) // the terminal closed the connection
@@ -200,20 +232,20 @@ int receiveExact(TcpLink& link, uint8_t* out, std::size_t length, int idleMs, bo
             return onAbortOrReset(link, err);
         if (err != kWouldBlock && err != kTimedOut)
             return -err;
-        const int64_t left = idleSince + idleMs - nowMs();
-        if (left < 0) // a message torn mid-way: the stream is out of step
+        const int64_t left = deadline - nowMs();
+        if (left < 0)
             return tcpReconnect(link);
-        waitFd(link.fd, POLLIN, static_cast<int>(std::min<int64_t>(left + 1, kPollStepMs * 5)));
+        waitFd(link.fd, POLLIN, static_cast<int>(std::min<int64_t>(left + 1, kPollStepMs)));
     }
     return kDone;
 }
 
-// One message once the socket is readable.
-int receiveMessage(TcpLink& link, uint8_t* buffer, int size, int timeoutMs) {
-    const int idleMs = std::max(timeoutMs, kMinIdleMs);
+// One message once the socket is readable, by the read's deadline.
+int receiveMessage(TcpLink& link, uint8_t* buffer, int size, int64_t readDeadline) {
+    const int64_t deadline = std::max(readDeadline, nowMs() + kMinMessageMs);
     uint8_t header[kFrameHeaderSize];
     bool anyBytes = false;
-    int r = receiveExact(link, header, sizeof header, idleMs, anyBytes);
+    int r = receiveExact(link, header, sizeof header, deadline, anyBytes);
     if (anyBytes) {
         link.sendsSinceRead = 0;
         trace("###################read head\n");
@@ -223,10 +255,12 @@ int receiveMessage(TcpLink& link, uint8_t* buffer, int size, int timeoutMs) {
     if (!tcpHeaderMarkersOk(header))
         return 0; // the 8 bytes are consumed
     const std::size_t length = tcpPayloadLength(header);
+    if (length > kPayloadLimitTcp) // no terminal sends that: the stream is broken
+        return tcpReconnect(link);
     const std::size_t kept = buffer ? std::min<std::size_t>(length, size) : 0;
-    if (kept && (r = receiveExact(link, buffer, kept, idleMs, anyBytes)) != kDone)
+    if (kept && (r = receiveExact(link, buffer, kept, deadline, anyBytes)) != kDone)
         return r;
-    if (length > kept && (r = receiveExact(link, nullptr, length - kept, idleMs, anyBytes)) != kDone)
+    if (length > kept && (r = receiveExact(link, nullptr, length - kept, deadline, anyBytes)) != kDone)
         return r;
     if (!buffer)
         return 0; // dropped on purpose
@@ -238,8 +272,8 @@ int netRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
     auto& link = *static_cast<TcpLink*>(handle);
     timeoutMs = std::clamp(timeoutMs, 0, kMaxReadTimeoutMs);
     return pollingRead(
-        link.lock, g_flags, link.fd, timeoutMs,
-        [&]() -> std::optional<int> { return receiveMessage(link, buffer, size, timeoutMs); },
+        link.lock, g_flags, link.closing, link.fd, timeoutMs,
+        [&](int64_t deadline) -> std::optional<int> { return receiveMessage(link, buffer, size, deadline); },
         [&] {
             const int err = lastError();
             return isAbortOrReset(err) ? onAbortOrReset(link, err) : -err;
@@ -251,7 +285,13 @@ int netTerminalRead(void* handle) {
     return stopReading(link.lock, g_flags);
 }
 
-const Backend kNetlane{"TCP", netOpen, netClose, netSend, netRead, netTerminalRead};
+const Backend kNetlane{.name = "TCP",
+                       .open = netOpen,
+                       .close = netClose,
+                       .send = netSend,
+                       .read = netRead,
+                       .terminalRead = netTerminalRead,
+                       .interrupt = netInterrupt};
 
 } // namespace
 

@@ -315,6 +315,9 @@ void* serOpen(const char* port, int a, int baud, int* /*extra*/) {
     return nullptr;
 }
 
+// Ahead of close: a read under way stops at its next round.
+void serInterrupt(void* handle) { static_cast<SerialLink*>(handle)->lock->set(); }
+
 void serClose(void* handle) {
     auto* link = static_cast<SerialLink*>(handle);
     link->lock->set(); // a read under way stops
@@ -475,6 +478,7 @@ const Backend kSerlane{.name = "RS232",
                        .send = serSend,
                        .read = serRead,
                        .terminalRead = serTerminalRead,
+                       .interrupt = serInterrupt,
                        .sendToModem = serSendToModem,
                        .readFromModem = serReadFromModem};
 

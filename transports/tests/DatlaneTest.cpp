@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 
+#include "CloseRace.h"
 #include "ScriptedPeer.h"
 #include "common/Embudp.h"
 
@@ -122,6 +123,11 @@ TEST_F(UdpLink, StopOnOneLinkEndsAnotherLinksIdleRead) {
     EXPECT_EQ(0, idle.get());
     EXPECT_LT(msSince(t0), 5000);
     EMBUDP_CLOSE(other);
+}
+
+TEST(Datlane, CloseDuringReadFreesTheLinkOnlyWhenNoCallHoldsIt) {
+    UdpPeer terminal;
+    closeWhileReading([&](int) { return EMBUDP_INITEX("127.0.0.1", terminal.port(), 0, nullptr); }, 1000);
 }
 
 TEST(Datlane, BadHostAndNullLink) {

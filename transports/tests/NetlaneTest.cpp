@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "CloseRace.h"
 #include "ScriptedPeer.h"
 #include "common/Embudp.h"
 #include "common/Shim.h"
@@ -88,7 +89,7 @@ TEST_F(Connected, FifthSendWithoutAnswerReconnectsFirst) {
     EXPECT_EQ(7 * 9u, TcpPeer::receive(second, 1000, 300).size());
 }
 
-TEST_F(Connected, PayloadInPiecesIsAssembledPastTheTimeOut) {
+TEST_F(Connected, PayloadInPiecesIsAssembledWithinTheTimeOut) {
     Bytes payload(3000);
     for (std::size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<uint8_t>(i * 7);
@@ -103,12 +104,60 @@ TEST_F(Connected, PayloadInPiecesIsAssembledPastTheTimeOut) {
     });
     Bytes buf(4000);
     const auto t0 = Clock::now();
-    // Every gap is shorter than the 500 ms time-out; the whole takes longer.
-    EXPECT_EQ(3000, EMBUDP_READ(link.h, buf.data(), 4000, 500));
+    EXPECT_EQ(3000, EMBUDP_READ(link.h, buf.data(), 4000, 2000));
     writer.join();
-    EXPECT_GE(msSince(t0), 550);
+    EXPECT_GE(msSince(t0), 550) << "three pauses of 200 ms";
     buf.resize(3000);
     EXPECT_EQ(payload, buf);
+}
+
+// A peer that keeps a message coming a byte at a time cannot hold a read past
+// its time-out: the torn message drops the connection.
+TEST_F(Connected, TricklingPeerEndsTheReadAtItsTimeOut) {
+    const Bytes frame = tcpFrame(Bytes(60000, 0x11));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (std::size_t i = 0; i < frame.size() && !stop; ++i) {
+            if (!TcpPeer::sendAll(conn, Bytes{frame[i]}))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    Bytes buf(65536);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(-309, EMBUDP_READ(link.h, buf.data(), static_cast<int>(buf.size()), 600));
+    const int64_t took = msSince(t0);
+    stop = true;
+    writer.join();
+    EXPECT_LT(took, 1500);
+    Fd second = peer.accept();
+    ASSERT_TRUE(second) << "the connection was replaced";
+    EXPECT_EQ(9, link.send(bytesOf("n")));
+    EXPECT_EQ(tcpFrame(bytesOf("n")), TcpPeer::receive(second, 9));
+}
+
+// A header announcing more than any message may hold is a broken stream: the
+// connection is replaced at once instead of draining what the peer sends.
+TEST_F(Connected, HeaderAnnouncingMoreThanTheLimitDropsTheConnection) {
+    for (uint32_t announced : {66553u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        Bytes header = bytesOf("PP\x82\x7D");
+        for (int i = 0; i < 4; ++i)
+            header.push_back(static_cast<uint8_t>(announced >> (8 * i)));
+        header.insert(header.end(), 1000, 0x22);
+        ASSERT_TRUE(TcpPeer::sendAll(conn, header));
+        uint8_t buf[64];
+        const auto t0 = Clock::now();
+        EXPECT_EQ(-309, EMBUDP_READ(link.h, buf, sizeof buf, 5000)) << announced;
+        EXPECT_LT(msSince(t0), 2500) << announced;
+        EXPECT_TRUE(TcpPeer::receiveToEnd(conn, 2000).empty()) << "the old connection is closed";
+        conn = peer.accept();
+        ASSERT_TRUE(conn);
+    }
+    // The largest message a terminal may send still arrives.
+    const Bytes largest(66552, 0x33);
+    frameTo(largest);
+    Bytes buf(70000);
+    EXPECT_EQ(66552, EMBUDP_READ(link.h, buf.data(), static_cast<int>(buf.size()), 5000));
 }
 
 TEST_F(Connected, WrongMarkersConsumeEightBytesThenNextFrameReads) {
@@ -192,6 +241,20 @@ TEST(Netlane, SlowReaderNeverGetsATornFrame) {
     EXPECT_LT(old.size(), (sends + 1) * frame) << "the cut frame never completes";
     EXPECT_EQ(9, link.send(bytesOf("z")));
     EXPECT_EQ(tcpFrame(bytesOf("z")), TcpPeer::receive(second, 9));
+}
+
+TEST(Netlane, CloseDuringReadFreesTheLinkOnlyWhenNoCallHoldsIt) {
+    TcpPeer peer;
+    std::vector<Fd> accepted;
+    closeWhileReading(
+        [&](int) {
+            void* h = EMBUDP_INITEX("127.0.0.1", peer.port(), 0, nullptr);
+            accepted.push_back(peer.accept());
+            if (accepted.size() > 64)
+                accepted.erase(accepted.begin());
+            return h;
+        },
+        1000);
 }
 
 TEST(Netlane, OpenFailsWithoutListenerOrWithBadHost) {

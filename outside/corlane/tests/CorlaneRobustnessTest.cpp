@@ -61,7 +61,11 @@ TEST(CorlaneRobustness, OverlongReplyIsNeverTakenAndTheStreamStaysInStep) {
     t.sim->addFault({FaultKind::OverlongReply, 1});
     uint8_t buf[64] = {};
     uint32_t command = 1100;
-    EXPECT_EQ(4, CorlaneExchange(t.link.h, &command, buf, sizeof buf, 0, 500));
+    // The frame announces more than a message may hold: the connection is
+    // replaced and the request goes again, answered by the kept reply.
+    EXPECT_GT(CorlaneExchange(t.link.h, &command, buf, sizeof buf, 0, 2000), 0);
+    EXPECT_EQ(2, t.sim->count(sim::LogEntry::Accept)) << "one reconnect";
+    EXPECT_STREQ("Ver 6.60 Apr 12 2010", reinterpret_cast<char*>(buf));
     command = 1100;
     EXPECT_GT(CorlaneExchange(t.link.h, &command, buf, sizeof buf, 0, 2000), 0);
     EXPECT_STREQ("Ver 6.60 Apr 12 2010", reinterpret_cast<char*>(buf));

@@ -166,6 +166,8 @@ CREATE TABLE Incidencias (
   CONSTRAINT PK_Incidencias PRIMARY KEY (NumIncidencia)
 );
 CREATE INDEX IX_Incidencias_Fecha ON Incidencias (ClaveEmpleado, FechaIncidencia);
+/* The limit check counts one type of one employee over a range of dates. */
+CREATE INDEX IX_Incidencias_Clave ON Incidencias (ClaveEmpleado, ClaveIncidencia, FechaIncidencia);
 
 /* Punches, one row each. The column order is fixed: the reprocessing copy
    below is filled and emptied by copying whole rows. */
@@ -190,7 +192,9 @@ CREATE TABLE Checadas (
   IP             VARCHAR(200) DEFAULT ''                NOT NULL,
   PRIMARY KEY (NumChecada)
 );
-CREATE INDEX IX_Checadas_Fecha ON Checadas (ID, Fecha);
+/* One punch per employee and moment, to the second: two connections that
+   store the same punch at once cannot both insert it. */
+CREATE UNIQUE INDEX IX_Checadas_Fecha ON Checadas (ID, Fecha);
 /* The punches of one date, whoever made them. */
 CREATE INDEX IX_Checadas_Dia ON Checadas (Fecha);
 

@@ -1,6 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,6 +11,7 @@
 namespace {
 
 using velora::testing::DbAccess;
+using velora::testing::runVeloraDbfb;
 using velora::testing::TestEnv;
 
 TEST(SqlScript, SplitsStatementsOutsideStringsAndComments) {
@@ -87,27 +87,18 @@ TEST(VeloraDBFB, CreatesTheCoreTables) {
   EXPECT_TRUE(q.value(3).toDateTime().isValid());
 }
 
-int runDbfb(const QStringList& args, QString* output = nullptr) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral(VELORA_BIN_DIR "/VeloraDBFB"), args);
-  p.waitForFinished(120000);
-  if (output) *output = QString::fromLocal8Bit(p.readAll());
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
 TEST(VeloraDBFB, RefusesWithOneLineReason) {
   TestEnv env;
   QString out;
   // The test database already exists.
-  EXPECT_NE(runDbfb({env.databasePath(), "--password", TestEnv::password()}, &out), 0);
+  EXPECT_NE(runVeloraDbfb({env.databasePath(), "--password", TestEnv::password()}, &out), 0);
   EXPECT_TRUE(out.contains("ya existe")) << out.toStdString();
   EXPECT_EQ(out.trimmed().count('\n'), 0);
 
-  EXPECT_NE(runDbfb({env.programFolder() + "no/existe/x.fdb", "--password", TestEnv::password()}, &out), 0);
+  EXPECT_NE(runVeloraDbfb({env.programFolder() + "no/existe/x.fdb", "--password", TestEnv::password()}, &out), 0);
   EXPECT_TRUE(out.contains("carpeta")) << out.toStdString();
 
-  EXPECT_EQ(runDbfb({}, &out), 2);
+  EXPECT_EQ(runVeloraDbfb({}, &out), 2);
 }
 
 TEST(VeloraDBFB, LeavesNoFileWhenAScriptFails) {
@@ -120,7 +111,7 @@ TEST(VeloraDBFB, LeavesNoFileWhenAScriptFails) {
   bad.close();
   const QString target = env.programFolder() + "DB/mitad.fdb";
   QString out;
-  EXPECT_EQ(runDbfb({target, "--password", TestEnv::password(), "--scripts", scripts}, &out), 1);
+  EXPECT_EQ(runVeloraDbfb({target, "--password", TestEnv::password(), "--scripts", scripts}, &out), 1);
   EXPECT_TRUE(out.contains("veloradb-01-x.sql, línea 2")) << out.toStdString();
   EXPECT_FALSE(QFile::exists(target));
 }
@@ -130,7 +121,7 @@ TEST(VeloraDBFB, NamesTheCompanyItCreatesTheDatabaseFor) {
   const QString target = env.programFolder() + "DB/empresa.fdb";
   const QString name = QStringLiteral("Abarrotes O'Hara y Peña, S.A. de C.V.");
   QString out;
-  ASSERT_EQ(runDbfb({target, "--password", TestEnv::password(), "--razon-social", name, "--contacto", "Lucía Ríos",
+  ASSERT_EQ(runVeloraDbfb({target, "--password", TestEnv::password(), "--razon-social", name, "--contacto", "Lucía Ríos",
                      "--telefono", "55 1234 5678", "--email", "rh@ohara.mx"},
                     &out),
             0)
@@ -156,7 +147,7 @@ TEST(VeloraDBFB, NamesTheCompanyItCreatesTheDatabaseFor) {
 
   // A name the column cannot hold is refused before anything is made.
   const QString other = env.programFolder() + "DB/larga.fdb";
-  EXPECT_EQ(runDbfb({other, "--password", TestEnv::password(), "--razon-social", QString(101, 'x')}, &out), 1);
+  EXPECT_EQ(runVeloraDbfb({other, "--password", TestEnv::password(), "--razon-social", QString(101, 'x')}, &out), 1);
   EXPECT_TRUE(out.contains("--razon-social admite hasta 100 caracteres")) << out.toStdString();
   EXPECT_FALSE(QFile::exists(other));
 }
@@ -165,9 +156,9 @@ TEST(VeloraDBFB, CreatesThroughTheServerAndRefusesABadLogin) {
   TestEnv env{DbAccess::Server};
   const QString target = env.programFolder() + "DB/servidor.fdb";
   QString out;
-  EXPECT_EQ(runDbfb({target, "--server", "127.0.0.1/3050", "--password", "no-es-la-clave"}, &out), 1);
+  EXPECT_EQ(runVeloraDbfb({target, "--server", "127.0.0.1/3050", "--password", "no-es-la-clave"}, &out), 1);
   EXPECT_FALSE(QFile::exists(target));
-  ASSERT_EQ(runDbfb({target, "--server", "127.0.0.1", "--password", TestEnv::password()}, &out), 0)
+  ASSERT_EQ(runVeloraDbfb({target, "--server", "127.0.0.1", "--password", TestEnv::password()}, &out), 0)
       << out.toStdString();
   EXPECT_TRUE(QFile::exists(target));
 }

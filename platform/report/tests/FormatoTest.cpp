@@ -25,6 +25,12 @@ TEST(Formato, DateTimePatternsUseSpanishNamesAndFixedSeparators) {
       {"ddddd", sunday, "10/03/2024"},
       {"dddd", QDateTime(QDate(2024, 3, 13), QTime()), "miércoles"},
       {"ddd", QDateTime(QDate(2024, 3, 16), QTime()), "sáb"},
+      {"", sunday, "10/03/2024 07:05:09"},
+      {"c", QDateTime(QDate(2024, 3, 10), QTime(0, 0)), "10/03/2024"},
+      {"tt", sunday, "07:05:09"},
+      {"dddddd", sunday, "domingo, 10 de marzo de 2024"},
+      {"H:NN A/P", evening, "7:45 P"},
+      {"hh ampm", sunday, "07 a.m."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected)) << c.format;
