@@ -70,4 +70,15 @@ class IncidenceSlotOpener {
   virtual bool GuardarIncidencia(int AClaveIncidencia, const QString& ASlot) = 0;
 };
 
+// The daily review's current line (the one whose incidence button opened
+// the single-day incidence dialog): the dialog writes the slot's ("A", "B"
+// or "C") short description, description and key into it after applying an
+// incidence, and empty ones (key 0) after removing it.
+class IncidenceLineOpener {
+ public:
+  virtual ~IncidenceLineOpener() = default;
+  virtual void PonIncidenciaEnLinea(const QString& ASlot, int AClaveIncidencia, const QString& ACorta,
+                                    const QString& ADescripcion) = 0;
+};
+
 }  // namespace velora::attendance

@@ -1,10 +1,13 @@
 #include "attendance/Registro.h"
 
 #include "attendance/Calendarios.h"
+#include "attendance/ChecadasPorEmpleado.h"
+#include "attendance/ControlAsistencia.h"
 #include "attendance/FiltrarPorIncidencia.h"
 #include "attendance/FiltrarPorPeriodo.h"
 #include "attendance/Horarios.h"
 #include "attendance/PlanAsistencia.h"
+#include "attendance/RegistroManual.h"
 #include "attendance/SchedulePickLists.h"
 #include "core/Launcher.h"
 #include "platform/DialogRegistry.h"
@@ -13,6 +16,8 @@ void RegistraVentanasAsistencia() {
   velora::launcher::registerWindow<TfraHorarios>("TfraHorarios");
   velora::launcher::registerWindow<TfraCalendarios>("TfraCalendarios");
   velora::launcher::registerWindow<TfraPlanAsistencia>("TfraPlanAsistencia");
+  velora::launcher::registerWindow<TfraRegistroManual>("TfraRegistroManual");
+  velora::launcher::registerWindow<TfraControlAsistencia>("TfraControlAsistencia");
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarPlanes"), frmSeleccionarPlanes);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarCalendarios"), frmSeleccionarCalendarios);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarHorarios"), frmSeleccionarHorarios);
@@ -20,4 +25,5 @@ void RegistraVentanasAsistencia() {
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarReglas"), frmSeleccionarReglas);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmFiltrarPorIncidencia"), frmFiltrarPorIncidencia);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmFiltrarPorPeriodo"), frmFiltrarPorPeriodo);
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmChecadasPorEmpleado"), frmChecadasPorEmpleado);
 }

@@ -15,6 +15,13 @@ QDateTime OnDay(const QDate& day, const QTime& time, bool nextDay) {
   return FechaSinZona(nextDay ? day.addDays(1) : day, QTime(time.hour(), time.minute(), time.second()));
 }
 
+DayTimes TimesOnDay(const QDate& day, const QTime& entrada, const QTime& salida, const QTime& entradaComida,
+                    const QTime& salidaComida) {
+  const auto despues = [&](const QTime& t) { return t.hour() < entrada.hour(); };
+  return {OnDay(day, entrada), OnDay(day, salida, EndsNextDay(entrada, salida, NextDay::WhenNotLater)),
+          OnDay(day, entradaComida, despues(entradaComida)), OnDay(day, salidaComida, despues(salidaComida))};
+}
+
 QString ShiftTypeText(int tipo) {
   switch (tipo) {
     case 0: return QStringLiteral("Normal");

@@ -28,6 +28,17 @@ bool EndsNextDay(const QTime& start, const QTime& end, NextDay rule);
 // `nextDay`.
 QDateTime OnDay(const QDate& day, const QTime& time, bool nextDay = false);
 
+// The planned times of a Normal shift worked on a day, as the manual
+// punches, the day adjustment and the review place them: the entry on the
+// day; the exit on the next day when it is not later than the entry (equal
+// times make a 24-hour shift, never an exit at the entry); the lunch start
+// and end on the next day when their hour comes before the entry's hour.
+struct DayTimes {
+  QDateTime Entrada, Salida, EntradaComida, SalidaComida;
+};
+DayTimes TimesOnDay(const QDate& day, const QTime& entrada, const QTime& salida, const QTime& entradaComida,
+                    const QTime& salidaComida);
+
 // The texts of the shift types 0 "Normal" to 3 "Descanso"; empty for any
 // other value.
 QString ShiftTypeText(int tipo);

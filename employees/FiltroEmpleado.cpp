@@ -22,8 +22,12 @@ constexpr Catalogo kCatalogos[] = {
 
 }  // namespace
 
+QString NombreCompleto(const QString& alias) {
+  return QStringLiteral("%1Nombre || ' ' || %1ApellidoPaterno || ' ' || %1ApellidoMaterno").arg(alias);
+}
+
 QString NombreCompletoMinusculas(const QString& alias) {
-  return QStringLiteral("lower(%1Nombre || ' ' || %1ApellidoPaterno || ' ' || %1ApellidoMaterno)").arg(alias);
+  return QStringLiteral("lower(") + NombreCompleto(alias) + QLatin1Char(')');
 }
 
 void EmployeeFilter::AntesDelBuscador() {
@@ -32,12 +36,14 @@ void EmployeeFilter::AntesDelBuscador() {
 }
 
 QString EmployeeFilter::PatronNombre() const {
+  if (modoNombre == Nombre::Prefijo) return fNombre.trimmed() + QLatin1Char('%');
   return QLatin1Char('%') + fNombre.trimmed().toLower() + QLatin1Char('%');
 }
 
 QString EmployeeFilter::Condiciones(const QString& alias) const {
   if (fClaveEmpleado >= 1) return alias + QStringLiteral("ClaveEmpleado = :ClaveEmpleado");
-  QStringList condiciones{NombreCompletoMinusculas(alias) + QStringLiteral(" Like :Nombre")};
+  const QString nombre = modoNombre == Nombre::Prefijo ? NombreCompleto(alias) : NombreCompletoMinusculas(alias);
+  QStringList condiciones{nombre + QStringLiteral(" Like :Nombre")};
   if (fClaveEmpleadoFIN > 0)
     condiciones << alias + QStringLiteral("ClaveEmpleado Between :ClaveEmpleadoINI and :ClaveEmpleadoFIN");
   for (const Catalogo& c : kCatalogos)

@@ -32,6 +32,12 @@ struct EmployeeFilter {
   int fClaveSucursal = 0;
   int fClaveCentroDeCosto = 0;
 
+  // How fNombre matches: anywhere in the full name without regard to case
+  // (every window but one), or at its start as typed (the manual punches'
+  // employee list).
+  enum class Nombre { Contiene, Prefijo };
+  Nombre modoNombre = Nombre::Contiene;
+
   // What a filtering window does before it opens the employee finder: the
   // name and the five catalogue keys emptied (the key range stays).
   void AntesDelBuscador();
@@ -45,14 +51,16 @@ struct EmployeeFilter {
   // Binds the parameters Condiciones named.
   void Asigna(QSqlQuery& query) const;
 
-  // The name pattern: "%" + the trimmed, lower-cased fNombre + "%".
+  // The name pattern: "%" + the trimmed, lower-cased fNombre + "%"; in the
+  // prefix mode the trimmed fNombre + "%".
   QString PatronNombre() const;
 
   bool operator==(const EmployeeFilter&) const = default;
 };
 
 // The lower-cased full name of an employee table with that alias, as the
-// conditions and the finders compare it.
+// conditions and the finders compare it; and the full name as stored.
 QString NombreCompletoMinusculas(const QString& alias);
+QString NombreCompleto(const QString& alias);
 
 }  // namespace velora::employees

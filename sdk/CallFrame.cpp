@@ -126,9 +126,14 @@ Reply CallFrame::exchange(uint32_t command, const Request& request, int capacity
 
 Reply CallFrame::readData(uint32_t command, void* buffer, int capacity, int requestLength,
                           Timeout timeout) const {
+    return readDataPacket(command, buffer, capacity, requestLength, c_.packetSize, timeout);
+}
+
+Reply CallFrame::readDataPacket(uint32_t command, void* buffer, int capacity, int requestLength, int packetSize,
+                                Timeout timeout) const {
     Reply reply;
     uint32_t word = command;
-    const int r = protocol().readData(c_.link.load(), &word, buffer, capacity, requestLength, c_.packetSize,
+    const int r = protocol().readData(c_.link.load(), &word, buffer, capacity, requestLength, packetSize,
                                       timeout.resolve(c_));
     reply.code = r >= 0 ? (word & 0xFFFF) : 0;
     reply.linkStatus = reply.ok() ? 0 : protocol().connectStatus(c_.link.load());

@@ -107,6 +107,10 @@ class CallFrame {
 public:
     // Clears the link's cancel flag.
     explicit CallFrame(DeviceConnection& c);
+    // Leaves a cancel flag set by Q_CancelByUser in place (the table-data
+    // exports, whose transfers a cancel made before the call ends too).
+    struct KeepCancel {};
+    CallFrame(DeviceConnection& c, KeepCancel) : c_(c) {}
     DeviceConnection& connection() const { return c_; }
     // One command with its request; at most `capacity` reply bytes.
     Reply exchange(uint32_t command, const Request& request, int capacity,
@@ -116,6 +120,9 @@ public:
     // The reply's size counts the total's 4 bytes too.
     Reply readData(uint32_t command, void* buffer, int capacity, int requestLength,
                    Timeout timeout = Timeout::data()) const;
+    // The same with a packet-size argument of the caller's.
+    Reply readDataPacket(uint32_t command, void* buffer, int capacity, int requestLength, int packetSize,
+                         Timeout timeout = Timeout::data()) const;
     // The chunked read of data kind `kind` into `buffer` (no length prefix).
     // ok() when the protocol library reports the read complete (its word 0);
     // the size is the bytes placed.

@@ -11,7 +11,9 @@
 
 namespace tarkoem {
 
-enum class View { Template, Attendance, OpLog, OpWindow };
+enum class View { Template, Attendance, OpLog, OpWindow, Rules, Departments, Shifts };
+inline constexpr View kAllViews[] = {View::Template, View::Attendance, View::OpLog, View::OpWindow,
+                                    View::Rules,    View::Departments, View::Shifts};
 
 struct ViewFields {
     int32_t& start;
@@ -24,6 +26,12 @@ inline ViewFields viewOf(DeviceConnection& c, View v) {
     case View::Template: return {c.templateViewStart, c.templateViewLength, c.templateCursor};
     case View::Attendance: return {c.attendanceViewStart, c.attendanceViewLength, c.attendanceCursor};
     case View::OpLog: return {c.opLogViewStart, c.opLogViewLength, c.opLogCursor};
+    case View::Rules:
+    case View::Departments:
+    case View::Shifts: {
+        const int i = static_cast<int>(v) - static_cast<int>(View::Rules);
+        return {c.reportViewStart[i], c.reportViewLength[i], c.reportViewCursor[i]};
+    }
     case View::OpWindow: break;
     }
     return {c.opLogWindowStart, c.opLogWindowLength, c.opLogWindowCursor};
@@ -40,7 +48,7 @@ inline void emptyView(DeviceConnection& c, View v) {
 // A download set `v` to the bytes from `start` on, as many as `length`; the
 // other views go.
 inline void setView(DeviceConnection& c, View v, std::size_t start, std::size_t length) {
-    for (View other : {View::Template, View::Attendance, View::OpLog, View::OpWindow})
+    for (View other : kAllViews)
         emptyView(c, other);
     ViewFields f = viewOf(c, v);
     f.start = f.cursor = static_cast<int32_t>(start);

@@ -47,9 +47,13 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// What the table-data interface keeps per connection (filled by that
-// interface).
-struct TableDataState {};
+// What the table-data interface keeps per connection: the terminal's schema
+// text, read once and kept until read again.
+inline constexpr std::size_t kSchemaTextSize = 4096;
+struct TableDataState {
+    char schema[kSchemaTextSize] = {};
+    int32_t loaded = 0; // 1 once a schema read succeeded
+};
 
 struct DeviceConnection {
     std::atomic<void*> link{nullptr}; // read by Q_CancelByUser from any thread
@@ -110,6 +114,10 @@ struct DeviceConnection {
     int32_t vuvu3750 = 0;
     int32_t rawPrivileges = 0;
     TableDataState tableData;
+    // Views of the self-service downloads (rules, departments, shifts).
+    int32_t reportViewStart[3] = {};
+    int32_t reportViewLength[3] = {};
+    int32_t reportViewCursor[3] = {};
     int32_t faceVersion = 0;
 
     // The link was closed by a reboot: the record only marks a closed

@@ -619,6 +619,193 @@ TARKOEM_API int Q_DelUserFace(void* handle, const char* id, int index);
 TARKOEM_API int Q_MFWrite(void* handle, int number, const unsigned char* directory, const unsigned char* data);
 TARKOEM_API int Q_MFEmpty(void* handle);
 
+/* ----------------------------------------------- bulk transfers and files */
+
+/*
+ * Clears. Q_ClearData: everything the terminal keeps (100 s time-out); the
+ * handle's cached logs, user table and user numbers are dropped.
+ * Q_ClearDataEx: one data kind, 1-5 (else 4, checked before the handle);
+ * kind 5 drops the cached user table too. Q_ClearAdministrators drops the
+ * cached user table. 1; -1; -2.
+ */
+TARKOEM_API int Q_ClearData(void* handle);
+TARKOEM_API int Q_ClearDataEx(void* handle, int kind);
+TARKOEM_API int Q_ClearAdministrators(void* handle);
+TARKOEM_API int Q_ClearLogData(void* handle);
+TARKOEM_API int Q_ClearOpLogData(void* handle);
+TARKOEM_API int Q_RefreshData(void* handle);
+/*
+ * Data of one kind (command 7) into a new file holding the data bytes
+ * received. 1; 0 nothing received; -1; -2; -4 no memory; 4 null name or the
+ * file cannot be written.
+ */
+TARKOEM_API int Q_GetData(void* handle, int kind, const char* fileName);
+/*
+ * Firmware from a text file ("FirmwareVersion=" or, on terminals with an
+ * OS, "TARKOEM200_FirmwareVersion=" naming a newer firmware; then
+ * "FirmwareLength=" (1 to 73,400,320), "FirmwareCheckSum=" and the hex lines
+ * "Data0=", "Data1=", ...). A file that cannot be read, is not newer, or
+ * whose data do not fill the length or match the checksum gives 4, nothing
+ * sent. 1; -1; -2.
+ */
+TARKOEM_API int Q_UpdateFirmware(void* handle, const char* fileName);
+/*
+ * An update file (line 1 skipped, line 2 the description, then length,
+ * checksum and data lines). 1; -1; -2; 4 unreadable or short data; -100 the
+ * terminal refuses updates; -4 it answered another code to the header.
+ */
+TARKOEM_API int Q_UpdateFile(void* handle, const char* fileName);
+/*
+ * File uploads under the file's base name, with the terminal disabled
+ * meanwhile and enabled after. Q_SendFile type 1700, Q_SendFileByType the
+ * caller's type (files up to 73,400,320 bytes); Q_SendLogoFile type 7 and
+ * Q_SendFile_mtd type 2 take files up to 3 MiB. 4 null path (before the
+ * handle) or a larger file; -2 the file cannot be read or the terminal
+ * refused; -4 no memory; -1; 1.
+ */
+TARKOEM_API int Q_SendFile(void* handle, const char* path);
+TARKOEM_API int Q_SendFileByType(void* handle, const char* path, int type);
+TARKOEM_API int Q_SendLogoFile(void* handle, const char* path);
+TARKOEM_API int Q_SendFile_mtd(void* handle, const char* path);
+/* A language file already on the terminal (name up to 256 characters). 1;
+ * -1; -2; 4 negative language or null name. */
+TARKOEM_API int Q_UpdateLanguageByID(void* handle, int language, const char* fileName);
+/* The terminal's file `fileName` into folder + fileName (plain
+ * concatenation: end the folder with '/'). 1; -1; -2 not read or not
+ * written; -4 no memory; 4 null argument. */
+TARKOEM_API int Q_ReadFile(void* handle, const char* fileName, const char* folder);
+/*
+ * Batch mode: after Q_BeginBatchUpdate the user and template writes and
+ * deletes are staged in the handle (results 1, or -4 when the staging is
+ * full) and Q_BatchUpdate sends them as one block. overwrite = 1: staged
+ * templates replace the terminal's. Begin: 1; -1; -100 firmware below
+ * "Ver 5.11" (or below "Ver 6.60" on TFT terminals with fingerprint version
+ * 10); -4 no memory. Q_BatchUpdate: 1; 0 the terminal could not be
+ * disabled; -2 refused; -100 batch mode is off or no memory. Whatever the
+ * result, batch mode ends and the staged data are dropped. The terminal is
+ * left disabled after Q_BatchUpdate: call Q_EnableDevice.
+ */
+TARKOEM_API int Q_BeginBatchUpdate(void* handle, int overwrite);
+TARKOEM_API int Q_CancelBatchUpdate(void* handle);
+TARKOEM_API int Q_BatchUpdate(void* handle);
+/*
+ * Backup of the terminal's flash sectors into a compressed file (through
+ * libPlexa.so beside this library) and its restore. Restore disables the
+ * terminal, CLEARS ALL ITS DATA, then uploads the backup; the terminal is
+ * left disabled: call Q_EnableDevice. Backup: 1; 0 nothing to back up; -2;
+ * 4 null name or the file cannot be written; -100 libPlexa.so missing.
+ * Restore: 1; 0 the clear failed; -2; 4 null name or a file that is not a
+ * whole backup (nothing sent); -100 libPlexa.so missing; -4 no memory.
+ */
+TARKOEM_API int Q_BackupData(void* handle, const char* fileName);
+TARKOEM_API int Q_RestoreData(void* handle, const char* fileName);
+/*
+ * Fingerprint image: full non-zero the whole sensor image, else the
+ * current finger; *width non-zero in asks for that width. Out: width and
+ * height, the pixels into image when not null (room: Q_IMAGE_BUFFER_SIZE
+ * bytes), an 8-bit grey BMP when fileName is not null. 1; -1; -2 (also an
+ * image whose size does not match its byte count, or a bitmap not written).
+ */
+#define Q_IMAGE_BUFFER_SIZE 307208
+TARKOEM_API int Q_CaptureImage(void* handle, int full, int* width, int* height, unsigned char* image,
+                               const char* fileName);
+
+/* ------------------------------------------------------------ table data */
+
+/*
+ * Terminals of the newer platform describe their tables in a schema (read
+ * once per handle and kept; Q_ReadTableStruct reads it again) and exchange
+ * rows as text. Row text: lines (any line break) of TAB-separated
+ * name=value items, every line naming the first line's fields in its order.
+ * Value types by the schema's letter: i unsigned number up to 4294967295,
+ * s text up to 255 bytes, S text up to 65535 bytes, b and B Base64 of up to
+ * 255 and 65535 bytes; L and l fields are left out of a write. These
+ * functions keep a cancel made with Q_CancelByUser before the call (only
+ * Q_SetDeviceTableData clears it).
+ *
+ * Results: -1 no handle; -2 the terminal did not answer 2000; -15100 schema
+ * unread or no such table; -15101 a field name not in the table; -15102 a
+ * line with another item count than the first; -15103 an item named
+ * otherwise than the first line's at that place; -15104 out of memory, or
+ * the request or result does not fit the caller's buffer (then the buffer
+ * holds an empty text); -15105 a malformed reply row; -15106 a row block
+ * above 64 MiB; -15107 a value (or more than 255 fields) that its length
+ * byte cannot hold, nothing sent; -15108 an option other than "NewRecord";
+ * -15113 to -15115 a reply naming an unknown table, no fields, or an
+ * unknown field.
+ */
+TARKOEM_API int Q_ReadTableStruct(void* handle);
+/* Writes the rows. 1; codes above. The fourth argument is not used. */
+TARKOEM_API int Q_SetDeviceData(void* handle, const char* table, const char* rows, const char* unused);
+/*
+ * Reads rows: fields "*" (all, in schema order) or TAB-separated names
+ * (unknown names dropped); filter TAB-separated name=value conditions or
+ * empty; option null, empty or "NewRecord". The result text goes into
+ * buffer (size bytes, request and reply share it): a header line of field
+ * names, then a line per row, values separated by "," and lines ended by
+ * CR LF. The number of rows; 0 the read failed on the link; codes above.
+ */
+TARKOEM_API int Q_GetDeviceData(void* handle, char* buffer, int size, const char* table, const char* fields,
+                                const char* filter, const char* option);
+/* Rows matching the condition rows (row text). The count; codes above (-2
+ * also for a reply too short to hold a count). */
+TARKOEM_API int Q_GetDeviceDataCount(void* handle, const char* table, const char* rows, const char* unused);
+/* Deletes the rows matching the condition rows. 1; codes above. */
+TARKOEM_API int Q_DeleteDeviceData(void* handle, const char* table, const char* rows, const char* unused);
+/*
+ * The batch tables "extuser" (lines "a=number\tb=user ID\r\n") and
+ * "usertime" (lines of four "x=number\t" and "y=user ID", each ended by
+ * "\r\n"; a last line without its end is ignored) in one upload, as the
+ * terminal's option "IsBatchCommSDK" asks: 1 by internal user number (IDs
+ * not found are skipped), 2 by user ID text (at most 23 characters). Numbers
+ * are kept modulo the field's width (8 bits for extuser, 16 for usertime).
+ * At most 9,999 records. *count: the records sent. 1; 0 nothing to send
+ * (also an option other than 1 or 2); -100 another table or a malformed
+ * line; -101 out of memory or too many records; -2 (count still set when
+ * the upload was not put into effect); -1.
+ */
+TARKOEM_API int Q_SetDeviceTableData(void* handle, const char* table, const char* rows, const char* unused,
+                                     int* count);
+/* *flag 1 when the terminal's "~Platform" contains "TARKOMM", else 0 (also
+ * when it cannot be read). 1; -1. */
+TARKOEM_API int Q_IsNewFirmwareMachine(void* handle, int* flag);
+
+/* ------------------------------------------------------------ self-service */
+
+/*
+ * A small attendance report without a database. Download the terminal's
+ * rules (Q_VKR_ReadAttRule), departments (Q_VKR_ReadDPT) and shifts
+ * (Q_VKR_ReadTurn), its attendance log (Q_ReadLog) and users
+ * (Q_ReadUserInfo), saving each with Q_VKR_SaveDate before the next download
+ * (they share one buffer). Downloads: 1; 0 none; -1; -2; -4 no memory.
+ * Q_VKR_SaveDate kinds: 1 attendance log, 2 user table, 3 rules, 4
+ * departments, 5 shifts; 1; 0 nothing to save or another kind; -2 not
+ * written; 4 null path; -1.
+ */
+TARKOEM_API int Q_VKR_ReadAttRule(void* handle);
+TARKOEM_API int Q_VKR_ReadDPT(void* handle);
+TARKOEM_API int Q_VKR_ReadTurn(void* handle);
+TARKOEM_API int Q_VKR_SaveDate(void* handle, const char* path, int kind);
+/*
+ * The report over the saved files for one user (userId, found in the
+ * handle's cached user table) or every user of that table (userId empty;
+ * the table is read when absent), over the period given (years 2000-2099).
+ * kind 1 transaction list (caption used as title and labels), 2 exception
+ * list, 3 statistics; the page is an HTML file in GB2312 at pagePath. The
+ * work files RecAbnormite.dat, attexception.dat, AttAbnormite.dat and
+ * AttDay.dat are made anew in workFolder (its text is followed directly by
+ * the names: end it with '/'). Inputs that cannot be opened read as empty.
+ * 1 (also for another kind, which writes no page); 0 unknown user ID or
+ * empty user table; -2 the user table could not be read; 4 a work file or
+ * the page cannot be written; -1.
+ */
+TARKOEM_API int Q_VKR_OutPutHtml(void* handle, const char* userId, const char* logPath, const char* userPath,
+                                 const char* departmentPath, const char* shiftPath, int startYear, int startMonth,
+                                 int startDay, int startHour, int startMinute, int startSecond, int endYear,
+                                 int endMonth, int endDay, int endHour, int endMinute, int endSecond,
+                                 const char* pagePath, const char* workFolder, const char* rulesPath, int kind,
+                                 const char* caption);
+
 #ifdef __cplusplus
 }
 #endif

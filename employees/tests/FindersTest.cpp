@@ -175,6 +175,19 @@ TEST_F(Finders, TheFilterFieldsSelectOnTheServer) {
          f.fClaveDepartamento = 2;
        }),
        {1}},
+      // The manual punches' list: the start of the full name, as typed.
+      {"prefix", filter([](EmployeeFilter& f) {
+         f.modoNombre = EmployeeFilter::Nombre::Prefijo;
+         f.fNombre = " Ana ";
+       }),
+       {2}},
+      {"prefix is not anywhere", filter([](EmployeeFilter& f) {
+         f.modoNombre = EmployeeFilter::Nombre::Prefijo;
+         f.fNombre = "López";
+       }),
+       {}},
+      {"empty prefix", filter([](EmployeeFilter& f) { f.modoNombre = EmployeeFilter::Nombre::Prefijo; }),
+       {1, 2, 3, 4, 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

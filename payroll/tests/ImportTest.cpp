@@ -202,6 +202,16 @@ TEST_F(ImportTest, AFailedWriteShowsItsStatementAndTheNextRowLands) {
   EXPECT_TRUE(world.logLines().join("\n").contains("|Importar|Error al actualizar los datos|Error: |"));
 }
 
+TEST_F(ImportTest, AnUpdateThatFindsNoRowIsAFailedWrite) {
+  // Another user deleted the record between the look-up and the update.
+  const QString sql = velora::payroll::ActualizaCatalogo(velora::payroll::kDepartamentos);
+  EXPECT_FALSE(w->ActualizaDato(sql, {{":ClaveDepartamento", 99},
+                                      {":DescripcionDepartamento", "Ventas"},
+                                      {":DescripcionDepartamentoCorta", "VTS"}}));
+  ASSERT_EQ(world.script.messages.size(), 1u);
+  EXPECT_EQ(world.script.messages[0].text, "Error al actualizar los datos \r\rEl registro ya no existe\r\r" + sql);
+}
+
 TEST_F(ImportTest, ClosingMidRunStopsAfterTheCurrentRow) {
   world.env.failNextWrite("Puestos");
   world.script.onMessage = [&](const ui::MessageRequest&) { w->close(); };

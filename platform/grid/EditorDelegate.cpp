@@ -123,11 +123,13 @@ void EditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                     (EditorItem::checked(index.data(Qt::EditRole)) ? QStyle::State_On : QStyle::State_Off);
       style->drawControl(QStyle::CE_CheckBox, &check, painter, opt.widget);
     } else {
+      // A column that gives its cells a text shows it on the button.
+      const QString caption = text(index.data(Qt::EditRole));
       QStyleOptionButton button;
       button.initFrom(opt.widget);
-      button.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter,
-                                        QSize(qMin(opt.rect.width(), 24), opt.rect.height() - 2), opt.rect);
-      button.text = QStringLiteral("...");
+      const int width = caption.isEmpty() ? qMin(opt.rect.width(), 24) : opt.rect.width() - 2;
+      button.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, QSize(width, opt.rect.height() - 2), opt.rect);
+      button.text = caption.isEmpty() ? QStringLiteral("...") : caption;
       button.state = QStyle::State_Enabled | QStyle::State_Raised;
       style->drawControl(QStyle::CE_PushButton, &button, painter, opt.widget);
     }

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "SimTerminal.h"
 
@@ -52,6 +54,13 @@ TEST(SharedLibrary, LoadedByNameReadsTheSerialNumber) {
 class TerminalProcess {
 public:
     TerminalProcess() {
+        const char* argv[] = {"simterminal", "--port", "0", "--tcp-only", "--profile", "bw",
+                              "--users", "3", "--logs", "1000", nullptr};
+        start(argv);
+    }
+    // With the arguments given (argv[0] first, null last).
+    explicit TerminalProcess(const char* const* argv) { start(argv); }
+    void start(const char* const* argv) {
         int out[2];
         if (pipe(out) != 0)
             return;
@@ -59,8 +68,6 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const char* argv[] = {"simterminal", "--port", "0", "--tcp-only", "--profile", "bw",
-                              "--users", "3", "--logs", "1000", nullptr};
         if (posix_spawn(&pid_, VELORA_BIN_DIR "/simterminal", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -129,6 +136,54 @@ TEST(SharedLibrary, ReadsUsersAndALogFromATerminalProcessOverTcp) {
     EXPECT_EQ(2024, y);
     EXPECT_EQ(1, close(h));
     EXPECT_EQ(0, dlclose(library));
+}
+
+// The flash of a terminal process backed up into a file through Plexa, the
+// terminal cleared, and the backup restored: a new backup equals the first.
+TEST(SharedLibrary, BacksUpClearsAndRestoresATerminalProcessThroughPlexa) {
+    TerminalProcess terminal;
+    ASSERT_TRUE(terminal.ready());
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("backup-process-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto file = [&](const char* name) { return (dir / name).string(); };
+
+    void* library = dlopen(VELORA_BIN_DIR "/libtarkoemsdk.so", RTLD_NOW | RTLD_LOCAL);
+    void* plexa = dlopen(VELORA_BIN_DIR "/libPlexa.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(library && plexa) << dlerror();
+    using Connect = void* (*)(const char*, int, int, int, int);
+    using WithFile = int (*)(void*, const char*);
+    using Handle = int (*)(void*);
+    using Expand = int (*)(const char*, void*, int*);
+    const auto connect = reinterpret_cast<Connect>(dlsym(library, "Q_Connect_NETEX"));
+    const auto backup = reinterpret_cast<WithFile>(dlsym(library, "Q_BackupData"));
+    const auto restore = reinterpret_cast<WithFile>(dlsym(library, "Q_RestoreData"));
+    const auto clear = reinterpret_cast<Handle>(dlsym(library, "Q_ClearData"));
+    const auto close = reinterpret_cast<Handle>(dlsym(library, "Q_Close"));
+    const auto expand = reinterpret_cast<Expand>(dlsym(plexa, "ExpandItFromFile"));
+    ASSERT_TRUE(connect && backup && restore && clear && close && expand);
+    auto contents = [&](const std::string& path) {
+        std::vector<unsigned char> block(1 << 20);
+        int capacity = static_cast<int>(block.size());
+        block.resize(static_cast<std::size_t>(std::max(0, expand(path.c_str(), block.data(), &capacity))));
+        return block;
+    };
+
+    void* h = connect(terminal.address().c_str(), terminal.port(), 0, 0, 0);
+    ASSERT_TRUE(h);
+    ASSERT_EQ(backup(h, file("first.plx").c_str()), 1);
+    ASSERT_EQ(clear(h), 1);
+    ASSERT_EQ(backup(h, file("cleared.plx").c_str()), 1);
+    ASSERT_EQ(restore(h, file("first.plx").c_str()), 1);
+    ASSERT_EQ(backup(h, file("restored.plx").c_str()), 1);
+    const auto first = contents(file("first.plx"));
+    EXPECT_FALSE(first.empty());
+    EXPECT_NE(contents(file("cleared.plx")), first);
+    EXPECT_EQ(contents(file("restored.plx")), first);
+    EXPECT_EQ(close(h), 1);
+    EXPECT_EQ(dlclose(plexa), 0);
+    EXPECT_EQ(dlclose(library), 0);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -43,12 +43,6 @@ void putAttendance(sim::Terminal& t, std::vector<sim::AttRecord> records, sim::A
     });
 }
 
-void putUsers(sim::Terminal& t, const std::vector<sim::SimUser>& users) {
-    t.withState([&](sim::TerminalState& s) {
-        sim::putUsers(s, users);
-        return 0;
-    });
-}
 
 sim::AttRecord punch(uint32_t pin, uint32_t stamp, uint8_t state = 0, uint8_t verify = 1) {
     sim::AttRecord a;

@@ -45,6 +45,14 @@ struct Connected {
     tarkoem::DeviceConnection& connection() const { return *static_cast<tarkoem::DeviceConnection*>(h); }
 };
 
+// The terminal's user table replaced by `users`.
+inline void putUsers(sim::Terminal& t, const std::vector<sim::SimUser>& users) {
+    t.withState([&](sim::TerminalState& s) {
+        sim::putUsers(s, users);
+        return 0;
+    });
+}
+
 // Requests of the log from `since` on with that code (each logged once,
 // however often the protocol library had to send it).
 inline std::vector<sim::LogEntry> requests(sim::Terminal& t, uint16_t code, std::size_t since = 0) {

@@ -30,12 +30,6 @@ sim::Profile numericProfile() { return sim::Profile::blackAndWhite(); } // algor
 // A TFT terminal of algorithm 10 with text-ID users 1..3 (IDs "1".."3").
 sim::Profile textIdProfile() { return sim::Profile::textId(); }
 
-void putUsers(sim::Terminal& t, const std::vector<sim::SimUser>& users) {
-    t.withState([&](sim::TerminalState& s) {
-        sim::putUsers(s, users);
-        return 0;
-    });
-}
 
 void putTemplate(sim::Terminal& t, uint16_t user, uint8_t finger, Bytes data, uint8_t flag = 1) {
     t.withState([&](sim::TerminalState& s) {

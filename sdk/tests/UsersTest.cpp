@@ -17,12 +17,6 @@ using tarkoem::DeviceConnection;
 
 namespace {
 
-void putUsers(sim::Terminal& t, const std::vector<sim::SimUser>& users) {
-    t.withState([&](sim::TerminalState& s) {
-        sim::putUsers(s, users);
-        return 0;
-    });
-}
 
 std::vector<sim::Bytes> simUsers(sim::Terminal& t) {
     return t.withState([](sim::TerminalState& s) { return s.records.users; });

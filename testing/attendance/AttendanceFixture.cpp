@@ -1,5 +1,6 @@
 #include "testing/attendance/AttendanceFixture.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -60,13 +61,15 @@ AttendanceFixture& AttendanceFixture::shift(const ShiftSpec& s) {
 AttendanceFixture& AttendanceFixture::employee(const EmployeeSpec& e) {
   const AjustesTiempoExtra& t = e.tiempoExtra;
   const AjustesRetardos& r = e.retardos;
-  return exec(
+  exec(
       "INSERT INTO Empleados (ClaveEmpleado, Nombre, ClavePlan, TiempoExtraAntes, TiempoExtraDespues, "
       "TiempoExtraEnCualquierDia, TiempoExtraAutomatico, RedondeoTiempoExtra, ControlDeRetardos, NumeroDeRetardos, "
       "PeriodoRetardos) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {e.clave, QStringLiteral("Empleado %1").arg(e.clave), e.plan, t.TiempoExtraAntes, t.TiempoExtraDespues,
+      {e.clave, e.nombre.isEmpty() ? QStringLiteral("Empleado %1").arg(e.clave) : e.nombre, e.plan, t.TiempoExtraAntes, t.TiempoExtraDespues,
        t.TiempoExtraEnCualquierDia, t.TiempoExtraAutomatico, t.RedondeoTiempoExtra, r.ControlDeRetardos,
        r.NumeroDeRetardos, r.PeriodoRetardos});
+  return exec("UPDATE Empleados SET ApellidoPaterno = ?, ApellidoMaterno = ? WHERE ClaveEmpleado = ?",
+              {e.apellidoPaterno, e.apellidoMaterno, e.clave});
 }
 
 AttendanceFixture& AttendanceFixture::plan(int clave, bool deteccion) {
@@ -117,6 +120,85 @@ AttendanceFixture& AttendanceFixture::incidence(int empleado, const QDateTime& f
   return exec("INSERT INTO Incidencias (NumIncidencia, Incidencia, ClaveIncidencia, Tipo, ClaveEmpleado, "
               "FechaIncidencia) VALUES (GEN_ID(NumIncidencia, 1), ?, ?, 0, ?, ?)",
               {slot, clave, empleado, dateTimeValue(fecha)});
+}
+
+AttendanceFixture& AttendanceFixture::dayRow(const DayRowSpec& d) {
+  const QDateTime entrada = at(d.fecha, d.entrada.hour(), d.entrada.minute());
+  QDateTime salida = at(d.fecha, d.salida.hour(), d.salida.minute());
+  if (salida <= entrada) salida = salida.addDays(1);
+  const auto registro = [&](const std::optional<QTime>& t, const QDateTime& cerca) {
+    if (!t) return QVariant(QMetaType::fromType<QDateTime>());
+    QDateTime r = at(d.fecha, t->hour(), t->minute());
+    if (cerca.date() > d.fecha && *t < d.entrada) r = r.addDays(1);
+    return dateTimeValue(r);
+  };
+  const auto status = [](const std::optional<QTime>& t) { return t ? QStringLiteral("S") : QStringLiteral("N"); };
+  return exec(
+      "INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, Tipo, ClavePlan, ClaveHorario, Entrada, Salida, "
+      "EntradaComida, SalidaComida, Tolerancia, MinutosPorTrabajar, RegistroEntrada, RegistroSalida, StatusEntrada, "
+      "StatusSalida, MinutosTrabajados, TiempoExtra, TiempoExtraAutorizado, Retardo) VALUES (GEN_ID(NumAsistencia, "
+      "1), ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {d.empleado, dateTimeValue(entrada), d.tipo, d.horario, dateTimeValue(entrada), dateTimeValue(salida),
+       dateTimeValue(at(d.fecha, 13, 0)), dateTimeValue(at(d.fecha, 14, 0)), d.tolerancia,
+       int(entrada.secsTo(salida) / 60), registro(d.registroEntrada, entrada), registro(d.registroSalida, salida),
+       status(d.registroEntrada), status(d.registroSalida), d.minutosTrabajados, d.tiempoExtra,
+       d.tiempoExtraAutorizado, d.retardo});
+}
+
+void AttendanceFixture::review(AttendanceFixture& f, const QDate& lunes) {
+  standard(f, lunes);
+  f.exec("UPDATE Empleados SET Nombre = 'Ana', ApellidoPaterno = ?, ApellidoMaterno = 'Ruiz' WHERE ClaveEmpleado = 1",
+         {QString::fromUtf8("López")});
+  EmployeeSpec jose;
+  jose.clave = 2;
+  jose.nombre = QString::fromUtf8("José");
+  jose.apellidoPaterno = QString::fromUtf8("Peña");
+  jose.apellidoMaterno = QString::fromUtf8("Núñez");
+  f.employee(jose);
+  f.exec("UPDATE PlanAsistenciaDetalle SET ClaveHorario = 4 WHERE ClavePlan = 1 AND Fecha >= ?", {lunes.addDays(5)});
+  f.exec("INSERT INTO Periodos (ID, FechaINI, FechaFIN, TipoPeriodo, NumPeriodo) VALUES (GEN_ID(ID_Periodo, 1), ?, "
+         "?, 0, 21)",
+         {dateTimeValue(at(lunes, 0, 0)), dateTimeValue(at(lunes.addDays(6), 0, 0))});
+  const std::pair<int, const char*> tipos[] = {{10, "JD"}, {11, "JE"}, {12, "JS"}, {13, "F"}, {14, "S"}};
+  for (const auto& [clave, corta] : tipos)
+    f.exec("INSERT INTO CatalogoIncidencias (ClaveIncidencia, DescripcionIncidencia, DescripcionIncidenciaCorta, "
+           "Tipo) VALUES (?, ?, ?, ?)",
+           {clave, QStringLiteral("Incidencia %1").arg(clave), QString::fromLatin1(corta), clave - 10});
+  DayRowSpec lunesTrabajado{1, lunes};
+  lunesTrabajado.registroEntrada = QTime(7, 58);
+  lunesTrabajado.registroSalida = QTime(17, 5);
+  lunesTrabajado.minutosTrabajados = 547;
+  lunesTrabajado.tiempoExtra = 5;
+  f.dayRow(lunesTrabajado);
+  DayRowSpec martes{1, lunes.addDays(1)};
+  martes.registroEntrada = QTime(8, 20);
+  martes.retardo = 20;
+  f.dayRow(martes);
+  f.incidence(1, at(lunes.addDays(2), 0, 0), QStringLiteral("A"), 11)
+      .incidence(1, at(lunes.addDays(2), 0, 0), QStringLiteral("B"), 12)
+      .incidence(1, at(lunes.addDays(2), 0, 0), QStringLiteral("C"), 13);
+  DayRowSpec jueves{1, lunes.addDays(3)};
+  jueves.registroEntrada = QTime(8, 0);
+  jueves.registroSalida = QTime(17, 0);
+  jueves.minutosTrabajados = 540;
+  f.dayRow(jueves);
+  DayRowSpec juevesNoche{1, lunes.addDays(3), 2};
+  juevesNoche.entrada = QTime(22, 0);
+  juevesNoche.salida = QTime(6, 0);
+  juevesNoche.registroEntrada = QTime(22, 1);
+  juevesNoche.registroSalida = QTime(6, 5);
+  juevesNoche.minutosTrabajados = 484;
+  f.dayRow(juevesNoche);
+  f.holiday(lunes.addDays(4));
+  DayRowSpec viernes{1, lunes.addDays(4)};
+  viernes.registroEntrada = QTime(8, 0);
+  viernes.registroSalida = QTime(17, 0);
+  f.dayRow(viernes);
+  DayRowSpec domingo{1, lunes.addDays(6), 4, HorarioDescanso};
+  domingo.entrada = domingo.salida = QTime(0, 0);
+  domingo.registroEntrada = QTime(9, 0);
+  domingo.registroSalida = QTime(13, 0);
+  f.dayRow(domingo);
 }
 
 void AttendanceFixture::standard(AttendanceFixture& f, const QDate& lunes) {
@@ -216,6 +298,29 @@ bool RecordingPunchEngine::existeChecada(TContextoChecada&, int clave, const QDa
   for (const auto& [k, d] : stored)
     if (k == clave && FechaSinZona(d) == f) return true;
   return false;
+}
+
+PunchFileBuilder& PunchFileBuilder::punch(int clave, const QDateTime& fecha, int estacion, int estado) {
+  lines_.push_back(QByteArray::number(clave) + '\t' + fecha.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
+                   '\t' + QByteArray::number(estacion) + '\t' + QByteArray::number(estado) + "\t1\t0");
+  return *this;
+}
+
+PunchFileBuilder& PunchFileBuilder::line(const QByteArray& texto) {
+  lines_.push_back(texto);
+  return *this;
+}
+
+QByteArray PunchFileBuilder::bytes(const QByteArray& eol) const {
+  QByteArray out;
+  for (const QByteArray& l : lines_) out += l + eol;
+  return out;
+}
+
+bool PunchFileBuilder::write(const QString& path, const QByteArray& eol) const {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return f.write(bytes(eol)) >= 0 && f.flush();
 }
 
 }  // namespace velora::testing

@@ -33,8 +33,25 @@ struct ShiftSpec {
 struct EmployeeSpec {
   int clave = 1;
   int plan = 1;
+  QString nombre{};  // empty: "Empleado " + key
+  QString apellidoPaterno{}, apellidoMaterno{};
   AjustesTiempoExtra tiempoExtra{};
   AjustesRetardos retardos{};
+};
+
+// A day row written as the engine would have left it: the planned entry
+// and exit on the date (the exit next day when not later), the punches given
+// filled with status "S".
+struct DayRowSpec {
+  DayRowSpec(int empleado_ = 1, const QDate& fecha_ = {}, int horario_ = 1, int tipo_ = HorarioNormal)
+      : empleado(empleado_), fecha(fecha_), horario(horario_), tipo(tipo_) {}
+  int empleado;
+  QDate fecha;
+  int horario;
+  int tipo;
+  QTime entrada{8, 0}, salida{17, 0};
+  std::optional<QTime> registroEntrada, registroSalida;
+  int minutosTrabajados = 0, tiempoExtra = 0, tiempoExtraAutorizado = 0, retardo = 0, tolerancia = 10;
 };
 
 class AttendanceFixture {
@@ -52,6 +69,7 @@ class AttendanceFixture {
   AttendanceFixture& period(const QDateTime& inicio, const QDateTime& fin, int tipo);
   AttendanceFixture& incidenceType(int clave, int tipo);
   AttendanceFixture& incidence(int empleado, const QDateTime& fecha, const QString& slot, int clave);
+  AttendanceFixture& dayRow(const DayRowSpec& d);
   // Runs any statement with bound values (for what the builder lacks).
   AttendanceFixture& exec(const QString& sql, const QVariantList& values = {});
 
@@ -60,6 +78,16 @@ class AttendanceFixture {
   // shift; shift 3 "Abierto"; shift 4 "Descanso"; plan 1 with shift 1 for the
   // week from `lunes`; employee 1 on plan 1.
   static void standard(AttendanceFixture& f, const QDate& lunes);
+  // The daily review's week, on top of the standard world: employee 1 "Ana
+  // López Ruiz" and employee 2 "José Peña Núñez" on plan 1 (shift 1 the
+  // whole week); the weekly pay period of the week (number 21); incidence
+  // types 10 "JD" (justifies the day), 11 "JE" (entry), 12 "JS" (exit), 13
+  // "F" (absence), 14 "S" (sanction); for employee 1: Monday worked 07:58 to
+  // 17:05 (overtime 5), Tuesday the entry alone, Wednesday nothing but the
+  // three slots JE, JS and F, Thursday two day rows (shift 1 and the night
+  // shift 2, both worked), Friday a holiday worked, Saturday and Sunday a rest-day
+  // shift (4), Sunday worked.
+  static void review(AttendanceFixture& f, const QDate& lunes);
 
  private:
   QSqlDatabase db_;
@@ -97,6 +125,23 @@ std::vector<IncidenciaRow> readIncidencias(QSqlDatabase db, int clave);
 
 // A wall-clock date-time as the engine keeps it.
 QDateTime at(const QDate& d, int h, int m, int s = 0);
+
+// The lines of a punch file: key, "yyyy-MM-dd hh:mm:ss", station, state,
+// verification and work code, TAB-separated.
+class PunchFileBuilder {
+ public:
+  PunchFileBuilder& punch(int clave, const QDateTime& fecha, int estacion = 1, int estado = 0);
+  // A line as it stands.
+  PunchFileBuilder& line(const QByteArray& texto);
+  // The file's bytes, each line ended by `eol`.
+  QByteArray bytes(const QByteArray& eol = "\r\n") const;
+  // Writes the file; false when it cannot.
+  bool write(const QString& path, const QByteArray& eol = "\r\n") const;
+  int size() const { return int(lines_.size()); }
+
+ private:
+  std::vector<QByteArray> lines_;
+};
 
 class RecordingMessages : public MessageSink {
  public:

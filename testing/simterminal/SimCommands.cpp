@@ -49,11 +49,10 @@ Reply writeOption(Context& c) {
 }
 
 Reply applyStaged(Context& c, Bytes parameters) {
-    if (!c.session.staging)
+    Bytes data;
+    if (!takeStaged(c, data))
         return Reply{kFailed, {}};
-    c.state.applied.push_back({c.request.code, std::move(parameters), std::move(c.session.staged)});
-    c.session.staged.clear();
-    c.session.staging = false;
+    c.state.applied.push_back({c.request.code, std::move(parameters), std::move(data)});
     return {};
 }
 
@@ -63,6 +62,15 @@ Reply setPower(Context& c, Power p) {
 }
 
 } // namespace
+
+bool takeStaged(Context& c, Bytes& data) {
+    if (!c.session.staging)
+        return false;
+    data = std::move(c.session.staged);
+    c.session.staged.clear();
+    c.session.staging = false;
+    return true;
+}
 
 Bytes replyText(const std::string& text) {
     Bytes b(text.begin(), text.end());
@@ -189,6 +197,8 @@ void Terminal::installCommands() {
     installLogCommands(h);
     installAccessCommands(h);
     installTemplateCommands(h);
+    installBulkCommands(h);
+    installTableDataCommands(h);
 }
 
 Profile Profile::plain() {

@@ -12,6 +12,8 @@ void installUserCommands(std::map<uint16_t, Handler>& h);
 void installLogCommands(std::map<uint16_t, Handler>& h);
 void installAccessCommands(std::map<uint16_t, Handler>& h);
 void installTemplateCommands(std::map<uint16_t, Handler>& h);
+void installBulkCommands(std::map<uint16_t, Handler>& h);
+void installTableDataCommands(std::map<uint16_t, Handler>& h);
 // Data of a chunked read the records provide (1 attendance log, 2
 // templates, 5 users); null when there is none.
 SharedBytes chunkedRecords(const TerminalState& s, uint32_t kind);
@@ -24,6 +26,9 @@ Reply zoneListOf(const RecordState& r, const ZoneListState& z);
 ZoneListState zoneListFrom(const Bytes& request);
 Bytes replyText(const std::string& text); // with its end byte
 inline Reply failed() { return Reply{kFailed, {}}; }
+// The data of an upload staged before this command, taken from the session;
+// false when none was staged.
+bool takeStaged(Context& c, Bytes& data);
 // Little-endian words of a request; 0 where it is too short.
 inline uint32_t wordAt(const Bytes& d, std::size_t at) { return d.size() >= at + 4 ? le32(d.data() + at) : 0; }
 inline uint16_t halfAt(const Bytes& d, std::size_t at) { return d.size() >= at + 2 ? le16(d.data() + at) : 0; }

@@ -18,15 +18,6 @@ constexpr uint8_t kAllFingers = 255;
 
 Reply noUser() { return Reply{4991, {}}; }
 
-// The data of an upload staged before this command, taken from the session.
-bool takeStaged(Context& c, Bytes& data) {
-    if (!c.session.staging)
-        return false;
-    data = std::move(c.session.staged);
-    c.session.staged.clear();
-    c.session.staging = false;
-    return true;
-}
 
 // A write's template: inline after `header` bytes whose last two give its
 // length, or, when the request is the header alone with length 0, the

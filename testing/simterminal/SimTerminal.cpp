@@ -130,6 +130,7 @@ Terminal::Terminal(Options options) : options_(std::move(options)) {
     state_.options["IPAddress"] = options_.address;
     state_.options["DeviceID"] = "1";
     state_.records.userRecordSize = p.userRecordSize;
+    state_.bulk.flash = makeFlash({0, 4, 0xFF, 1, 12, 2});
     state_.records.tft = p.platform.find("TFT") != std::string::npos;
     state_.records.newerFirmware = p.newerFirmware;
     state_.records.wideKeys = p.firmware.compare(0, 8, "Ver 6.60") >= 0;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "SimBulk.h"
 #include "SimRecords.h"
 #include "SimWire.h"
 
@@ -111,6 +112,8 @@ struct TerminalState {
     std::map<uint32_t, SharedBytes> chunked;
     std::map<uint16_t, Reply> canned;
     RecordState records; // users, logs, door access (SimRecords.h)
+    BulkState bulk;      // flash, files, applied uploads (SimBulk.h)
+    TableDataState tableData;
 
     bool va3750Class() const;
 };

@@ -193,6 +193,16 @@ CREATE TABLE Checadas (
 /* One punch per employee and moment, to the second: two connections that
    store the same punch at once cannot both insert it. */
 CREATE UNIQUE INDEX IX_Checadas_Fecha ON Checadas (ID, Fecha);
+/* The punches of one date, whoever made them. */
+CREATE INDEX IX_Checadas_Dia ON Checadas (Fecha);
+
+/* Names of the punch codes, shown beside each punch; the function-key
+   window fills it with the terminal's function keys. */
+CREATE TABLE TipoChecada (
+  TipoChecada            INTEGER     DEFAULT 0  NOT NULL,
+  DescripcionTipoChecada VARCHAR(50) DEFAULT '' NOT NULL,
+  CONSTRAINT PK_TipoChecada PRIMARY KEY (TipoChecada)
+);
 
 CREATE TABLE ChecadasRep (
   NumChecada     INTEGER      DEFAULT 0                 NOT NULL,
