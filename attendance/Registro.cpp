@@ -1,19 +1,33 @@
 #include "attendance/Registro.h"
 
+#include "attendance/AplicarIncidencias.h"
 #include "attendance/Calendarios.h"
+#include "attendance/CatalogoIncidencias.h"
+#include "attendance/Festivos.h"
+#include "attendance/Periodos.h"
 #include "attendance/ChecadasPorEmpleado.h"
 #include "attendance/ControlAsistencia.h"
 #include "attendance/FiltrarPorIncidencia.h"
 #include "attendance/FiltrarPorPeriodo.h"
 #include "attendance/Horarios.h"
 #include "attendance/PlanAsistencia.h"
+#include "attendance/ReglasIncidencia.h"
 #include "attendance/RegistroManual.h"
 #include "attendance/SchedulePickLists.h"
 #include "core/Launcher.h"
+#include "core/MainVelora.h"
 #include "platform/DialogRegistry.h"
 
 void RegistraVentanasAsistencia() {
+  velora::setReglasValidas([](const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado) {
+    return velora::attendance::ReglasIncidencia(ConexionPrincipal()).ReglasValidas(AFecha, AClaveIncidencia,
+                                                                                   AClaveEmpleado);
+  });
   velora::launcher::registerWindow<TfraHorarios>("TfraHorarios");
+  velora::launcher::registerWindow<TfraCatalogoIncidencias>("TfraCatalogoIncidencias");
+  velora::launcher::registerWindow<TfraAplicarIncidencias>("TfraAplicarIncidencias");
+  velora::launcher::registerWindow<TfraFestivos>("TfraFestivos");
+  velora::launcher::registerWindow<TfraPeriodos>("TfraPeriodos");
   velora::launcher::registerWindow<TfraCalendarios>("TfraCalendarios");
   velora::launcher::registerWindow<TfraPlanAsistencia>("TfraPlanAsistencia");
   velora::launcher::registerWindow<TfraRegistroManual>("TfraRegistroManual");

@@ -7,5 +7,6 @@
 // lists, the incidence finder, the pay-period picker and the punch list into
 // the dialog registry under their class names, so
 // that windows of other libraries (the employee record among them) open them
-// by name. Velora3's start-up calls it once, before the main window exists.
+// by name; and installs the incidence-limit check behind the main window's
+// ReglasValidas. Velora3's start-up calls it once, before the main window exists.
 void RegistraVentanasAsistencia();

@@ -429,6 +429,10 @@ void TfrmMainVelora::dxBarButton1Click() {
   TfrmPassword::Muestra(this);
 }
 
+TRegla TfrmMainVelora::ReglasValidas(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado) {
+  return velora::ReglasValidas(AFecha, AClaveIncidencia, AClaveEmpleado);
+}
+
 bool TfrmMainVelora::TraeAcceso(int NumAcceso) {
   if (NumAcceso >= 1 && NumAcceso <= PermisosUsuario.size() && PermisosUsuario.at(NumAcceso - 1) == QLatin1Char('1'))
     return true;

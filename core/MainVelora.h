@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/Imagenes.h"
+#include "platform/ReglaIncidencia.h"
 #include "core/Launcher.h"
 #include "core/LoginState.h"
 #include "platform/report/ReportStore.h"
@@ -87,6 +88,10 @@ class TfrmMainVelora : public QMainWindow, public velora::report::TemplateStore 
   // PermisosUsuario is "1". Otherwise says so and gives false; a position
   // outside the string counts as "0".
   bool TraeAcceso(int NumAcceso);
+  // The incidence-limit check on the main connection (installed by the
+  // attendance module): whether the type may be applied to the employee on
+  // that date.
+  TRegla ReglasValidas(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado);
 
   // The command's action (object name = its handler), and running it: the
   // option check, then its window brought to the front, opened as a tab or

@@ -272,6 +272,7 @@ void CatalogueWindow::btnGuardarClick() {
 }
 
 void CatalogueWindow::btnSuprimirClick() {
+  if (!revisaSuprimir()) return;
   const int clave = claveActual();
   if (clave == 0) return Informa(this, texts_.deleteNoKey);
   if (!keyExists(clave)) return Informa(this, texts_.deleteGone);

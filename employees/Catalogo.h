@@ -107,6 +107,8 @@ class CatalogueWindow : public QWidget {
   // The member's own checks, made first by "Guardar": false (after its
   // message) stops the save.
   virtual bool revisaPanel() { return true; }
+  // Likewise for "Suprimir".
+  virtual bool revisaSuprimir() { return true; }
 
   // The guarded routines behind the member's Max…, Existe…, Insert…,
   // Update… and Delete….

@@ -70,6 +70,24 @@ bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentenc
   return true;
 }
 
+bool EscribeLotes(QSqlDatabase db, const std::vector<Lote>& lotes, QString* error) {
+  std::vector<Sentencia> sentencias;
+  for (const Lote& l : lotes)
+    for (const Parametros& fila : l.filas) sentencias.push_back({l.texto, fila, false});
+  return EscribeEnTransaccion(db, sentencias, error);
+}
+
+bool LeeSentencia(QSqlDatabase db, const QString& sentencia, const Parametros& parametros, Filas* out,
+                  QString* error) {
+  QSqlQuery q(db);
+  if (!q.prepare(sentencia)) {
+    if (error) *error = TextoError(q);
+    return false;
+  }
+  for (const auto& [nombre, valor] : parametros) q.bindValue(nombre, valor);
+  return LeeFilas(q, out, error);
+}
+
 std::optional<QSqlRecord> PrimeraFila(QSqlDatabase db, const QString& sentencia, const Parametros& parametros) {
   QSqlQuery q(db);
   q.setForwardOnly(true);

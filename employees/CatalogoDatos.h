@@ -56,6 +56,18 @@ struct Sentencia {
 // ran; otherwise rolled back (nothing written) and false with the error's
 // text. Statements of the same text are prepared once.
 bool EscribeEnTransaccion(QSqlDatabase db, const std::vector<Sentencia>& sentencias, QString* error);
+// The same for statements run once per set of values, each prepared once:
+// a list of rows is one statement with a set of values per row (none: the
+// statement does not run).
+struct Lote {
+  QString texto;
+  std::vector<Parametros> filas;
+};
+bool EscribeLotes(QSqlDatabase db, const std::vector<Lote>& lotes, QString* error);
+
+// A select with its values, copied; false with the error's text.
+bool LeeSentencia(QSqlDatabase db, const QString& sentencia, const Parametros& parametros, Filas* out,
+                  QString* error);
 
 // Context and message of a routine's log line.
 struct TextoBitacora {

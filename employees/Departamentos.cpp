@@ -147,18 +147,8 @@ TfraDepartamentos::TfraDepartamentos(QWidget* parent) : CatalogueWindow(Tabla(),
   panel->addStretch(1);
 
   // The short description in the department's own colours.
-  cxGrid->setFieldDelegate(
-      QStringLiteral("DescripcionDepartamentoCorta"),
-      new velora::grid::RecordColorDelegate(
-          *cxGrid,
-          [this](int record) {
-            const auto& m = cxGrid->model();
-            const auto color = [&](const char* r, const char* g, const char* b) {
-              return ColorDeBytes(m.value(record, r).toInt(), m.value(record, g).toInt(), m.value(record, b).toInt());
-            };
-            return std::pair{color("Red", "Green", "Blue"), color("FontRed", "FontGreen", "FontBlue")};
-          },
-          this));
+  cxGrid->setFieldDelegate(QStringLiteral("DescripcionDepartamentoCorta"),
+                           velora::grid::RecordColorDelegate::fromByteColumns(*cxGrid, this));
 
   connect(cbJerarquia, &QComboBox::currentIndexChanged, this, &TfraDepartamentos::cbJerarquiaChange);
   connect(edClavePadre, &QLineEdit::returnPressed, this, [this] { TraeDepartamentoPadre(edClavePadre->value()); });

@@ -198,9 +198,9 @@ std::optional<QString> LeeRegla(QSqlDatabase db, int clave, bool* fallo) {
   return std::nullopt;
 }
 
-QImage LeeFoto(QSqlDatabase db, int id) {
-  const auto falla = [id](const QString& error) {
-    Bitacora(MarcaDeTiempo() + QStringLiteral("|Enroll|Formato de foto no soportado. Use JPG|ID: ") +
+QImage LeeFoto(QSqlDatabase db, int id, const QString& contexto) {
+  const auto falla = [id, &contexto](const QString& error) {
+    Bitacora(MarcaDeTiempo() + QLatin1Char('|') + contexto + QStringLiteral("|Formato de foto no soportado. Use JPG|ID: ") +
              QString::number(id) + QStringLiteral("|Error") + error);
     return QImage();
   };

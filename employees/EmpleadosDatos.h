@@ -66,9 +66,9 @@ std::optional<QString> LeeRegla(QSqlDatabase db, int clave, bool* fallo);
 // The employee's active photo (FotoActiva 1, 2 or 3; Foto1 for any other
 // value) decoded as JPEG; a null image without a row or with a null photo.
 // A blob that is no JPEG, or a failed read, logs
-// "|Enroll|Formato de foto no soportado. Use JPG|ID: <id>|Error<text>" and
-// gives a null image.
-QImage LeeFoto(QSqlDatabase db, int id);
+// "|<contexto>|Formato de foto no soportado. Use JPG|ID: <id>|Error<text>"
+// and gives a null image.
+QImage LeeFoto(QSqlDatabase db, int id, const QString& contexto = QStringLiteral("Enroll"));
 
 // Sets one column of one employee, in its own transaction; a failure logs
 // the time stamp and `contexto` followed by the error's text.

@@ -20,6 +20,7 @@
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
 #include "employees/Antiguedad.h"
+#include "employees/Credencial.h"
 #include "employees/FiltrarPorEmpleado.h"
 #include "employees/PickLists.h"
 #include "employees/SeleccionarEmpleados.h"
@@ -181,7 +182,7 @@ void TfrmExpedientes::creaControles() {
   btnSeleccionarEmpleadoBarra =
       Boton(this, "btnSeleccionarEmpleadoBarra", QStringLiteral("Seleccionar Empleado"), QStyle::SP_ArrowDown);
   lblClaveYNombre = etiqueta(this, "lblClaveYNombre");
-  lblClaveYNombre->setMinimumWidth(160);
+  lblClaveYNombre->setMinimumWidth(130);  // the whole bar, the ID card included, fits 1024 pixels
   QFont negrita = lblClaveYNombre->font();
   negrita.setBold(true);
   lblClaveYNombre->setFont(negrita);
@@ -193,7 +194,13 @@ void TfrmExpedientes::creaControles() {
   // In a narrow window the commands that do not fit stay reachable through
   // the bar's overflow menu.
   barra = new velora::ui::TopBar(this);
-  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir}) barra->addCommand(b);
+  // The ID card's drop-down ("Imprimir", "Diseñar", "Original"), an icon
+  // under its hint so the whole bar fits a 1024-pixel screen.
+  credencial = new velora::employees::Credencial(this, [this] { return ClaveGuardada(); }, [this] { Nuevo(); });
+  btnImprimir = Boton(this, "btnImprimir", QStringLiteral("Imprimir"), QStyle::SP_FileIcon);
+  btnImprimir->setMenu(credencial->menu());
+  btnImprimir->setPopupMode(QToolButton::InstantPopup);
+  for (QToolButton* b : {btnNuevo, btnGuardar, btnSuprimir, btnImprimir}) barra->addCommand(b);
   barra->addSeparator();
   barra->addWidget(new QLabel(QStringLiteral(" Empleado "), this));
   barra->addCommand(btnSeleccionarEmpleadoBarra);

@@ -17,6 +17,9 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
+namespace velora::employees {
+class Credencial;
+}
 namespace velora::ui {
 class TopBar;
 }
@@ -57,6 +60,8 @@ class TfrmExpedientes : public QWidget,
   QToolButton* btnEnrol;
   QToolButton* btnEnrolUSB;
   QToolButton* btnFiltrarPorEmpleado;
+  QToolButton* btnImprimir;  // the ID card: "Imprimir", "Diseñar", "Original"
+  velora::employees::Credencial* credencial;
 
   QTabWidget* pcExpediente;
   // "Generales I"

@@ -2,13 +2,19 @@
 
 #include "core/Launcher.h"
 #include "employees/CentrosDeCosto.h"
+#include "employees/DatosPersonales.h"
 #include "employees/Departamentos.h"
+#include "employees/Escolaridad.h"
+#include "employees/ExpedienteDatos.h"
 #include "employees/Expedientes.h"
+#include "employees/FichaMedica.h"
 #include "employees/FiltrarEmpleados.h"
 #include "employees/FiltrarPorEmpleado.h"
 #include "employees/HerramientasEmpleados.h"
+#include "employees/HistoriaLaboral.h"
 #include "employees/PickLists.h"
 #include "employees/Puestos.h"
+#include "employees/ReporteExpedientePorEmpleado.h"
 #include "employees/SeleccionarEmpleados.h"
 #include "employees/Sucursales.h"
 #include "platform/DialogRegistry.h"
@@ -20,6 +26,13 @@ void RegistraVentanasEmpleados() {
   velora::launcher::registerWindow<TfraPuestos>("TfraPuestos");
   velora::launcher::registerWindow<TfraSucursales>("TfraSucursales");
   velora::launcher::registerWindow<TfraCentrosDeCosto>("TfraCentrosDeCosto");
+  velora::launcher::registerWindow<TfrmDatosPersonales>("TfrmDatosPersonales");
+  velora::launcher::registerWindow<TfrmFichaMedica>("TfrmFichaMedica");
+  velora::launcher::registerWindow<TfrmEscolaridad>("TfrmEscolaridad");
+  velora::launcher::registerWindow<TfrmHistoriaLaboral>("TfrmHistoriaLaboral");
+  velora::launcher::registerWindow<TfrmReporteExpedientePorEmpleado>("TfrmReporteExpedientePorEmpleado");
+  // An employee's delete takes his personnel file with him.
+  velora::employees::AgregaBorradosExpediente();
   velora::employees::RegistraListasDeSeleccion();
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmFiltrarPorEmpleado"), frmFiltrarPorEmpleado);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarEmpleados"), frmSeleccionarEmpleados);

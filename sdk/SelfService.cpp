@@ -263,7 +263,7 @@ void ReportRun::buildSlots(const uint8_t* u, uint32_t start, uint32_t slotEnd) {
             w.outTo = static_cast<uint32_t>(i < 3 && times(i + 1, ns, ne) ? D + e + (ns - e) / 2 - 60 : D + e + half);
             w.lateAllowance = rules_.at(76);
             w.earlyAllowance = rules_.at(64);
-            w.workDays = dayMinutes > 0 ? static_cast<float>((e - s) / (int64_t{dayMinutes} * 60)) : 0.0f;
+            w.workDays = dayMinutes > 0 ? static_cast<float>((e - s) / (static_cast<int64_t>(dayMinutes) * 60)) : 0.0f;
             slots_.push_back(w);
         }
     }

@@ -17,6 +17,10 @@ class RecordColorDelegate : public QStyledItemDelegate {
   // background, text
   using Colors = std::function<std::pair<QColor, QColor>(int record)>;
   RecordColorDelegate(const Grid& grid, Colors colors, QObject* parent);
+  // Colours kept in six byte columns of the grid's model, Red, Green, Blue
+  // and FontRed, FontGreen, FontBlue (0-255 each), as the catalogues store a
+  // department's or an incidence type's colours.
+  static RecordColorDelegate* fromByteColumns(const Grid& grid, QObject* parent);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

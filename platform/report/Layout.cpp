@@ -244,6 +244,7 @@ const std::vector<Property<Page>>& pageProperties() {
       {QStringLiteral("marginTop"), PropType::Length, {}, FIELD_NUM(Page, marginTop)},
       {QStringLiteral("marginRight"), PropType::Length, {}, FIELD_NUM(Page, marginRight)},
       {QStringLiteral("marginBottom"), PropType::Length, {}, FIELD_NUM(Page, marginBottom)},
+      {QStringLiteral("visible"), PropType::Expression, {}, FIELD_TEXT(Page, visible)},
   };
   return props;
 }

@@ -80,6 +80,7 @@ struct Page {
   double paperWidth = 215.9, paperHeight = 279.4;
   QString orientation = QStringLiteral("portrait");
   double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
+  QString visible;  // expression; empty prints always, false leaves the page out
   std::vector<Band> bands;
 
   QSizeF size() const;  // after orientation

@@ -53,6 +53,7 @@ struct CRun {
 
 struct CPage {
   const Page* page = nullptr;
+  std::unique_ptr<Expression> visible;
   std::vector<std::unique_ptr<CBand>> bands;
   CBand *title = nullptr, *pageHeader = nullptr, *pageFooter = nullptr, *summary = nullptr;
   std::vector<CRun> runs;
@@ -196,6 +197,8 @@ class Renderer {
   void compilePage(const Page& page) {
     auto cp = std::make_unique<CPage>();
     cp->page = &page;
+    if (!page.visible.trimmed().isEmpty())
+      cp->visible = compile(page.visible, page.name.isEmpty() ? QStringLiteral("página") : page.name);
     CRun run;
     bool openRun = false;
     auto closeRun = [&] {
@@ -556,6 +559,8 @@ class Renderer {
   }
 
   void renderPage(const CPage& cp) {
+    // A page left out prints no sheet at all.
+    if (!isVisible(cp.visible, cp.page->name.isEmpty() ? QStringLiteral("página") : cp.page->name)) return;
     cpage_ = &cp;
     titleDone_ = false;
     activeRun_ = nullptr;

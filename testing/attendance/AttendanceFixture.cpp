@@ -116,6 +116,18 @@ AttendanceFixture& AttendanceFixture::incidenceType(int clave, int tipo) {
               {clave, QStringLiteral("Incidencia %1").arg(clave), tipo});
 }
 
+AttendanceFixture& AttendanceFixture::incidenceType(const IncidenceTypeSpec& t) {
+  return exec("INSERT INTO CatalogoIncidencias (ClaveIncidencia, DescripcionIncidencia, DescripcionIncidenciaCorta, "
+              "Tipo, MaxAnual, MaxMensual, MaxQuincenal, MaxSemanal, MaxConsecutivos, AplicaLunes, AplicaMartes, "
+              "AplicaMiercoles, AplicaJueves, AplicaViernes, AplicaSabado, AplicaDomingo, ConGoceDeSueldo, Red, Green, "
+              "Blue, FontRed, FontGreen, FontBlue) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+              "?, ?, ?)",
+              {t.clave, t.descripcion.isEmpty() ? QStringLiteral("Incidencia %1").arg(t.clave) : t.descripcion,
+               t.corta, t.tipo, t.maxAnual, t.maxMensual, t.maxQuincenal, t.maxSemanal, t.maxConsecutivos,
+               t.aplica[0], t.aplica[1], t.aplica[2], t.aplica[3], t.aplica[4], t.aplica[5], t.aplica[6], t.conGoce,
+               t.red, t.green, t.blue, t.fontRed, t.fontGreen, t.fontBlue});
+}
+
 AttendanceFixture& AttendanceFixture::incidence(int empleado, const QDateTime& fecha, const QString& slot, int clave) {
   return exec("INSERT INTO Incidencias (NumIncidencia, Incidencia, ClaveIncidencia, Tipo, ClaveEmpleado, "
               "FechaIncidencia) VALUES (GEN_ID(NumIncidencia, 1), ?, ?, 0, ?, ?)",
@@ -273,17 +285,52 @@ std::vector<ChecadaRow> readChecadas(QSqlDatabase db, int clave) {
   return out;
 }
 
-std::vector<IncidenciaRow> readIncidencias(QSqlDatabase db, int clave) {
+namespace {
+
+std::vector<IncidenciaRow> leeIncidencias(QSqlDatabase db, std::optional<int> clave) {
   std::vector<IncidenciaRow> out;
   QSqlQuery q(db);
-  q.prepare("SELECT ClaveIncidencia, Tipo, Incidencia, LoginAplico, FechaIncidencia FROM Incidencias WHERE "
-            "ClaveEmpleado = ? ORDER BY FechaIncidencia, Incidencia");
-  q.bindValue(0, clave);
+  q.prepare(QStringLiteral(
+                "SELECT ClaveIncidencia, Tipo, Incidencia, LoginAplico, CAST(FechaIncidencia AS DATE), NumIncidencia, "
+                "ClaveEmpleado, EjercicioVacaciones, CAST(FechaAplico AS DATE), CAST(PorCienFalta AS VARCHAR(24)), CAST(PagaEmpresa AS VARCHAR(24)), "
+                "CAST(PorCienEmpresa AS VARCHAR(24)), CAST(PorCienIMSS AS VARCHAR(24)), CertificadoIMSS, Observaciones, "
+                "CAST(FechaIncidencia AS TIME), CAST(FechaAplico AS TIME) FROM Incidencias %1 ORDER BY ClaveEmpleado, FechaIncidencia, Incidencia")
+                .arg(clave ? QStringLiteral("WHERE ClaveEmpleado = ?") : QString()));
+  if (clave) q.bindValue(0, *clave);
   if (!q.exec()) ADD_FAILURE() << q.lastError().text().toStdString();
-  while (q.next())
-    out.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString().trimmed(),
-                   q.value(3).toString().trimmed(), FechaSinZona(q.value(4).toDateTime())});
+  while (q.next()) {
+    IncidenciaRow r;
+    r.ClaveIncidencia = q.value(0).toInt();
+    r.Tipo = q.value(1).toInt();
+    r.Incidencia = q.value(2).toString().trimmed();
+    r.LoginAplico = q.value(3).toString().trimmed();
+    // Date and time apart: a midnight that the local clocks skip is still read.
+    r.FechaIncidencia = FechaSinZona(q.value(4).toDate(), q.value(15).toTime());
+    r.NumIncidencia = q.value(5).toInt();
+    r.ClaveEmpleado = q.value(6).toInt();
+    r.EjercicioVacaciones = q.value(7).toInt();
+    r.FechaAplico = FechaSinZona(q.value(8).toDate(), q.value(16).toTime());
+    r.PorCienFalta = q.value(9).toString().trimmed();
+    r.PagaEmpresa = q.value(10).toString().trimmed();
+    r.PorCienEmpresa = q.value(11).toString().trimmed();
+    r.PorCienIMSS = q.value(12).toString().trimmed();
+    r.CertificadoIMSS = q.value(13).toString();
+    r.Observaciones = q.value(14).toString();
+    out.push_back(std::move(r));
+  }
   return out;
+}
+
+}  // namespace
+
+std::vector<IncidenciaRow> readIncidencias(QSqlDatabase db, int clave) { return leeIncidencias(db, clave); }
+std::vector<IncidenciaRow> readAllIncidencias(QSqlDatabase db) { return leeIncidencias(db, std::nullopt); }
+
+TRegla RecordingLimitCheck::ReglasValidas(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado) {
+  calls.push_back({AFecha, AClaveIncidencia, AClaveEmpleado});
+  for (const auto& [fecha, regla] : verdicts)
+    if (fecha == AFecha.date()) return regla;
+  return otherwise;
 }
 
 bool RecordingPunchEngine::registraChecada(TContextoChecada&, int clave, const TRecordTerminal& origen,

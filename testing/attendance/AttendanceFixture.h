@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "attendance/PunchEngine.h"
+#include "attendance/ReglasIncidencia.h"
 
 namespace velora::testing {
 
@@ -28,6 +29,19 @@ struct ShiftSpec {
   int comidaAbierta = 0, comidaAbiertaHora = 1, comidaAbiertaMinutos = 0;
   // Missing: from entry to exit (next day when not later), lunch likewise.
   std::optional<int> minutosPorTrabajar, minutosParaComida;
+};
+
+// A type of the incidence catalogue; what is not given takes the column's
+// default (no limits, every weekday, black on white).
+struct IncidenceTypeSpec {
+  int clave = 1;
+  int tipo = 0;
+  QString descripcion;  // empty: "Incidencia " + key
+  QString corta;
+  int maxAnual = 0, maxMensual = 0, maxQuincenal = 0, maxSemanal = 0, maxConsecutivos = 0;
+  int aplica[7] = {1, 1, 1, 1, 1, 1, 1};  // Monday first
+  int conGoce = 0;
+  int red = 255, green = 255, blue = 255, fontRed = 0, fontGreen = 0, fontBlue = 0;
 };
 
 struct EmployeeSpec {
@@ -68,6 +82,7 @@ class AttendanceFixture {
   AttendanceFixture& holiday(const QDate& fecha, int tipo = 0);
   AttendanceFixture& period(const QDateTime& inicio, const QDateTime& fin, int tipo);
   AttendanceFixture& incidenceType(int clave, int tipo);
+  AttendanceFixture& incidenceType(const IncidenceTypeSpec& t);
   AttendanceFixture& incidence(int empleado, const QDateTime& fecha, const QString& slot, int clave);
   AttendanceFixture& dayRow(const DayRowSpec& d);
   // Runs any statement with bound values (for what the builder lacks).
@@ -120,8 +135,31 @@ struct IncidenciaRow {
   int ClaveIncidencia = 0, Tipo = 0;
   QString Incidencia, LoginAplico;
   QDateTime FechaIncidencia;
+  int NumIncidencia = 0, ClaveEmpleado = 0, EjercicioVacaciones = 0;
+  QDateTime FechaAplico;
+  // The four fixed-point columns as the server writes them, "12.5000".
+  QString PorCienFalta, PagaEmpresa, PorCienEmpresa, PorCienIMSS;
+  QString CertificadoIMSS, Observaciones;
 };
 std::vector<IncidenciaRow> readIncidencias(QSqlDatabase db, int clave);
+
+// Every row of Incidencias, ordered by employee, date and slot.
+std::vector<IncidenciaRow> readAllIncidencias(QSqlDatabase db);
+
+// A limit check for the callers' tests: records every question and answers
+// from a script (by date; else `otherwise`).
+class RecordingLimitCheck : public attendance::LimitCheck {
+ public:
+  struct Call {
+    QDateTime fecha;
+    int clave, empleado;
+  };
+  TRegla ReglasValidas(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado) override;
+
+  std::vector<Call> calls;
+  std::vector<std::pair<QDate, TRegla>> verdicts;
+  TRegla otherwise;
+};
 
 // A wall-clock date-time as the engine keeps it.
 QDateTime at(const QDate& d, int h, int m, int s = 0);

@@ -166,6 +166,8 @@ CREATE TABLE Incidencias (
   CONSTRAINT PK_Incidencias PRIMARY KEY (NumIncidencia)
 );
 CREATE INDEX IX_Incidencias_Fecha ON Incidencias (ClaveEmpleado, FechaIncidencia);
+/* The limit check counts one type of one employee over a range of dates. */
+CREATE INDEX IX_Incidencias_Clave ON Incidencias (ClaveEmpleado, ClaveIncidencia, FechaIncidencia);
 
 /* Punches, one row each. The column order is fixed: the reprocessing copy
    below is filled and emptied by copying whole rows. */

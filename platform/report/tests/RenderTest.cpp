@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/Exports.h"
+#include "platform/report/LayoutIO.h"
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
 #include "testing/TestEnv.h"
@@ -122,6 +123,26 @@ TEST(Render, DesignPagesStartNewSheetsAndNumberingRunsOn) {
   EXPECT_EQ(r->pageTexts(0), QStringList{"Página 1"});
   EXPECT_EQ(r->pageTexts(1), (QStringList{"Segunda", "Página 2 de 2"}));
   EXPECT_EQ(r->pages[1].size, QSizeF(210, 297));
+}
+
+TEST(Render, APageLeftOutPrintsNoSheetAndNumberingSkipsIt) {
+  const QString footer = "<band type=\"pageFooter\" height=\"6\"><text width=\"50\" height=\"5\">[Page#]/[TotalPages]</text></band>";
+  const Layout layout = layoutFrom(
+      "<?xml version=\"1.0\"?><report version=\"1\">"
+      "<page name=\"Uno\">" + footer + "</page>"
+      "<page name=\"Dos\" visible=\"frxUserDataSet.&quot;Ver&quot; = '1'\">" + footer + "</page>"
+      "<page name=\"Tres\">" + footer + "</page></report>");
+  for (const char* ver : {"1", "0"}) {
+    SCOPED_TRACE(ver);
+    UserDataSet vars;
+    vars.setValue("Ver", Value(ver));
+    auto r = render(layout, {&vars});
+    const bool shown = QString(ver) == "1";
+    ASSERT_EQ(r->pageCount(), shown ? 3 : 2);
+    EXPECT_EQ(r->pageTexts(r->pageCount() - 1), QStringList{shown ? "3/3" : "2/2"});
+  }
+  // The attribute survives a save.
+  EXPECT_EQ(layoutFrom(QString::fromUtf8(writeLayout(layout))).pages[1].visible, "frxUserDataSet.\"Ver\" = '1'");
 }
 
 TEST(Render, BandTallerThanASheetIsCutOnItsOwnSheet) {

@@ -23,7 +23,8 @@ std::vector<std::unique_ptr<DataSet>> emptyDataFor(const Layout& layout) {
     if (!e) return;
     for (const QString& f : e->fields()) fields[f.section('.', 0, 0)] << f.section('.', 1);
   };
-  for (const Page& p : layout.pages)
+  for (const Page& p : layout.pages) {
+    collect(p.visible);
     for (const Band& b : p.bands) {
       if (b.kind == BandKind::Data) fields[b.dataSet];
       collect(b.visible);
@@ -38,6 +39,7 @@ std::vector<std::unique_ptr<DataSet>> emptyDataFor(const Layout& layout) {
             if (s.expression) collect(s.expression->text());
       }
     }
+  }
   std::vector<std::unique_ptr<DataSet>> sets;
   for (auto& [name, names] : fields) {
     names.removeDuplicates();
@@ -69,10 +71,14 @@ TEST(AllLayouts, EveryBuiltInLayoutLoadsAndRendersWithEmptyData) {
     for (auto& s : sets) raw.push_back(s.get());
     const auto prepared = prepareReport(*layout, raw, {}, &error);
     ASSERT_TRUE(prepared) << error.toStdString();
-    EXPECT_GE(prepared->pageCount(), int(layout->pages.size()));
+    // A page that may be left out is, with empty data.
+    int always = 0;
+    for (const Page& p : layout->pages) always += p.visible.trimmed().isEmpty() ? 1 : 0;
+    EXPECT_GE(prepared->pageCount(), always);
     ++count;
   }
   EXPECT_GT(count, 0) << "no layout found under :/reports";
   // Nothing the renderer met was worth a log line.
-  EXPECT_FALSE(QFile::exists(env.programFolder() + "Bitacora/Bitacora.txt"));
+  QFile log(env.programFolder() + "Bitacora/Bitacora.txt");
+  EXPECT_FALSE(log.exists()) << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string());
 }

@@ -1,0 +1,80 @@
+#pragma once
+// The incidence-limit check: whether an incidence type of the catalogue may
+// be applied to an employee on a date, by the type's limits per calendar
+// year, month, fortnight (days 1-15, 16-end), Monday-to-Sunday week and run
+// of consecutive days, and by its allowed weekdays. No widgets of its own:
+// its few messages go through the message-box seam.
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <optional>
+
+#include "platform/ReglaIncidencia.h"
+
+namespace velora::attendance {
+
+// What the callers that write incidences ask before each day; tests give
+// them a recording fake.
+class LimitCheck {
+ public:
+  virtual ~LimitCheck() = default;
+  virtual TRegla ReglasValidas(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado) = 0;
+};
+
+// The verdict the check gives when it cannot read the tables: nothing may be
+// written for that day.
+TRegla ReglaDeError();
+
+// A half-open range of date-times [desde, hasta).
+struct Ventana {
+  QDateTime desde, hasta;
+};
+// The windows of the counting rules for a day; each starts at 00:00 of its
+// first day and ends at 00:00 of the day after its last.
+Ventana VentanaAnual(const QDate& dia);
+Ventana VentanaMensual(const QDate& dia);
+Ventana VentanaQuincenal(const QDate& dia);
+Ventana VentanaSemanal(const QDate& dia);
+Ventana VentanaConsecutiva(const QDate& dia, int dias);  // the `dias` days before `dia`
+
+// The check on a connection. Every query is its own, prepared per call, so
+// it runs inside a transaction the caller holds on that connection (and then
+// sees what that transaction wrote or deleted).
+class ReglasIncidencia : public LimitCheck {
+ public:
+  explicit ReglasIncidencia(QSqlDatabase db);
+
+  // The six rules in order; the first that refuses decides. An incidence or
+  // employee key of 0 is refused as "Anual" without a message; a key the
+  // catalogue lacks shows "La clave de incidencia N no ha sido registrada"
+  // once and is refused as "Anual". A database error is logged and gives
+  // ReglaDeError(), without a message.
+  TRegla ReglasValidas(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado) override;
+
+  // Each rule alone; true allows. These read the catalogue themselves and
+  // throw std::runtime_error on a database error.
+  bool ReglaAnual(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado);
+  bool ReglaMensual(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado);
+  bool ReglaQuincenal(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado);
+  bool ReglaSemanal(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado);
+  bool ReglaConsecutivos(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado);
+  bool ReglaDiasPermitidos(const QDateTime& AFecha, int AClaveIncidencia);
+
+  // The columns of the type that the rules read.
+  struct Limites {
+    int MaxAnual = 0, MaxMensual = 0, MaxQuincenal = 0, MaxSemanal = 0, MaxConsecutivos = 0;
+    int Aplica[7] = {1, 1, 1, 1, 1, 1, 1};  // Monday first
+  };
+
+ private:
+  enum class Regla { Anual, Mensual, Quincenal, Semanal, Consecutivos };
+  // The type's limits; nothing (after the message box) when the catalogue
+  // lacks the key.
+  std::optional<Limites> leeLimites(int clave);
+  bool cuenta(Regla regla, const Limites& limites, const QDate& dia, int clave, int empleado);
+  bool regla(Regla regla, const QDateTime& AFecha, int clave, int empleado);
+
+  QSqlDatabase db_;
+};
+
+}  // namespace velora::attendance
