@@ -193,8 +193,10 @@ TfraTerminales::TfraTerminales(QWidget* parent) : QWidget(parent) {
   splitter->setChildrenCollapsible(false);
   splitter->addWidget(cxGrid);
   splitter->addWidget(pcTerminales);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  // The read-out's lines are long: the page gets the larger part.
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  splitter->setSizes({400, 600});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(splitter);
