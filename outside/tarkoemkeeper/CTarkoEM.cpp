@@ -89,6 +89,28 @@ QString toBase64(const std::vector<unsigned char>& bytes, int length) {
         QByteArray(reinterpret_cast<const char*>(bytes.data()), length).toBase64());
 }
 
+// A record's time as the SDK hands it out.
+struct Stamp {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    void handOut(int& year, int& month, int& day, int& hour, int& minute) const {
+        year = y;
+        month = mo;
+        day = d;
+        hour = h;
+        minute = mi;
+    }
+};
+
+// The fields a user read hands out.
+template <std::size_t N, std::size_t P>
+void handUser(const std::array<char, N>& n, const std::array<char, P>& pw, int priv, int on, QString& name,
+              QString& password, int& privilege, bool& enabled) {
+    name = textOf(n);
+    password = textOf(pw);
+    privilege = priv;
+    enabled = on != 0;
+}
+
 // Event codes and payloads of the terminal's pushes (EVENTS.md).
 constexpr int kEventFingerFeature = 0x0101;
 constexpr int kEventEnrollFinger = 0x0102;
@@ -326,15 +348,11 @@ bool CTarkoEM::GetDeviceInfo(int, int item, int& value) {
 bool CTarkoEM::GetDeviceTime(int, int& year, int& month, int& day, int& hour, int& minute, int& second) {
     if (!handle_)
         return noLink();
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!record(Q_GetTime(handle_, &y, &mo, &d, &h, &mi, &s)))
+    Stamp t;
+    if (!record(Q_GetTime(handle_, &t.y, &t.mo, &t.d, &t.h, &t.mi, &t.s)))
         return false;
-    year = y;
-    month = mo;
-    day = d;
-    hour = h;
-    minute = mi;
-    second = s;
+    t.handOut(year, month, day, hour, minute);
+    second = t.s;
     return true;
 }
 
@@ -357,19 +375,16 @@ bool CTarkoEM::GetGeneralLogData(int machine, int& terminalMachine, int& user, i
                                  int& minute) {
     if (!handle_)
         return noLink();
-    int pin = 0, verify = 0, state = 0, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!record(Q_GetLog(handle_, &pin, &verify, &state, &y, &mo, &d, &h, &mi, &s)))
+    int pin = 0, verify = 0, state = 0;
+    Stamp t;
+    if (!record(Q_GetLog(handle_, &pin, &verify, &state, &t.y, &t.mo, &t.d, &t.h, &t.mi, &t.s)))
         return false;
     terminalMachine = machine;
     user = pin;
     enrollMachine = machine;
     verifyMode = verify;
     punchState = state;
-    year = y;
-    month = mo;
-    day = d;
-    hour = h;
-    minute = mi;
+    t.handOut(year, month, day, hour, minute);
     return true;
 }
 
@@ -378,18 +393,15 @@ bool CTarkoEM::VKR_GetGeneralLogData(int, QString& user, int& verifyMode, int& p
     if (!handle_)
         return noLink();
     std::array<char, Q_USER_ID_SIZE> id{};
-    int verify = 0, state = 0, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, code = 0;
-    if (!record(Q_VKR_GetLog(handle_, id.data(), &verify, &state, &y, &mo, &d, &h, &mi, &s, &code)))
+    int verify = 0, state = 0, code = 0;
+    Stamp t;
+    if (!record(Q_VKR_GetLog(handle_, id.data(), &verify, &state, &t.y, &t.mo, &t.d, &t.h, &t.mi, &t.s, &code)))
         return false;
     user = textOf(id);
     verifyMode = verify;
     punchState = state;
-    year = y;
-    month = mo;
-    day = d;
-    hour = h;
-    minute = mi;
-    second = s;
+    t.handOut(year, month, day, hour, minute);
+    second = t.s;
     workCode = code;
     return true;
 }
@@ -417,9 +429,10 @@ bool CTarkoEM::GetSuperLogData2(int machine, int& terminalMachine, int& admin, i
                                 int& hour, int& minute, int& second) {
     if (!handle_)
         return noLink();
-    int who = 0, op = 0, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    int who = 0, op = 0;
     int params[4] = {};
-    if (!record(Q_GetOpLog(handle_, &who, &op, params, &y, &mo, &d, &h, &mi, &s)))
+    Stamp t;
+    if (!record(Q_GetOpLog(handle_, &who, &op, params, &t.y, &t.mo, &t.d, &t.h, &t.mi, &t.s)))
         return false;
     terminalMachine = machine;
     admin = who;
@@ -428,12 +441,8 @@ bool CTarkoEM::GetSuperLogData2(int machine, int& terminalMachine, int& admin, i
     param3 = params[2];
     param4 = params[3];
     operation = op;
-    year = y;
-    month = mo;
-    day = d;
-    hour = h;
-    minute = mi;
-    second = s;
+    t.handOut(year, month, day, hour, minute);
+    second = t.s;
     return true;
 }
 
@@ -457,10 +466,7 @@ bool CTarkoEM::GetAllUserInfo(int, int& number, QString& name, QString& password
     if (!record(Q_GetUserInfo(handle_, &user, n.data(), &priv, &on, pw.data(), card, &pin2, nullptr, nullptr)))
         return false;
     number = pin2 ? pin2 : user;
-    name = textOf(n);
-    password = textOf(pw);
-    privilege = priv;
-    enabled = on != 0;
+    handUser(n, pw, priv, on, name, password, privilege, enabled);
     lastCard_ = le32(card);
     return true;
 }
@@ -477,10 +483,7 @@ bool CTarkoEM::VKR_GetAllUserInfo(int, QString& number, QString& name, QString& 
                                   nullptr)))
         return false;
     number = textOf(id);
-    name = textOf(n);
-    password = textOf(pw);
-    privilege = priv;
-    enabled = on != 0;
+    handUser(n, pw, priv, on, name, password, privilege, enabled);
     lastCard_ = static_cast<quint32>(card);
     return true;
 }
@@ -494,10 +497,7 @@ bool CTarkoEM::GetUserInfo(int, int number, QString& name, QString& password, in
     int pin2 = number, priv = 0, on = 0;
     if (!record(Q_QueryUserInfo(handle_, 0, n.data(), &priv, &on, pw.data(), card, &pin2, nullptr, nullptr)))
         return false;
-    name = textOf(n);
-    password = textOf(pw);
-    privilege = priv;
-    enabled = on != 0;
+    handUser(n, pw, priv, on, name, password, privilege, enabled);
     lastCard_ = le32(card);
     return true;
 }
@@ -513,10 +513,7 @@ bool CTarkoEM::VKR_GetUserInfo(int, const QString& number, QString& name, QStrin
     if (!record(VKR_Q_QueryUserInfo(handle_, id.constData(), n.data(), &priv, &on, pw.data(), &card, nullptr,
                                     nullptr, nullptr)))
         return false;
-    name = textOf(n);
-    password = textOf(pw);
-    privilege = priv;
-    enabled = on != 0;
+    handUser(n, pw, priv, on, name, password, privilege, enabled);
     lastCard_ = static_cast<quint32>(card);
     return true;
 }
@@ -630,40 +627,40 @@ bool CTarkoEM::SetUserTZStr(int, int user, const QString& zones) {
 
 // ------------------------------------------------------ templates and faces
 
-bool CTarkoEM::GetUserTmpStr(int, int number, int finger, QString& tmp, int& length) {
+template <class Read> bool CTarkoEM::readBytes(int room, Read read, QString& text, int& length) {
     if (!handle_)
         return noLink();
-    std::vector<unsigned char> buffer(kTemplateRoom);
-    int n = kTemplateRoom;
-    if (!record(Q_GetUserTmp(handle_, number, finger, buffer.data(), &n)))
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(room));
+    int n = room;
+    if (!record(read(buffer.data(), &n)))
         return false;
-    tmp = toBase64(buffer, n);
-    length = static_cast<int>(tmp.size());
+    text = toBase64(buffer, n);
+    length = static_cast<int>(text.size());
     return true;
+}
+
+bool CTarkoEM::GetUserTmpStr(int, int number, int finger, QString& tmp, int& length) {
+    return readBytes(
+        kTemplateRoom, [&](unsigned char* b, int* n) { return Q_GetUserTmp(handle_, number, finger, b, n); }, tmp,
+        length);
 }
 
 bool CTarkoEM::VKR_GetUserTmpStr(int, const QString& number, int finger, QString& tmp, int& length) {
-    if (!handle_)
-        return noLink();
-    std::vector<unsigned char> buffer(kTemplateRoom);
-    int n = kTemplateRoom;
-    if (!record(VKR_Q_GetUserTmp(handle_, number.toUtf8().constData(), finger, buffer.data(), &n)))
-        return false;
-    tmp = toBase64(buffer, n);
-    length = static_cast<int>(tmp.size());
-    return true;
+    const QByteArray id = number.toUtf8();
+    return readBytes(
+        kTemplateRoom, [&](unsigned char* b, int* n) { return VKR_Q_GetUserTmp(handle_, id.constData(), finger, b, n); },
+        tmp, length);
 }
 
 bool CTarkoEM::GetUserTmpExStr(int, const QString& number, int finger, int& flag, QString& tmp, int& length) {
-    if (!handle_)
-        return noLink();
-    std::vector<unsigned char> buffer(kTemplateRoom);
-    int n = kTemplateRoom, f = 0;
-    if (!record(Q_GetUserTmpEx(handle_, number.toUtf8().constData(), finger, &f, buffer.data(), &n)))
+    const QByteArray id = number.toUtf8();
+    int f = 0;
+    if (!readBytes(
+            kTemplateRoom,
+            [&](unsigned char* b, int* n) { return Q_GetUserTmpEx(handle_, id.constData(), finger, &f, b, n); }, tmp,
+            length))
         return false;
     flag = f;
-    tmp = toBase64(buffer, n);
-    length = static_cast<int>(tmp.size());
     return true;
 }
 
@@ -707,15 +704,10 @@ bool CTarkoEM::VKR_DelUserTmpExt(int, const QString& number, int finger) {
 }
 
 bool CTarkoEM::GetUserFaceStr(int, const QString& number, int faceIndex, QString& face, int& length) {
-    if (!handle_)
-        return noLink();
-    std::vector<unsigned char> buffer(kFaceRoom);
-    int n = kFaceRoom;
-    if (!record(Q_GetUserFace(handle_, number.toUtf8().constData(), faceIndex, buffer.data(), &n)))
-        return false;
-    face = toBase64(buffer, n);
-    length = static_cast<int>(face.size());
-    return true;
+    const QByteArray id = number.toUtf8();
+    return readBytes(
+        kFaceRoom, [&](unsigned char* b, int* n) { return Q_GetUserFace(handle_, id.constData(), faceIndex, b, n); },
+        face, length);
 }
 
 bool CTarkoEM::SetUserFaceStr(int, const QString& number, int faceIndex, const QString& face, int length) {

@@ -175,6 +175,8 @@ private:
     // Stops a call without a link: register -1.
     bool noLink();
     bool badArgument();
+    // A template or face read into room bytes, handed out as Base64.
+    template <class Read> bool readBytes(int room, Read read, QString& text, int& length);
     void afterConnect();
     void pollEvents();
     void dispatchEvent(int code, const unsigned char* data);
