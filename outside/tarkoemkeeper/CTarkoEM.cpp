@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "TerminalEvents.h"
 #include "tarkoemsdk.h"
 
 namespace {
@@ -111,11 +112,6 @@ void handUser(const std::array<char, N>& n, const std::array<char, P>& pw, int p
     enabled = on != 0;
 }
 
-// Event codes and payloads of the terminal's pushes (EVENTS.md).
-constexpr int kEventFingerFeature = 0x0101;
-constexpr int kEventEnrollFinger = 0x0102;
-constexpr int kEventHIDNum = 0x0103;
-constexpr int kEventIdBytes = 24;
 
 } // namespace
 
@@ -861,6 +857,7 @@ void CTarkoEM::pollEvents() {
         return;
     }
     int code = 0;
+    static_assert(Q_RTLOG_DATA_SIZE == tarkoemkeeper::kEventDataSize);
     std::array<unsigned char, Q_RTLOG_DATA_SIZE> data{};
     while (handle_ && Q_GetRTLog(handle_, &code, data.data()) == 1) {
         dispatchEvent(code, data.data());
@@ -869,36 +866,19 @@ void CTarkoEM::pollEvents() {
 }
 
 void CTarkoEM::dispatchEvent(int code, const unsigned char* data) {
-    switch (code) {
-    case kEventFingerFeature:
-        emit OnFingerFeature(int(data[0]) | int(data[1]) << 8);
+    const auto e = tarkoemkeeper::DecodeTerminalEvent(code, data, tft_);
+    if (!e)
+        return;
+    switch (e->kind) {
+    case tarkoemkeeper::TerminalEvent::FingerFeature:
+        emit OnFingerFeature(e->score);
         break;
-    case kEventEnrollFinger: {
-        const int result = int(data[0]) | int(data[1]) << 8;
-        const int length = int(data[2]) | int(data[3]) << 8;
-        const int finger = data[4];
-        QString user;
-        int number = 0;
-        if (tft_) {
-            const char* id = reinterpret_cast<const char*>(data + 5);
-            user = QString::fromUtf8(id, static_cast<qsizetype>(qstrnlen(id, kEventIdBytes)));
-            bool ok = false;
-            number = user.toInt(&ok);
-            if (!ok)
-                number = 0;
-        } else {
-            number = static_cast<int>(le32(data + 5));
-            user = QString::number(number);
-        }
-        // A slot may clear the handlers or close the link: emit last.
-        emit OnEnrollFinger(number, finger, result, length);
-        emit OnEnrollFingerEx(user, finger, result, length);
+    case tarkoemkeeper::TerminalEvent::EnrollFinger:
+        emit OnEnrollFinger(e->number, e->finger, e->result, e->length);
+        emit OnEnrollFingerEx(e->user, e->finger, e->result, e->length);
         break;
-    }
-    case kEventHIDNum:
-        emit OnHIDNum(static_cast<qint64>(le32(data)));
-        break;
-    default:
+    case tarkoemkeeper::TerminalEvent::HIDNum:
+        emit OnHIDNum(e->card);
         break;
     }
 }

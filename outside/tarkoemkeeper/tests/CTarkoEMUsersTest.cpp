@@ -148,6 +148,18 @@ TEST(Users, AnEmptyTerminalIsNoDataALostOneIsAFailure) {
     int length = 0;
     EXPECT_FALSE(lost.t.GetUserTmpStr(1, 2, 0, tmp, length));
     EXPECT_NE(0, lost.code());
+
+    // The text-ID calls alike.
+    Linked lostText(sim::Profile::textId());
+    lostText.put(sim::makeUsers(3));
+    ASSERT_TRUE(lostText.connect());
+    lostText.sim->addFault({sim::FaultKind::TcpCloseBefore});
+    EXPECT_FALSE(lostText.t.VKR_GetUserInfo(1, "2", name, password, privilege, enabled));
+    EXPECT_NE(0, lostText.code());
+    EXPECT_FALSE(lostText.t.VKR_GetUserTmpStr(1, "2", 0, tmp, length));
+    EXPECT_NE(0, lostText.code());
+    EXPECT_FALSE(lostText.t.VKR_SetUserInfo(1, "2", "x", "", 0, true));
+    EXPECT_NE(0, lostText.code()) << "no write without knowing what the terminal holds";
 }
 
 TEST(Users, AWriteKeepsTheCardGroupAndZonesTheTerminalHolds) {
