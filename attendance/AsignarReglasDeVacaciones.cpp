@@ -1,6 +1,7 @@
 #include "attendance/AsignarReglasDeVacaciones.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopeGuard>

@@ -17,6 +17,7 @@
 #include "attendance/ReglasVacacionales.h"
 #include "attendance/ReportesVacaciones.h"
 #include "attendance/Reproceso.h"
+#include "attendance/TarjetaDeAsistencia.h"
 #include "attendance/Vacaciones.h"
 #include "attendance/SchedulePickLists.h"
 #include "core/Launcher.h"
@@ -42,6 +43,7 @@ void RegistraVentanasAsistencia() {
   velora::launcher::registerWindow<TfrmReglasVacacionales>("TfrmReglasVacacionales");
   velora::launcher::registerWindow<TfrmAsignarReglasDeVacaciones>("TfrmAsignarReglasDeVacaciones");
   velora::launcher::registerWindow<TfrmVacaciones>("TfrmVacaciones");
+  velora::launcher::registerWindow<TfrmTarjetaDeAsistencia>("TfrmTarjetaDeAsistencia");
   velora::launcher::registerWindow<TfrmReporteVacaciones>("TfrmReporteVacaciones");
   velora::launcher::registerWindow<TfrmResumenVacaciones>("TfrmResumenVacaciones");
   // An employee's unfinished reprocessing goes with him.

@@ -25,6 +25,7 @@
 #include "employees/CatalogoDatos.h"
 #include "employees/Controles.h"
 #include "employees/EmpleadosDatos.h"
+#include "platform/Application.h"
 #include "platform/Bitacora.h"
 #include "platform/Clock.h"
 #include "platform/DialogRegistry.h"
