@@ -499,10 +499,8 @@ void TfrmTarjetaDeAsistencia::TraeIncidencia(int AClaveIncidencia) {
 void TfrmTarjetaDeAsistencia::btnSuprimirIncidenciaClick() {
   const int k = clave();
   if (k == 0) return;
-  const QDate d = dtFecha->date();
-  const int actual = velora::attendance::LeeIncidenciaA(ConexionPrincipal(), k, d);
-  if (actual != 0 &&
-      velora::attendance::IncidenceSlotWriter(ConexionPrincipal(), kContexto).remove(k, d, QStringLiteral("A"), actual) < 0)
+  if (velora::attendance::IncidenceSlotWriter(ConexionPrincipal(), kContexto).removeSlot(k, dtFecha->date(),
+                                                                                          QStringLiteral("A")) < 0)
     return;  // logged; the labels stay
   TraeIncidencia(0);
 }

@@ -366,7 +366,10 @@ void TfrmVacaciones::inicia(Accion accion) {
 
 void TfrmVacaciones::dias(Accion accion, int empleado, int record) {
   using velora::attendance::kClaveVacaciones;
-  velora::attendance::IncidenceSlotWriter escritor(ConexionPrincipal(), QStringLiteral("Aplicar Vacaciones"));
+  velora::attendance::IncidenceSlotWriter escritor(ConexionPrincipal(), QStringLiteral("Aplicar Vacaciones"),
+                                                   QStringLiteral("Error al actualizar las Vacaciones en la DB"));
+  velora::attendance::IncidenceSlotWriter borrador(ConexionPrincipal(), QStringLiteral("Aplicar Vacaciones"),
+                                                   QStringLiteral("Error al actualizar Vacaciones en la DB"));
   const bool enBloque = record >= 0;
   velora::grid::GridModel& m = cxGridEmpleados->model();
   const auto estado = [&](const char* texto) {
@@ -380,7 +383,7 @@ void TfrmVacaciones::dias(Accion accion, int empleado, int record) {
   // Whole days by the calendar: a change of the clocks never moves midnight.
   for (QDate d = dtFechaINI->date(); d <= dtFechaFIN->date(); d = d.addDays(1)) {
     if (accion == Accion::Suprimir) {
-      const bool ok = escritor.remove(empleado, d, QStringLiteral("A"), kClaveVacaciones) >= 0;
+      const bool ok = borrador.remove(empleado, d, QStringLiteral("A"), kClaveVacaciones) >= 0;
       if (enBloque) {
         resultado((ok ? QStringLiteral("Se suprimió Día de Vacaciones del Empleado: ")
                       : QStringLiteral("Error al suprimir Día de Vacaciones del Empleado: ")) +
