@@ -158,6 +158,7 @@ void TfrmReglasVacacionales::btnNuevoClick() {
   seYears->setValue(velora::attendance::kYearsPorOmision);
   btnAplicarYearsClick();
   velora::employees::EstadoPanel0(QStringLiteral("Editando nuevo registro"));
+  edDescripcion->setFocus();  // the new rule's first field, not the list
 }
 
 void TfrmReglasVacacionales::btnAplicarYearsClick() {
