@@ -1,6 +1,5 @@
 #include "attendance/AplicaIncidencia.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -9,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -18,15 +16,14 @@
 #include <exception>
 
 #include "attendance/AttendanceData.h"
-#include "attendance/DayMinutes.h"
+#include "attendance/DatosNomina.h"
+#include "attendance/EscrituraIncidencias.h"
 #include "attendance/Openers.h"
 #include "attendance/SchedulePickLists.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
 #include "employees/Controles.h"
 #include "platform/Application.h"
-#include "platform/Bitacora.h"
-#include "platform/Clock.h"
 #include "platform/ColorPanel.h"
 #include "platform/Dialogs.h"
 
@@ -52,19 +49,6 @@ QComboBox* lista(QWidget* parent, const char* name) {
   c->setMinimumWidth(120);
   return c;
 }
-
-// A share with at most four decimals, as typed.
-QLineEdit* porcentaje(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(QStringLiteral("0"), parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setAlignment(Qt::AlignRight);
-  e->setMaximumWidth(110);
-  static const QRegularExpression forma(QStringLiteral("^-?[0-9]{0,8}([.][0-9]{0,4})?$"));
-  e->setValidator(new QRegularExpressionValidator(forma, e));
-  return e;
-}
-
-att::Diezmilesimos valor(const QLineEdit* e) { return att::DiezmilesimosDeTexto(e->text()).value_or(att::Diezmilesimos{}); }
 
 const char* const kTipos[] = {"Justifica Día", "Justifica Entrada", "Justifica Salida", "Falta", "Sanción",
                               "Vacaciones"};
@@ -145,26 +129,8 @@ TfrmAplicaIncidencia::TfrmAplicaIncidencia(QWidget* parent) : HandOffDialog(pare
   mmObservaciones->setObjectName(QStringLiteral("mmObservaciones"));
   pcIncidencia->addTab(mmObservaciones, QStringLiteral("Observaciones"));
 
-  auto* noi = new QWidget(pcIncidencia);
-  edPorCienFalta = porcentaje(noi, "edPorCienFalta");
-  chkPagaEmpresa = new QCheckBox(QStringLiteral("Paga Empresa"), noi);
-  chkPagaEmpresa->setObjectName(QStringLiteral("chkPagaEmpresa"));
-  edPorCienEmpresa = porcentaje(noi, "edPorCienEmpresa");
-  edPorCienIMSS = porcentaje(noi, "edPorCienIMSS");
-  edCertificadoIMSS = new QLineEdit(noi);
-  edCertificadoIMSS->setObjectName(QStringLiteral("edCertificadoIMSS"));
-  edCertificadoIMSS->setMaxLength(60);
-  auto* n = new QFormLayout(noi);
-  n->addRow(QStringLiteral("% Falta "), edPorCienFalta);
-  auto* empresa = new QHBoxLayout;
-  empresa->addWidget(chkPagaEmpresa);
-  empresa->addWidget(new QLabel(QStringLiteral("% "), noi));
-  empresa->addWidget(edPorCienEmpresa);
-  empresa->addStretch(1);
-  n->addRow(QString(), empresa);
-  n->addRow(QStringLiteral("% a pagar por el IMSS "), edPorCienIMSS);
-  n->addRow(QStringLiteral("Certificado IMSS "), edCertificadoIMSS);
-  pcIncidencia->addTab(noi, QStringLiteral("DatosNOI"));
+  pnlDatosNomina = new att::PanelDatosNomina(pcIncidencia);
+  pcIncidencia->addTab(pnlDatosNomina, QStringLiteral("DatosNOI"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(arriba);
@@ -271,31 +237,26 @@ void TfrmAplicaIncidencia::TraeIncidencia(int AClaveIncidencia, const QString& A
   pnlDescripcionCorta->setFontColor(ColorDeIncidencia(t->FontRed, t->FontGreen, t->FontBlue));
 }
 
+namespace {
+// The dialog's failures are logged under its own texts.
+att::IncidenceSlotWriter escritor() {
+  return att::IncidenceSlotWriter(ConexionPrincipal(), QStringLiteral("Incidencias"),
+                                  QStringLiteral("Error al actualizar el Horario en la DB"));
+}
+}  // namespace
+
 bool TfrmAplicaIncidencia::InsertIncidencia() {
-  att::IncidenciaAplicada i;
-  i.Incidencia = Incidencia;
-  i.ClaveIncidencia = ClaveIncidencia;
-  i.ClaveEmpleado = ClaveEmpleado;
-  i.FechaIncidencia = FechaSinZona(Fecha.date());
-  i.LoginAplico = LoginUsuario;
-  i.FechaAplico = FechaSinZona(velora::now());
-  i.PorCienFalta = valor(edPorCienFalta);
-  i.PagaEmpresa = att::Diezmilesimos{chkPagaEmpresa->isChecked() ? 10000 : 0};
-  i.PorCienEmpresa = valor(edPorCienEmpresa);
-  i.PorCienIMSS = valor(edPorCienIMSS);
-  i.CertificadoIMSS = edCertificadoIMSS->text();
-  i.Observaciones = mmObservaciones->toPlainText().left(1000);
-  QString error;
-  if (att::EscribeIncidencia(ConexionPrincipal(), i, &error)) return true;
-  RegistraError(QStringLiteral("Incidencias"), QStringLiteral("Error al actualizar el Horario en la DB"), error);
-  return false;
+  att::ValoresIncidencia v;
+  v.LoginAplico = LoginUsuario.left(60);
+  v.Observaciones = mmObservaciones->toPlainText().left(1000);
+  pnlDatosNomina->llena(v);
+  return escritor().apply(ClaveEmpleado, Fecha.date(), Incidencia, ClaveIncidencia, v).escrita();
 }
 
+// The slot is emptied whatever incidence it holds (the review's line shows
+// only one per slot).
 bool TfrmAplicaIncidencia::DeleteIncidencia() {
-  QString error;
-  if (att::SuprimeIncidencia(ConexionPrincipal(), ClaveEmpleado, Fecha.date(), Incidencia, &error)) return true;
-  RegistraError(QStringLiteral("Incidencias"), QStringLiteral("Error al actualizar el Horario en la DB"), error);
-  return false;
+  return escritor().removeSlot(ClaveEmpleado, Fecha.date(), Incidencia) >= 0;
 }
 
 void TfrmAplicaIncidencia::btnAplicarClick() {

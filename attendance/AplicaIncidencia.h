@@ -13,6 +13,9 @@ class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
 
+namespace velora::attendance {
+class PanelDatosNomina;
+}
 namespace velora::ui {
 class ColorPanel;
 }
@@ -53,11 +56,7 @@ class TfrmAplicaIncidencia : public velora::ui::HandOffDialog {
   QLabel* lblMaxConsecutivos;
   QListWidget* clbDias;  // " Días Permitidos", Monday first
   QPlainTextEdit* mmObservaciones;
-  QLineEdit* edPorCienFalta;  // "% Falta "
-  QCheckBox* chkPagaEmpresa;
-  QLineEdit* edPorCienEmpresa;  // "% "
-  QLineEdit* edPorCienIMSS;     // "% a pagar por el IMSS "
-  QLineEdit* edCertificadoIMSS;
+  velora::attendance::PanelDatosNomina* pnlDatosNomina;  // "DatosNOI"
 
   // Loads and shows one type by its key (kind 0), description (1) or short
   // description (2); a load while another runs is ignored. A type not found

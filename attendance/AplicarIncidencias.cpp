@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "attendance/DatosNomina.h"
 #include "attendance/DayMinutes.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
@@ -83,16 +83,6 @@ QLabel* etiqueta(QWidget* parent, const char* name) {
   l->setObjectName(QString::fromLatin1(name));
   l->setMinimumWidth(60);
   return l;
-}
-
-QLineEdit* porcentaje(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(QStringLiteral("0"), parent);
-  e->setObjectName(QString::fromLatin1(name));
-  // At most four decimals: the column keeps no more, and nothing is rounded.
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?\\d{0,8}([.,]\\d{0,4})?")), e));
-  e->setAlignment(Qt::AlignRight);
-  e->setMaximumWidth(110);
-  return e;
 }
 
 QStringList campos(const velora::employees::Filas& f) { return f.campos; }
@@ -258,27 +248,8 @@ TfraAplicarIncidencias::TfraAplicarIncidencias(QWidget* parent) : QWidget(parent
   mmObservaciones = new QPlainTextEdit(pcDatos);
   mmObservaciones->setObjectName(QStringLiteral("mmObservaciones"));
   pcDatos->addTab(mmObservaciones, QStringLiteral("Observaciones"));
-  auto* noi = new QWidget(pcDatos);
-  noi->setObjectName(QStringLiteral("DatosNOI"));
-  edPorCienFalta = porcentaje(noi, "edPorCienFalta");
-  chkPagaEmpresa = new QCheckBox(QStringLiteral("Paga Empresa"), noi);
-  chkPagaEmpresa->setObjectName(QStringLiteral("chkPagaEmpresa"));
-  edPorCienEmpresa = porcentaje(noi, "edPorCienEmpresa");
-  edPorCienIMSS = porcentaje(noi, "edPorCienIMSS");
-  edCertificadoIMSS = new QLineEdit(noi);
-  edCertificadoIMSS->setObjectName(QStringLiteral("edCertificadoIMSS"));
-  edCertificadoIMSS->setMaxLength(60);
-  auto* ln = new QFormLayout(noi);
-  ln->addRow(QStringLiteral("% Falta "), edPorCienFalta);
-  auto* empresa = new QHBoxLayout;
-  empresa->addWidget(chkPagaEmpresa);
-  empresa->addWidget(new QLabel(QStringLiteral("% "), noi));
-  empresa->addWidget(edPorCienEmpresa);
-  empresa->addStretch(1);
-  ln->addRow(empresa);
-  ln->addRow(QStringLiteral("% a pagar por el IMSS "), edPorCienIMSS);
-  ln->addRow(QStringLiteral("Certificado IMSS "), edCertificadoIMSS);
-  pcDatos->addTab(noi, QStringLiteral("DatosNOI"));
+  pnlDatosNomina = new velora::attendance::PanelDatosNomina(pcDatos);
+  pcDatos->addTab(pnlDatosNomina, QStringLiteral("DatosNOI"));
   pcDatos->setMaximumHeight(200);  // the pages below keep the room
 
   auto* la = new QHBoxLayout;
@@ -648,15 +619,10 @@ void TfraAplicarIncidencias::btnRefrescarEmpleadosClick() {
 }
 
 velora::attendance::ValoresIncidencia TfraAplicarIncidencias::valores() const {
-  using velora::attendance::Fijo4;
   velora::attendance::ValoresIncidencia v;
   v.LoginAplico = LoginUsuario;
   v.Observaciones = mmObservaciones->toPlainText();
-  v.PorCienFalta = Fijo4::deTexto(edPorCienFalta->text()).value_or(Fijo4{});
-  v.PagaEmpresa = Fijo4::entero(chkPagaEmpresa->isChecked() ? 1 : 0);
-  v.PorCienEmpresa = Fijo4::deTexto(edPorCienEmpresa->text()).value_or(Fijo4{});
-  v.PorCienIMSS = Fijo4::deTexto(edPorCienIMSS->text()).value_or(Fijo4{});
-  v.CertificadoIMSS = edCertificadoIMSS->text();
+  pnlDatosNomina->llena(v);
   return v;
 }
 

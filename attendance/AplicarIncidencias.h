@@ -23,6 +23,9 @@ class QLineEdit;
 namespace velora::grid {
 class Grid;
 }
+namespace velora::attendance {
+class PanelDatosNomina;
+}
 namespace velora::ui {
 class ColorPanel;
 class DateEdit;
@@ -77,11 +80,7 @@ class TfraAplicarIncidencias : public QWidget,
   QLabel* lblMaxConsecutivos;
   QListWidget* clbDias;
   QPlainTextEdit* mmObservaciones;
-  QLineEdit* edPorCienFalta;
-  QCheckBox* chkPagaEmpresa;
-  QLineEdit* edPorCienEmpresa;
-  QLineEdit* edPorCienIMSS;
-  QLineEdit* edCertificadoIMSS;
+  velora::attendance::PanelDatosNomina* pnlDatosNomina;  // "DatosNOI"
 
   // The pages: "Por Empleado", "Por Bloque de Empleados", "Incidencias",
   // "Resultados".

@@ -144,33 +144,4 @@ struct ListasIncidencias {
 };
 ListasIncidencias LeeListasIncidencias(QSqlDatabase db);
 
-// A percentage or a share with four decimals, kept as a whole number of
-// ten-thousandths so that what the user typed is what is stored.
-struct Diezmilesimos {
-  qint64 valor = 0;
-  bool operator==(const Diezmilesimos&) const = default;
-};
-// "12.3456", "12.5", "-3", ".5"; nothing for other text or more than four
-// decimals.
-std::optional<Diezmilesimos> DiezmilesimosDeTexto(const QString& texto);
-QString TextoDeDiezmilesimos(Diezmilesimos d);  // "12.3456", "12", "-0.5"
-
-// An incidence applied to one slot of one employee-day by a user's window.
-struct IncidenciaAplicada {
-  QString Incidencia;  // "A", "B" or "C"
-  int ClaveIncidencia = 0;
-  int ClaveEmpleado = 0;
-  QDateTime FechaIncidencia;  // 00:00 of the day
-  QString LoginAplico;
-  QDateTime FechaAplico;
-  Diezmilesimos PorCienFalta, PagaEmpresa, PorCienEmpresa, PorCienIMSS;
-  QString CertificadoIMSS;
-  QString Observaciones;
-};
-// Replaces the slot's incidence of the day (whatever it holds) by this one,
-// in one transaction.
-bool EscribeIncidencia(QSqlDatabase db, const IncidenciaAplicada& incidencia, QString* error);
-// Removes the slot's incidence of the day; a slot already empty is no error.
-bool SuprimeIncidencia(QSqlDatabase db, int claveEmpleado, const QDate& dia, const QString& slot, QString* error);
-
 }  // namespace velora::attendance

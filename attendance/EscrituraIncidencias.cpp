@@ -34,6 +34,22 @@ std::vector<std::pair<QString, QVariant>> diaYSlot(int empleado, const QDate& di
           {QStringLiteral(":Incidencia"), slot}};
 }
 
+// Deletes the slot's rows of the day, or only those of one key; the number
+// deleted.
+int borraDelSlot(QSqlDatabase db, int empleado, const QDate& dia, const QString& slot, std::optional<int> clave) {
+  auto valores = diaYSlot(empleado, dia, slot);
+  QString sql = QStringLiteral(
+      "DELETE FROM Incidencias WHERE ClaveEmpleado = :ClaveEmpleado AND FechaIncidencia >= :Desde "
+      "AND FechaIncidencia < :Hasta AND Incidencia = :Incidencia");
+  if (clave) {
+    sql += QStringLiteral(" AND ClaveIncidencia = :ClaveIncidencia");
+    valores.push_back({QStringLiteral(":ClaveIncidencia"), *clave});
+  }
+  QSqlQuery q(db);
+  ejecuta(q, sql, valores);
+  return q.numRowsAffected();
+}
+
 // The percentages reach the column as decimal text, converted by the server.
 const char* const kDecimal = "CAST(CAST(%1 AS VARCHAR(24)) AS DECIMAL(12,4))";
 
@@ -62,19 +78,16 @@ QString Fijo4::texto() const {
 IncidenceSlotWriter::IncidenceSlotWriter(QSqlDatabase db, QString contexto)
     : db_(std::move(db)), contexto_(std::move(contexto)) {}
 
+IncidenceSlotWriter::IncidenceSlotWriter(QSqlDatabase db, QString contexto, QString textoError)
+    : db_(std::move(db)), contexto_(std::move(contexto)), textoError_(std::move(textoError)) {}
+
 ResultadoEscritura IncidenceSlotWriter::apply(int empleado, const QDate& dia, const QString& slot, int clave,
                                               const ValoresIncidencia& v, const VerificaDia& check) {
   ResultadoEscritura r;
   try {
     ScopedTransaction tx(db_);
     if (!tx.started()) throw FallaSql{textoError(db_.lastError())};
-    {
-      QSqlQuery q(db_);
-      ejecuta(q,
-              QStringLiteral("DELETE FROM Incidencias WHERE ClaveEmpleado = :ClaveEmpleado AND FechaIncidencia >= :Desde "
-                             "AND FechaIncidencia < :Hasta AND Incidencia = :Incidencia"),
-              diaYSlot(empleado, dia, slot));
-    }
+    borraDelSlot(db_, empleado, dia, slot, std::nullopt);
     if (check) {
       r.regla = check(FechaSinZona(dia, {0, 0}));
       if (!r.regla.Valida) {
@@ -117,7 +130,7 @@ ResultadoEscritura IncidenceSlotWriter::apply(int empleado, const QDate& dia, co
     r.estado = ResultadoEscritura::Escrita;
     return r;
   } catch (const FallaSql& e) {
-    RegistraError(contexto_, QStringLiteral("Error al actualizar las Incidencias en la DB"), e.texto);
+    RegistraError(contexto_, textoError_.value_or(QStringLiteral("Error al actualizar las Incidencias en la DB")), e.texto);
     r.estado = ResultadoEscritura::Error;
     r.error = e.texto;
     return r;
@@ -125,22 +138,22 @@ ResultadoEscritura IncidenceSlotWriter::apply(int empleado, const QDate& dia, co
 }
 
 int IncidenceSlotWriter::remove(int empleado, const QDate& dia, const QString& slot, int clave) {
+  return borra(empleado, dia, slot, clave);
+}
+
+int IncidenceSlotWriter::removeSlot(int empleado, const QDate& dia, const QString& slot) {
+  return borra(empleado, dia, slot, std::nullopt);
+}
+
+int IncidenceSlotWriter::borra(int empleado, const QDate& dia, const QString& slot, std::optional<int> clave) {
   try {
     ScopedTransaction tx(db_);
     if (!tx.started()) throw FallaSql{textoError(db_.lastError())};
-    auto valores = diaYSlot(empleado, dia, slot);
-    valores.push_back({QStringLiteral(":ClaveIncidencia"), clave});
-    QSqlQuery q(db_);
-    ejecuta(q,
-            QStringLiteral("DELETE FROM Incidencias WHERE ClaveEmpleado = :ClaveEmpleado AND FechaIncidencia >= :Desde "
-                           "AND FechaIncidencia < :Hasta AND Incidencia = :Incidencia AND ClaveIncidencia = "
-                           ":ClaveIncidencia"),
-            valores);
-    const int n = q.numRowsAffected();
+    const int n = borraDelSlot(db_, empleado, dia, slot, clave);
     if (!tx.commit()) throw FallaSql{textoError(db_.lastError())};
     return n;
   } catch (const FallaSql& e) {
-    RegistraError(contexto_, QStringLiteral("Error al actualizar Incidencias en la DB"), e.texto);
+    RegistraError(contexto_, textoError_.value_or(QStringLiteral("Error al actualizar Incidencias en la DB")), e.texto);
     return -1;
   }
 }

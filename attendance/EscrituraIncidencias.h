@@ -66,6 +66,9 @@ class IncidenceSlotWriter {
  public:
   // `contexto` names the writer in its log lines ("Aplicar Incidencias").
   explicit IncidenceSlotWriter(QSqlDatabase db, QString contexto = QStringLiteral("Aplicar Incidencias"));
+  // A window with a log text of its own: every failure is logged under
+  // `contexto` and `textoError`.
+  IncidenceSlotWriter(QSqlDatabase db, QString contexto, QString textoError);
 
   // In one transaction: deletes the slot's row of that employee and day
   // (whatever incidence it holds), runs `check` (when given), and on a valid
@@ -80,10 +83,16 @@ class IncidenceSlotWriter {
   // the number deleted, or -1 after logging the failure
   // ("|Error al actualizar Incidencias en la DB|Error: |").
   int remove(int empleado, const QDate& dia, const QString& slot, int clave);
+  // Empties the slot of that employee and day whatever incidence it holds;
+  // otherwise as remove. An empty slot deletes nothing and is no error.
+  int removeSlot(int empleado, const QDate& dia, const QString& slot);
 
  private:
+  int borra(int empleado, const QDate& dia, const QString& slot, std::optional<int> clave);
+
   QSqlDatabase db_;
   QString contexto_;
+  std::optional<QString> textoError_;
 };
 
 }  // namespace velora::attendance

@@ -83,10 +83,11 @@ function(velora_add_gtest target)
   endif()
 endfunction()
 
-# velora_add_fuzz(<target> SOURCES ... [LIBS ...] CORPUS <folder> LABEL <label> [RUNS <n>] [MAX_LEN <n>])
+# velora_add_fuzz(<target> SOURCES ... [LIBS ...] CORPUS <folder>... LABEL <label> [RUNS <n>] [MAX_LEN <n>])
 #   A libFuzzer target for a parser of bytes from a terminal or a file, built
 #   with VELORA_BUILD_FUZZ (clang), and a test that replays its seed corpus
-#   (checked in under CORPUS) and then runs it for RUNS more inputs (20000).
+#   (checked in under CORPUS: the seeds, and kept findings) and then runs it
+#   for RUNS more inputs (20000).
 #   The calling folder is on its include path.
 #   New inputs land in the build folder, never in the sources. By hand:
 #     build/fuzz/bin/<target> -max_total_time=600 build/fuzz/fuzz-corpus/<target> <CORPUS>
@@ -94,7 +95,7 @@ function(velora_add_fuzz target)
   if(NOT VELORA_BUILD_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "CORPUS;LABEL;RUNS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "LABEL;RUNS;MAX_LEN" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(NOT F_RUNS)
     set(F_RUNS 20000)
   endif()

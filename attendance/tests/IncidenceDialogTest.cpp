@@ -10,6 +10,7 @@
 
 #include "attendance/AplicaIncidencia.h"
 #include "attendance/AttendanceData.h"
+#include "attendance/DatosNomina.h"
 #include "attendance/ChecadasPorEmpleado.h"
 #include "attendance/Openers.h"
 #include "core/LoginState.h"
@@ -30,24 +31,6 @@ using velora::testing::EmployeesWorld;
 
 const QDate kLunes(2024, 5, 20);
 const QDate kMiercoles = kLunes.addDays(2);
-
-TEST(IncidenceShares, FourDecimalsAsTypedBothWays) {
-  const struct {
-    const char* texto;
-    std::optional<qint64> valor;
-    const char* vuelta;
-  } cases[] = {{"12.3456", 123456, "12.3456"}, {" 12.5 ", 125000, "12.5"}, {"-3", -30000, "-3"},
-               {".5", 5000, "0.5"},           {"0", 0, "0"},               {"100.0001", 1000001, "100.0001"},
-               {"12.34567", {}, ""},          {"1,5", {}, ""},             {"", {}, ""},
-               {"-", {}, ""},                 {"123456789", {}, ""}};
-  for (const auto& c : cases) {
-    const auto d = att::DiezmilesimosDeTexto(QString::fromLatin1(c.texto));
-    ASSERT_EQ(d.has_value(), c.valor.has_value()) << c.texto;
-    if (!d) continue;
-    EXPECT_EQ(d->valor, *c.valor) << c.texto;
-    EXPECT_EQ(att::TextoDeDiezmilesimos(*d), QString::fromLatin1(c.vuelta));
-  }
-}
 
 // The review's line as the dialog writes it.
 class Linea : public QWidget, public att::IncidenceLineOpener {
@@ -103,9 +86,9 @@ TEST_F(IncidenceDialog, TheSlotsIncidenceIsShownAndAnotherReplacesIt) {
   EXPECT_EQ(d->lblMaxMensual->text(), "2");
   EXPECT_EQ(d->pnlDescripcionCorta->color(), QColor(Qt::red));
   EXPECT_EQ(d->pnlDescripcionCorta->fontColor(), QColor(Qt::white));
-  d->edPorCienFalta->setText("12.3456");
-  d->chkPagaEmpresa->setChecked(true);
-  d->edCertificadoIMSS->setText("CERT-1");
+  d->pnlDatosNomina->edPorCienFalta->setText("12.3456");
+  d->pnlDatosNomina->chkPagaEmpresa->setChecked(true);
+  d->pnlDatosNomina->edCertificadoIMSS->setText("CERT-1");
   d->mmObservaciones->setPlainText("Cita médica");
   d->btnAplicar->click();
   EXPECT_EQ(d->result(), QDialog::Accepted);

@@ -202,6 +202,14 @@ TEST(IncidenceSlots, WritesEveryColumnExactlyAndReplacesTheSlotsRow) {
   EXPECT_EQ(writer.remove(1, dia, "B", 10), 0);
   EXPECT_EQ(writer.remove(1, dia, "B", 11), 1);
   EXPECT_EQ(readIncidencias(db, 1).size(), 1u);
+  // Emptying a slot takes whatever key it holds, on that day and slot only;
+  // an empty slot is no error.
+  f.incidence(1, at(dia.addDays(1), 0, 0), "A", 11);
+  EXPECT_EQ(writer.removeSlot(1, dia, "B"), 0);
+  EXPECT_EQ(writer.removeSlot(1, dia, "A"), 1);
+  const auto left = readIncidencias(db, 1);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].FechaIncidencia, at(dia.addDays(1), 0, 0));
 }
 
 TEST(IncidenceSlots, TheCheckRunsWithoutTheReplacedRowAndARefusalKeepsIt) {
@@ -251,6 +259,11 @@ TEST(IncidenceSlots, AFailedInsertKeepsTheOldRowAndIsLogged) {
   env.failNextWrite("Incidencias");
   EXPECT_EQ(writer.remove(1, dia, "A", 11), -1);
   EXPECT_EQ(readIncidencias(db, 1).size(), 1u);
+  // A window with texts of its own logs its failures under them.
+  IncidenceSlotWriter propio(db, "Incidencias", "Error al actualizar el Horario en la DB");
+  env.failNextWrite("Incidencias");
+  EXPECT_EQ(propio.removeSlot(1, dia, "A"), -1);
+  EXPECT_TRUE(LogText(env).contains("2024/03/06 10:30:00|Incidencias|Error al actualizar el Horario en la DB|Error: |"));
 }
 
 TEST(IncidenceSlots, PercentagesAreReadAsFixedPointText) {
@@ -264,7 +277,11 @@ TEST(IncidenceSlots, PercentagesAreReadAsFixedPointText) {
                                          {"-3,5", -35000},
                                          {"", 0},
                                          {".5", 5000},
+                                         {"100.0001", 1000001},
+                                         {"+2", 20000},
                                          {"1.23456", std::nullopt},
+                                         {"-", std::nullopt},
+                                         {"1.2.3", std::nullopt},
                                          {"abc", std::nullopt},
                                          {"123456789", std::nullopt},
                                          {".", std::nullopt}}) {

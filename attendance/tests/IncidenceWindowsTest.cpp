@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "attendance/AplicarIncidencias.h"
+#include "attendance/DatosNomina.h"
 #include "attendance/CatalogoIncidencias.h"
 #include "attendance/ReglasIncidencia.h"
 #include "core/LoginState.h"
@@ -224,8 +225,8 @@ TEST_F(ApplyIncidences, ARangeWritesEachDayItsLimitsAllowAndReportsTheRest) {
   TfraAplicarIncidencias win;
   prepara(win, 10, 1, QDate(2024, 3, 4), QDate(2024, 3, 8));
   win.cbIncidencia->setCurrentIndex(1);
-  win.edPorCienFalta->setText("33.3333");
-  win.chkPagaEmpresa->setChecked(true);
+  win.pnlDatosNomina->edPorCienFalta->setText("33.3333");
+  win.pnlDatosNomina->chkPagaEmpresa->setChecked(true);
   win.mmObservaciones->setPlainText("Permiso");
   QTest::mouseClick(win.btnAplicar, Qt::LeftButton);
   const auto rows = velora::testing::readIncidencias(w.db(), 1);

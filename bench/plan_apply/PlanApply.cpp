@@ -15,6 +15,7 @@
 
 #include "attendance/ScheduleData.h"
 #include "attendance/ScheduleRules.h"
+#include "bench/BenchArgs.h"
 #include "bench/BenchLogin.h"
 #include "core/MainVelora.h"
 
@@ -127,23 +128,10 @@ void BareInserts(benchmark::State& state, int years) {
   }
 }
 
-// Takes --years N out of the arguments.
-int yearsFrom(int& argc, char** argv) {
-  int years = 10;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--years") != 0 || i + 1 >= argc) continue;
-    years = std::max(1, std::atoi(argv[i + 1]));
-    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-    argc -= 2;
-    break;
-  }
-  return years;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int years = yearsFrom(argc, argv);
+  const int years = velora::bench::takeIntOption(argc, argv, "--years", 10);
   const std::string n = "/years:" + std::to_string(years);
   const auto reg = [](const std::string& name, void (*fn)(benchmark::State&, int), int y, int iterations) {
     benchmark::RegisterBenchmark(name.c_str(), fn, y)

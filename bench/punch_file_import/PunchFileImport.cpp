@@ -17,6 +17,7 @@
 
 #include "attendance/PunchEngine.h"
 #include "attendance/RegistroManual.h"
+#include "bench/BenchArgs.h"
 #include "bench/BenchLogin.h"
 #include "core/MainVelora.h"
 #include "testing/attendance/AttendanceFixture.h"
@@ -110,23 +111,11 @@ void Engine(benchmark::State& state) {
   if (registradas(db) != int(gChecadas.size())) state.SkipWithError("the engine did not store every punch");
 }
 
-// Takes "--name N" out of the arguments.
-int opcion(int& argc, char** argv, const char* nombre, int porOmision) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], nombre) != 0) continue;
-    const int valor = std::max(1, std::atoi(argv[i + 1]));
-    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-    argc -= 2;
-    return valor;
-  }
-  return porOmision;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  gEmpleados = opcion(argc, argv, "--employees", 500);
-  gDias = opcion(argc, argv, "--days", 10);
+  gEmpleados = velora::bench::takeIntOption(argc, argv, "--employees", 500);
+  gDias = velora::bench::takeIntOption(argc, argv, "--days", 10);
   const auto reg = [](const char* name, void (*fn)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, fn)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
   };

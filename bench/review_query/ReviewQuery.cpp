@@ -19,6 +19,7 @@
 
 #include "attendance/ControlAsistencia.h"
 #include "attendance/ScheduleData.h"
+#include "bench/BenchArgs.h"
 #include "bench/BenchLogin.h"
 #include "core/MainVelora.h"
 #include "platform/grid/Grid.h"
@@ -134,22 +135,11 @@ void BareSelect(benchmark::State& state) {
   state.counters["peakKiB"] = double(picoKiB());
 }
 
-int opcion(int& argc, char** argv, const char* nombre, int porOmision) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], nombre) != 0) continue;
-    const int valor = std::max(1, std::atoi(argv[i + 1]));
-    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-    argc -= 2;
-    return valor;
-  }
-  return porOmision;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  gEmpleados = opcion(argc, argv, "--employees", 500);
-  gDias = opcion(argc, argv, "--days", 31);
+  gEmpleados = velora::bench::takeIntOption(argc, argv, "--employees", 500);
+  gDias = velora::bench::takeIntOption(argc, argv, "--days", 31);
   const auto reg = [](const char* name, void (*fn)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, fn)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
   };

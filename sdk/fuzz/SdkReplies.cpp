@@ -96,7 +96,8 @@ int setBufferLength(void*, int) { return 1; }
 int setMode(void*, int, int) { return 1; }
 
 const tarkoem::ProtocolApi kScripted{open, openModem, close, exchange, readData, lastError, connectStatus,
-                                     setOperate, setBufferLength, setMode, readChunked, nullptr};
+                                     setOperate, setBufferLength, setMode, readChunked, nullptr, nullptr,
+                                     nullptr, nullptr};
 
 template <std::size_t N> struct Text {
     std::vector<char> b = std::vector<char>(N, 'x');
