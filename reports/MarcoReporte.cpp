@@ -78,6 +78,10 @@ TfraReporte::TfraReporte(DatosVentana datos, QWidget* parent)
   gcAsistencia = new velora::grid::Grid(this);
   gcAsistencia->setObjectName(QStringLiteral("gcAsistencia"));
   gcAsistencia->setMoveButtons(true);
+  gcAsistencia->setColumnChooser(true);
+  gcAsistencia->setRowIndicator(true);
+  gcAsistencia->setUserRowResize(true);
+  gcAsistencia->setUserGrouping(true);
   gcAsistencia->tableView()->horizontalHeader()->setFixedHeight(38);
   dataSet_ = std::make_unique<ModeloDataSet>(QStringLiteral("frxDBDataset"), gcAsistencia->model());
 

@@ -95,6 +95,7 @@ TfraReporteAsistencia::TfraReporteAsistencia(QWidget* parent)
   iTipoDia_ = i("TipoDia"), iRegistros_ = i("Registros");
   gcAsistencia->setColumns(columnas());
   // The column filters, without sorting by a header click.
+  gcAsistencia->setUserFilter(true);
   for (const char* campo : {"ObservacionesA", "ObservacionesB", "ObservacionesC"})
     gcAsistencia->model().setEditable(QLatin1String(campo), true);
 

@@ -52,8 +52,9 @@ void empleado(ColumnasGrid& c, bool agrupa) {
   if (agrupa) e.groupIndex = 0;
 }
 // A group total of whole minutes under a duration column.
-void totalBajo(grid::GridColumn& columna, [[maybe_unused]] const char* campo) {
+void totalBajo(grid::GridColumn& columna, const char* campo) {
   columna.groupSum = true;
+  columna.sumField = QLatin1String(campo);
   columna.sumText = [](const QVariant& v) { return TextoDuracion(v); };
 }
 void minutosExtra(ColumnasGrid& c) {

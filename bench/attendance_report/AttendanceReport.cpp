@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "attendance/ScheduleData.h"
+#include "bench/BenchArgs.h"
 #include "bench/BenchLogin.h"
 #include "core/MainVelora.h"
 #include "platform/grid/Grid.h"
@@ -183,17 +184,6 @@ void Bare(benchmark::State& state, const QString& sql) {
   state.counters["peakKiB"] = double(picoKiB());
 }
 
-int opcion(int& argc, char** argv, const char* nombre, int porOmision) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], nombre) != 0) continue;
-    const int valor = std::max(0, std::atoi(argv[i + 1]));
-    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-    argc -= 2;
-    return valor;
-  }
-  return porOmision;
-}
-
 bool bandera(int& argc, char** argv, const char* nombre) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], nombre) != 0) continue;
@@ -207,9 +197,9 @@ bool bandera(int& argc, char** argv, const char* nombre) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gEmpleados = std::max(1, opcion(argc, argv, "--employees", 500));
-  gDias = std::max(1, opcion(argc, argv, "--days", 31));
-  gHistoria = opcion(argc, argv, "--history-days", 365);
+  gEmpleados = velora::bench::takeIntOption(argc, argv, "--employees", 500);
+  gDias = velora::bench::takeIntOption(argc, argv, "--days", 31);
+  gHistoria = velora::bench::takeIntOption(argc, argv, "--history-days", 365);
   gLiteral = bandera(argc, argv, "--literal");
   gFotos = bandera(argc, argv, "--photos");
   const auto reg = [](const char* name, auto fn) {

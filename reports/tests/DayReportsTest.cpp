@@ -7,6 +7,7 @@
 
 #include "attendance/Registro.h"
 #include "core/MainVelora.h"
+#include "platform/Textos.h"
 #include "platform/grid/Grid.h"
 #include "platform/report/Report.h"
 #include "reports/ReportesPorDia.h"
@@ -122,6 +123,22 @@ TEST_F(DayReports, WorkedTimeMeasuresTheSpanBetweenEntryAndExit) {
   EXPECT_EQ(m.value(viernes, "MinutosEntreChecadas").toInt(), 1510);
   EXPECT_EQ(celda(win, 0, "TiempoTrabajado"), "09:07");
   EXPECT_EQ(celda(win, 0, "TiempoEntreChecadas"), "09:07");
+  // The employee's totals: the engine's minutes under "Tiempo Trabajado",
+  // the minutes between punches under "Tiempo Entre Checadas".
+  const velora::grid::Grid& g = *win.gcAsistencia;
+  int pie = -1;
+  for (int r = 0; r < g.viewRowCount() && pie < 0; ++r)
+    if (g.viewRowKind(r) == velora::grid::Grid::RowKind::GroupFooter) pie = r;
+  ASSERT_GE(pie, 0);
+  int trabajados = 0, entre = 0;
+  for (int r = 0; r < m.count(); ++r)
+    if (m.value(r, "ClaveEmpleado").toInt() == 1) {
+      trabajados += m.value(r, "MinutosTrabajados").toInt();
+      entre += m.value(r, "MinutosEntreChecadas").toInt();
+    }
+  EXPECT_EQ(g.viewText(pie, g.columnIndex("TiempoTrabajado")), MinutosAHoras(trabajados));
+  EXPECT_EQ(g.viewText(pie, g.columnIndex("TiempoEntreChecadas")), MinutosAHoras(entre));
+  EXPECT_NE(trabajados, entre);
 }
 
 TEST_F(DayReports, IncompleteDaysPickTheMissingPunchChosenAtTheNextRefresh) {
@@ -147,6 +164,21 @@ TEST_F(DayReports, IncompleteDaysPickTheMissingPunchChosenAtTheNextRefresh) {
   ASSERT_TRUE(paginas) << error.toStdString();
   const QString texto = velora::testing::report::pageTexts(*paginas).join("\n");
   EXPECT_TRUE(texto.contains(QString::fromUtf8("23/05/2024|2|José Peña Núñez|08:00|17:00|14:00"))) << texto.toStdString();
+  // Grouped by the user, each employee's totals show under the overtime
+  // columns.
+  f.exec("UPDATE Asistencia SET TiempoExtra = 50, TiempoExtraAutorizado = 20 WHERE ClaveEmpleado = 2");
+  win.cbTipo->setCurrentIndex(3);
+  win.btnRefresh->click();
+  velora::grid::Grid& g = *win.gcAsistencia;
+  EXPECT_FALSE(g.isGrouped());
+  g.groupBy(g.columnIndex("Nombre"));
+  ASSERT_TRUE(g.isGrouped());
+  int pie = -1;
+  for (int r = 0; r < g.viewRowCount(); ++r)
+    if (g.viewRowKind(r) == velora::grid::Grid::RowKind::GroupFooter) pie = r;
+  ASSERT_GE(pie, 0);
+  EXPECT_EQ(g.viewText(pie, g.columnIndex("TiempoExtra")), "00:50");
+  EXPECT_EQ(g.viewText(pie, g.columnIndex("TiempoExtraAutorizado")), "00:20");
 }
 
 }  // namespace

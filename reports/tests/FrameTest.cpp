@@ -220,6 +220,9 @@ TEST_F(Frame, EachPrintItemWorksOnItsWindowsKeyAndEachExportOnItsTitle) {
     for (int k : {-4, -5, -6, -7, -8, -13, -14, -29})
       w.exec(QStringLiteral("INSERT INTO Reportes (ClaveReporte, Reporte) VALUES (%1, 'x')").arg(k));
     std::unique_ptr<velora::reports::TfraReporte> win(v.crea());
+    // Column filters in the attendance report alone; no header sorting.
+    EXPECT_EQ(win->gcAsistencia->userFilter(), v.opcion == 10);
+    EXPECT_FALSE(win->gcAsistencia->userSort());
     // "Original" of each layout removes that layout's key alone.
     QList<int> quedan = guardados();
     const QList<QAction*> originales = win->PopupMenuImprimir->findChildren<QAction*>();
