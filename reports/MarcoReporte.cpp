@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "attendance/AttendanceData.h"
+#include "attendance/FiltrosDeVentana.h"
 #include "attendance/ScheduleData.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
@@ -25,7 +26,6 @@
 #include "employees/Credencial.h"
 #include "platform/Bitacora.h"
 #include "platform/Clock.h"
-#include "platform/DialogRegistry.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Textos.h"
 #include "platform/grid/Exporta.h"
@@ -37,8 +37,6 @@
 #include "reports/ModeloDataSet.h"
 
 namespace velora::reports {
-
-using velora::ui::Via;
 
 TfraReporte::TfraReporte(DatosVentana datos, QWidget* parent)
     : QWidget(parent), datos_(std::move(datos)), tienda_(velora::employees::TiendaDeReportes()) {
@@ -247,29 +245,17 @@ void TfraReporte::refresca() {
 void TfraReporte::btnRefreshClick() { refresca(); }
 
 void TfraReporte::btnFiltrarPorEmpleadoClick() {
-  filtro.AntesDelBuscador();
-  velora::ui::openHandOffDialog(QStringLiteral("TfrmFiltrarPorEmpleado"), {datos_.opcion, Via::Frame, this});
+  velora::attendance::AbreBuscadorDeEmpleado(this, datos_.opcion, filtro);
   refresca();
 }
 
 void TfraReporte::btnFiltrarUbicacionClick() {
-  filtro.fClaveEmpleado = 0;
-  const velora::employees::EmployeeFilter actual = filtro;
-  velora::ui::HandOffRequest pedido{datos_.opcion, Via::Frame, this};
-  pedido.prefill = [actual](QDialog& d) {
-    if (auto* f = dynamic_cast<velora::employees::EmployeeFilterDialog*>(&d)) f->Prellena(actual);
-  };
-  velora::ui::openHandOffDialog(QStringLiteral("TfrmFiltrarEmpleados"), pedido);
+  velora::attendance::AbreFiltroDeEmpleados(this, datos_.opcion, filtro);
   refresca();
 }
 
 void TfraReporte::btnFiltarPeriodosClick() {
-  velora::ui::HandOffRequest pedido{datos_.opcion, Via::Frame, this, btnFiltarPeriodos};
-  const QDateTime inicio(dtFechaINI->date(), QTime(0, 0));
-  pedido.prefill = [inicio](QDialog& d) {
-    if (auto* p = dynamic_cast<velora::ui::PeriodPickerDialog*>(&d)) p->Prepara(0, velora::now().date().year(), inicio);
-  };
-  velora::ui::openHandOffDialog(QStringLiteral("TfrmFiltrarPorPeriodo"), pedido);
+  velora::attendance::AbreSelectorDePeriodo(this, datos_.opcion, btnFiltarPeriodos, dtFechaINI->date());
   refresca();
 }
 
