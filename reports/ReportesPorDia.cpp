@@ -150,9 +150,6 @@ std::vector<grid::GridColumn> columnasDiasIncompletos() {
   return std::move(c.columnas);
 }
 
-const std::initializer_list<std::initializer_list<const char*>> kMenu = {
-    {"mnuImprimir", "mnuDisenarReporte", "mnuReporteOriginal", "mnuArchivo"}};
-
 }  // namespace
 
 TfraReportePorDia::TfraReportePorDia(PorDia reporte, DatosVentana datos, int clave, const QString& layout,
@@ -165,6 +162,11 @@ TfraReportePorDia::TfraReportePorDia(PorDia reporte, DatosVentana datos, int cla
                            int(campos.indexOf(QStringLiteral("Status") + QLatin1String(p))));
   gcAsistencia->setColumns(std::move(columnas));
   frxReport = AgregaReporte({}, clave, layout);
+}
+
+void TfraReportePorDia::Abre() {
+  FormCreate();
+  NombraMenu(*PopupMenuImprimir, {{"mnuImprimir", "mnuDisenarReporte", "mnuReporteOriginal", "mnuArchivo"}});
 }
 
 QString TfraReportePorDia::Cabeza() const { return CabezaPorDia(reporte_, TipoIncompleto()); }
@@ -189,8 +191,7 @@ TfraReportePuntualidad::TfraReportePuntualidad(QWidget* parent)
                         -7, QStringLiteral(":/reports/ReportePuntualidad.vrl"), velora::reports::columnasPuntualidad(),
                         parent) {
   fraReportePuntualidad = this;
-  FormCreate();
-  velora::reports::NombraMenu(*PopupMenuImprimir, velora::reports::kMenu);
+  Abre();
 }
 
 TfraReporteTiempoExtra::TfraReporteTiempoExtra(QWidget* parent)
@@ -201,8 +202,7 @@ TfraReporteTiempoExtra::TfraReporteTiempoExtra(QWidget* parent)
                         -8, QStringLiteral(":/reports/ReporteTiempoExtra.vrl"), velora::reports::columnasTiempoExtra(),
                         parent) {
   fraReporteTiempoExtra = this;
-  FormCreate();
-  velora::reports::NombraMenu(*PopupMenuImprimir, velora::reports::kMenu);
+  Abre();
 }
 
 TfraReporteTiempoLaborado::TfraReporteTiempoLaborado(QWidget* parent)
@@ -213,8 +213,7 @@ TfraReporteTiempoLaborado::TfraReporteTiempoLaborado(QWidget* parent)
                         -14, QStringLiteral(":/reports/ReporteTiempoLaborado.vrl"),
                         velora::reports::columnasTiempoLaborado(), parent) {
   fraReporteTiempoLaborado = this;
-  FormCreate();
-  velora::reports::NombraMenu(*PopupMenuImprimir, velora::reports::kMenu);
+  Abre();
 }
 
 TfraReporteDiasIncompletos::TfraReporteDiasIncompletos(QWidget* parent)
@@ -234,8 +233,7 @@ TfraReporteDiasIncompletos::TfraReporteDiasIncompletos(QWidget* parent)
   etiqueta->setBuddy(cbTipo);
   barra->addWidget(etiqueta);
   barra->addWidget(cbTipo);
-  FormCreate();
-  velora::reports::NombraMenu(*PopupMenuImprimir, velora::reports::kMenu);
+  Abre();
 }
 
 int TfraReporteDiasIncompletos::TipoIncompleto() const { return cbTipo->currentIndex(); }

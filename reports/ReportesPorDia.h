@@ -22,6 +22,9 @@ class TfraReportePorDia : public TfraReporte {
   QString Cabeza() const override;
   QString Orden() const override;
   void CompletaFila(QVariantList& fila) override;
+  // The first read and the print items' names; the last step of each
+  // window's constructor.
+  void Abre();
   // The incomplete-day kind chosen (-1: none; the others have no list).
   virtual int TipoIncompleto() const { return -1; }
 

@@ -171,6 +171,10 @@ TEST_F(AttendanceReport, TheTimeCardsPrintAPagePerEmployeeWithThePunchRules) {
   EXPECT_TRUE(sinFoto[0].contains("mar 21 may|08:20|00:00|00:00|00:00|Falta")) << sinFoto[0].toStdString();
   EXPECT_TRUE(sinFoto[0].contains("mié 22 may")) << sinFoto[0].toStdString();
   EXPECT_TRUE(sinFoto[0].contains("Sin Plan"));
+  // Overtime before the shift allowed: the early punch itself.
+  f.exec("UPDATE Empleados SET TiempoExtraAntes = 1 WHERE ClaveEmpleado = 1");
+  win.btnRefresh->click();
+  EXPECT_TRUE(paginas(*win.frxTarjetaDeAsistenciaSinFoto).value(0).contains("lun 20 may|07:50|17:00"));
   // With photos, after a read without the option: the photo is read then.
   QString error;
   auto conFoto = win.frxTarjetaDeAsistenciaConFoto->prepare(&error);
