@@ -82,7 +82,7 @@ TfraReporte::TfraReporte(DatosVentana datos, QWidget* parent)
   gcAsistencia->setUserGrouping(true);
   gcAsistencia->tableView()->horizontalHeader()->setFixedHeight(38);
   // Captions wrap onto the header's two lines.
-  gcAsistencia->tableView()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter | Qt::TextWordWrap);
+  gcAsistencia->tableView()->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
   dataSet_ = std::make_unique<ModeloDataSet>(QStringLiteral("frxDBDataset"), gcAsistencia->model());
 
   btnExportaExcel = Boton(this, "btnExportaExcel", QStringLiteral("Exporta Excel"), QStyle::SP_FileDialogDetailedView,
