@@ -1,0 +1,103 @@
+#include "terminals/TerminalSession.h"
+
+#include <exception>
+#include <memory>
+
+#include "CTarkoEM.h"
+#include "platform/Bitacora.h"
+
+namespace velora::terminals {
+
+namespace {
+
+constexpr int kMaquina = 1;
+constexpr int kClaveRechazada = -6;
+
+QString textoDe(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+    return QStringLiteral("Error desconocido");
+  }
+}
+
+// A call of the closing steps that must not stop the ones after it.
+template <class F> void sinFallar(F f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+int ClaveComoNumero(const QString& texto) {
+  bool ok = false;
+  const qlonglong n = texto.trimmed().toLongLong(&ok);
+  return ok && n >= 0 && n <= 2147483647LL ? static_cast<int>(n) : 0;
+}
+
+Sesion::Sesion(EstiloSesion estilo, QObject* dueno, std::function<void(const QString&)> estado)
+    : estilo_(std::move(estilo)), dueno_(dueno), estado_(std::move(estado)) {}
+
+void Sesion::muestra(const QString& texto) const {
+  if (estado_) estado_(texto);
+}
+
+Resultado Sesion::ejecuta(int estacion, const QString& ip, int clave, const Obra& obra, const Lecturas& lecturas) {
+  struct Ocupada {
+    bool& b;
+    explicit Ocupada(bool& x) : b(x) { b = true; }
+    ~Ocupada() { b = false; }
+  } ocupada(ocupada_);
+  identidad_ = {};
+  codigo_ = 0;
+
+  std::unique_ptr<CTarkoEM> sdk;
+  bool conectada = false;
+  try {
+    sdk = CTarkoEM::create(dueno_);
+    if (clave > 0) sdk->SetCommPassword(clave);
+    conectada = sdk->Connect_Net(ip, kPuertoTerminal);
+    if (!conectada) {
+      int codigo = 0;
+      sdk->GetLastError(codigo);
+      codigo_ = codigo;
+      if (codigo == kClaveRechazada) {
+        muestra(QStringLiteral("Terminal protegida por password de seguridad"));
+        return Resultado::Protegida;
+      }
+      muestra(QStringLiteral("No se pudo establecer la conexión con la terminal Código de Error") +
+              estilo_.separadorCodigo + QString::number(codigo));
+      return Resultado::SinConexion;
+    }
+
+    const bool alConectar = estilo_.deshabilita == Deshabilita::AlConectar;
+    if (alConectar) sdk->EnableDevice(kMaquina, false);
+    sdk->GetProductCode(kMaquina, identidad_.modelo);
+    sdk->GetSerialNumber(kMaquina, identidad_.serie);
+    if (estilo_.sinModelo && identidad_.modelo.trimmed().isEmpty()) identidad_.modelo = QStringLiteral("SinModelo");
+    if (lecturas) lecturas(*sdk, identidad_);
+    if (!alConectar) sdk->EnableDevice(kMaquina, false);
+
+    const Trabajo t = obra ? obra(*sdk, identidad_) : Trabajo{};
+    if (estilo_.refresca == Refresca::Siempre || (estilo_.refresca == Refresca::SiEscribio && t.escribio))
+      sdk->RefreshData(kMaquina);
+    sdk->EnableDevice(kMaquina, true);
+    sdk->Disconnect();
+    return t.resultado;
+  } catch (...) {
+    Bitacora(MarcaDeTiempo() + '|' + estilo_.contexto + '|' + QString::number(estacion) + '|' + ip +
+             QStringLiteral("|Error: ") + textoDe(std::current_exception()));
+    if (conectada) {
+      sinFallar([&] { sdk->RefreshData(kMaquina); });
+      sinFallar([&] { sdk->EnableDevice(kMaquina, true); });
+      sinFallar([&] { sdk->Disconnect(); });
+    }
+    return Resultado::Error;
+  }
+}
+
+}  // namespace velora::terminals
