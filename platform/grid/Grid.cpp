@@ -451,6 +451,15 @@ class GridHeader : public QHeaderView {
     painter->restore();
   }
 
+  // With the arrows shown a caption keeps clear of them: cut to what fits
+  // between two arrows' widths, as it is centred or starts at the left.
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (!grid_.userFilter_) return;
+    const int room = sectionSize(logicalIndex) - 2 * (arrowRect(QRect(0, 0, 100, height())).width() + 6) - 8;
+    option->text = fontMetrics().elidedText(option->text, Qt::ElideRight, std::max(room, 0));
+  }
+
   void mousePressEvent(QMouseEvent* event) override {
     if (grid_.userFilter_ && event->button() == Qt::LeftButton) {
       const int column = logicalIndexAt(event->position().toPoint());
@@ -579,7 +588,10 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   });
   connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (viewRowKind(index.row()) == RowKind::Group) toggle(index.row());
-    else if (viewRowKind(index.row()) == RowKind::Data) emit recordDoubleClicked(sourceRow(index.row()));
+    else if (viewRowKind(index.row()) == RowKind::Data) {
+      emit recordDoubleClicked(sourceRow(index.row()));
+      emit cellDoubleClicked(sourceRow(index.row()), index.column());
+    }
   });
   updateCounter();
 }
