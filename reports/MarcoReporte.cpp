@@ -35,6 +35,7 @@
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/TopBar.h"
 #include "reports/ModeloDataSet.h"
+#include "reports/PiezasReporte.h"
 
 namespace velora::reports {
 
@@ -85,21 +86,17 @@ TfraReporte::TfraReporte(DatosVentana datos, QWidget* parent)
   gcAsistencia->tableView()->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
   dataSet_ = std::make_unique<ModeloDataSet>(QStringLiteral("frxDBDataset"), gcAsistencia->model());
 
-  btnExportaExcel = Boton(this, "btnExportaExcel", QStringLiteral("Exporta Excel"), QStyle::SP_FileDialogDetailedView,
-                          QStringLiteral("Exporta Excel"));
-  btnExportaXLM = Boton(this, "btnExportaXLM", QStringLiteral("Exporta XLM"), QStyle::SP_FileDialogContentsView,
-                        QStringLiteral("Exporta XLM"));
-  btnExportaTXT =
-      Boton(this, "btnExportaTXT", QStringLiteral("Exporta TXT"), QStyle::SP_FileIcon, QStringLiteral("Exporta TXT"));
-  btnExportaHTML = Boton(this, "btnExportaHTML", QStringLiteral("Exporta HTML"), QStyle::SP_DirLinkIcon,
-                         QStringLiteral("Exporta HTML"));
+  const BotonesExporta exporta = CreaBotonesExporta(this, *gcAsistencia, datos_.tituloExporta);
+  btnExportaExcel = exporta.btnExportaExcel;
+  btnExportaXLM = exporta.btnExportaXLM;
+  btnExportaTXT = exporta.btnExportaTXT;
+  btnExportaHTML = exporta.btnExportaHTML;
   btnImprimir = Boton(this, "btnImprimir", QStringLiteral("Imprimir"), QStyle::SP_DialogSaveButton,
                       QStringLiteral("Imprimir"));
   btnImprimir->setPopupMode(QToolButton::MenuButtonPopup);
   menuImprimir = new velora::report::PrintMenu(tienda_.get(), this);
-  auto* abajo = new QHBoxLayout;
-  for (QToolButton* b : {btnExportaExcel, btnExportaXLM, btnExportaTXT, btnExportaHTML, btnImprimir})
-    abajo->addWidget(b);
+  QHBoxLayout* abajo = exporta.fila;
+  abajo->addWidget(btnImprimir);
   abajo->addStretch(1);
 
   Action1 = new QAction(QStringLiteral("Refrescar"), this);
@@ -119,10 +116,6 @@ TfraReporte::TfraReporte(DatosVentana datos, QWidget* parent)
   connect(btnFiltrarPorEmpleado, &QToolButton::clicked, this, &TfraReporte::btnFiltrarPorEmpleadoClick);
   connect(btnFiltrarUbicacion, &QToolButton::clicked, this, &TfraReporte::btnFiltrarUbicacionClick);
   connect(btnFiltarPeriodos, &QToolButton::clicked, this, &TfraReporte::btnFiltarPeriodosClick);
-  connect(btnExportaExcel, &QToolButton::clicked, this, [this] { ExportaExcel(*gcAsistencia, datos_.tituloExporta); });
-  connect(btnExportaXLM, &QToolButton::clicked, this, [this] { ExportaXML(*gcAsistencia, datos_.tituloExporta); });
-  connect(btnExportaTXT, &QToolButton::clicked, this, [this] { ExportaTXT(*gcAsistencia, datos_.tituloExporta); });
-  connect(btnExportaHTML, &QToolButton::clicked, this, [this] { ExportaHTML(*gcAsistencia, datos_.tituloExporta); });
   connect(btnImprimir, &QToolButton::clicked, this, &TfraReporte::btnImprimirClick);
   // Typed dates take effect at the next refresh, under no period caption.
   for (velora::ui::DateEdit* d : {dtFechaINI, dtFechaFIN})
@@ -136,15 +129,7 @@ TfraReporte::~TfraReporte() {
 void TfraReporte::PonCampos(const QStringList& campos) { gcAsistencia->model().setFields(campos); }
 
 velora::report::Report* TfraReporte::AgregaReporte(const QString& caption, int key, const QString& builtin) {
-  auto reporte = std::make_unique<velora::report::Report>(builtin);
-  reporte->addDataSet(dataSet_.get());
-  // Only these two variables answer; any other name prints nothing.
-  reporte->variables().setValue(QStringLiteral("Empresa"), std::function<velora::report::Value()>([] {
-                                  return velora::report::Value(RazonSocialEmpresa);
-                                }));
-  reporte->variables().setValue(QStringLiteral("Version"), std::function<velora::report::Value()>([] {
-                                  return velora::report::Value(VersionAplicacion());
-                                }));
+  auto reporte = CreaReporte(builtin, dataSet_.get());
   velora::report::PrintMenu::Layout l;
   l.caption = caption;
   l.key = key;
@@ -209,28 +194,11 @@ bool TfraReporte::OpenDataRegistros(const QDate& FechaINI, const QDate& FechaFIN
   bool ok = q.prepare(Sentencia());
   if (ok) {
     AsignaParametros(q, FechaINI, FechaFIN);
-    ok = q.exec();
-  }
-  if (ok) {
-    const int n = q.record().count();
-    std::vector<bool> fechas(size_t(n), false);
-    for (int i = 0; i < n; ++i) fechas[size_t(i)] = q.record().field(i).metaType().id() == QMetaType::QDateTime;
-    while (q.next()) {
-      QVariantList fila;
-      fila.reserve(n);
-      for (int i = 0; i < n; ++i) {
-        QVariant v = q.value(i);
-        // Time stamps as stored (wall clock), whatever the machine's zone.
-        if (fechas[size_t(i)] && !v.isNull()) v = velora::attendance::FechaHoraDe(v);
-        fila << v;
-      }
-      CompletaFila(fila);
-      rows.push_back({std::move(fila), {}, {}});
-    }
-    ok = !q.lastError().isValid();
+    ok = LeeFilasReporte(q, &rows, &error, [this](QVariantList& fila) { CompletaFila(fila); });
+  } else {
+    error = velora::employees::TextoError(q);
   }
   if (!ok) {
-    error = velora::employees::TextoError(q);
     RegistraError(datos_.contexto, QStringLiteral("Error al leer la tabla"), error);
     return false;
   }

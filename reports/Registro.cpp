@@ -1,7 +1,10 @@
 #include "reports/Registro.h"
 
 #include "core/Launcher.h"
+#include "reports/Estadisticas.h"
 #include "reports/ReporteAsistencia.h"
+#include "reports/ReporteEmpleados.h"
+#include "reports/ReportesCatalogo.h"
 #include "reports/ReporteIncidencias.h"
 #include "reports/ReportesPorDia.h"
 
@@ -12,4 +15,8 @@ void RegistraVentanasReportes() {
   velora::launcher::registerWindow<TfraReporteTiempoLaborado>("TfraReporteTiempoLaborado");
   velora::launcher::registerWindow<TfraReporteIncidencias>("TfraReporteIncidencias");
   velora::launcher::registerWindow<TfraReporteDiasIncompletos>("TfraReporteDiasIncompletos");
+  velora::launcher::registerWindow<TfrmEstadisticas>("TfrmEstadisticas");
+  velora::launcher::registerWindow<TfrmReporteEmpleados>("TfrmReporteEmpleados");
+  velora::launcher::registerWindow<TfrmReporteEmpleadosAbreviado>("TfrmReporteEmpleadosAbreviado");
+  velora::reports::RegistraReportesCatalogo();
 }

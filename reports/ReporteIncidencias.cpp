@@ -4,11 +4,11 @@
 
 #include "attendance/DayMinutes.h"
 #include "attendance/ScheduleData.h"
-#include "employees/Departamentos.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/RecordColorDelegate.h"
 #include "reports/ColumnasReporte.h"
 #include "reports/Consultas.h"
+#include "reports/PiezasReporte.h"
 
 QPointer<TfraReporteIncidencias> fraReporteIncidencias;
 
@@ -59,13 +59,7 @@ TfraReporteIncidencias::TfraReporteIncidencias(QWidget* parent)
 }
 
 std::pair<QColor, QColor> TfraReporteIncidencias::ColoresDeFila(int record) const {
-  const velora::grid::GridModel& m = gcIncidencias->model();
-  const auto color = [&](const char* r, const char* g, const char* b) {
-    return TfraDepartamentos::ColorDeBytes(m.value(record, QLatin1String(r)).toInt(),
-                                           m.value(record, QLatin1String(g)).toInt(),
-                                           m.value(record, QLatin1String(b)).toInt());
-  };
-  return {color("Red", "Green", "Blue"), color("FontRed", "FontGreen", "FontBlue")};
+  return velora::reports::ColoresDeFila(gcIncidencias->model(), record);
 }
 
 QString TfraReporteIncidencias::Cabeza() const { return rep::CabezaIncidencias(); }

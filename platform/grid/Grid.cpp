@@ -1,6 +1,7 @@
 #include "platform/grid/Grid.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -634,6 +635,8 @@ void Grid::refresh() {
   if (focused >= 0 && focused < model_->count() && rows_->position_[size_t(focused)] >= 0)
     setFocusedRecord(focused);
   else if (!rows_->order_.empty()) setFocusedRecord(rows_->order_.front());
+  if (records_) records_->reload();
+  syncViews();
   updateCounter();
 }
 
@@ -667,7 +670,7 @@ void Grid::applyColumns() {
     for (size_t r = 0; r < rows_->entries_.size(); ++r)
       if (rows_->entries_[r].kind == RowKind::Group)
         view_->setSpan(int(r), shown.front(), 1, int(columns_.size()) - shown.front());
-  footer_->setVisible(rows_->footerSums_);
+  footer_->setVisible(shown_ == View::Table && rows_->footerSums_);
   footer_->update();
 }
 
@@ -1030,6 +1033,7 @@ void Grid::updateCounter() {
           if (i.isValid()) emit rows_->headerDataChanged(Qt::Vertical, i.row(), i.row());
       }
       updateCounter();
+      syncViews();
       emit focusedRecordChanged(focusedRecord());
     });
   }
@@ -1069,13 +1073,42 @@ void Grid::fitColumnsToContents() {
   footer_->update();
 }
 
+std::vector<int> Grid::exportedRecords() const {
+  if (shown_ != View::Table) return rows_->order_;
+  std::vector<int> out;
+  rows_->walk([&](const GridViewModel::Entry& e) {
+    if (e.kind == RowKind::Data) out.push_back(e.index);
+  });
+  return out;
+}
+
 qint64 Grid::exportLineCount() const {
+  if (shown_ != View::Table) return 1 + qint64(rows_->order_.size());
   qint64 lines = 1 + qint64(rows_->order_.size()) + (rows_->footerSums_ ? 1 : 0);
   lines += qint64(rows_->nodes_.size()) * (rows_->groupSums_ ? 2 : 1);
   return lines;
 }
 
 void Grid::exportTo(ExportSink& sink) const {
+  if (shown_ != View::Table) {
+    // The banded view's cells band by band, or the cards' text fields in
+    // card order; a line per record, in the grid's order.
+    std::vector<std::pair<QString, QString>> fields;  // caption, field
+    if (shown_ == View::Banded && banded_) {
+      for (const auto& [cell, rect] : banded_->cellRects(true)) fields.emplace_back(cell->caption, cell->field);
+    } else if (shown_ == View::Cards && cards_) {
+      for (const CardField& f : cards_->fields())
+        if (f.kind != CardField::Kind::Picture) fields.emplace_back(f.caption, f.field);
+    }
+    QStringList line;
+    for (const auto& f : fields) line << f.first;
+    sink.header(line);
+    for (int record : rows_->order_) {
+      for (qsizetype i = 0; i < line.size(); ++i) line[i] = fieldText(record, fields[size_t(i)].second);
+      sink.dataRow(line);
+    }
+    return;
+  }
   const std::vector<int> shown = shownColumns();
   QStringList cells;
   for (int c : shown) cells << columns_[size_t(c)].caption;
@@ -1103,6 +1136,125 @@ void Grid::exportTo(ExportSink& sink) const {
     for (size_t i = 0; i < shown.size(); ++i) cells[qsizetype(i)] = footerText(shown[i]);
     sink.footer(cells);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The views beside the table.
+
+QString Grid::fieldText(int record, const QString& field) const {
+  const int column = columnIndex(field);
+  return column >= 0 ? cellText(record, column) : plainText(model_->value(record, field));
+}
+
+RecordSource Grid::recordSource() {
+  RecordSource s;
+  s.count = [this] { return int(rows_->order_.size()); };
+  s.record = [this](int position) { return rows_->order_[size_t(position)]; };
+  s.text = [this](int record, const QString& field) { return fieldText(record, field); };
+  s.picture = [this](int record) { return picture_ ? picture_(record) : QImage(); };
+  return s;
+}
+
+RecordListModel* Grid::recordList() {
+  if (!records_) records_ = new RecordListModel(recordSource(), this);
+  return records_;
+}
+
+void Grid::followListFocus(QAbstractItemView* list) {
+  connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+    if (!syncing_ && index.isValid()) setFocusedRecord(index.data(Qt::UserRole).toInt());
+  });
+}
+
+BandedView* Grid::bandedView() {
+  if (!banded_) {
+    banded_ = new BandedView(recordSource(), this);
+    banded_->setModel(recordList());
+    banded_->hide();
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, banded_, 1);
+    followListFocus(banded_);
+  }
+  return banded_;
+}
+
+CardView* Grid::cardView() {
+  if (!cards_) {
+    cards_ = new CardView(recordSource(), this);
+    cards_->setModel(recordList());
+    cards_->hide();
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, cards_, 1);
+    followListFocus(cards_);
+  }
+  return cards_;
+}
+
+CarouselView* Grid::carouselView() {
+  if (!carousel_) {
+    carousel_ = new CarouselView(*cardView(), recordSource(), this);
+    carousel_->hide();
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, carousel_, 1);
+    connect(carousel_, &CarouselView::positionChanged, this, [this](int position) {
+      if (!syncing_ && position >= 0 && position < int(rows_->order_.size()))
+        setFocusedRecord(rows_->order_[size_t(position)]);
+    });
+  }
+  return carousel_;
+}
+
+void Grid::setBands(std::vector<GridBand> bands) { bandedView()->setBands(std::move(bands)); }
+
+void Grid::setCardFields(std::vector<CardField> fields, QSize picture) {
+  cardView()->setFields(std::move(fields), picture);
+}
+
+void Grid::setCardPicture(std::function<QImage(int)> picture) { picture_ = std::move(picture); }
+
+QWidget* Grid::shownWidget() const {
+  switch (shown_) {
+    case View::Table: return view_;
+    case View::Banded: return banded_;
+    case View::Cards: return cardMode_ == CardMode::Carousel ? static_cast<QWidget*>(carousel_) : cards_;
+  }
+  return view_;
+}
+
+void Grid::showView(View view) {
+  if (view == View::Banded) bandedView();
+  if (view == View::Cards) {
+    cardView();
+    if (cardMode_ == CardMode::Carousel) carouselView();
+    else cards_->setMode(cardMode_);
+  }
+  shown_ = view;
+  QWidget* shown = shownWidget();
+  for (QWidget* w : {static_cast<QWidget*>(view_), static_cast<QWidget*>(banded_), static_cast<QWidget*>(cards_),
+                     static_cast<QWidget*>(carousel_)})
+    if (w && w != shown) w->hide();
+  shown->show();
+  footer_->setVisible(view == View::Table && rows_->footerSums_);
+  syncViews();
+}
+
+void Grid::setCardMode(CardMode mode) {
+  cardMode_ = mode;
+  if (shown_ == View::Cards) showView(View::Cards);
+}
+
+void Grid::syncViews() {
+  if (syncing_) return;
+  syncing_ = true;
+  const int focused = focusedRecord();
+  const int position = focused < 0 ? -1 : rows_->position_[size_t(focused)];
+  for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(banded_), static_cast<QAbstractItemView*>(cards_)}) {
+    if (!list || !list->model()) continue;
+    const QModelIndex index = list->model()->index(position, 0);
+    if (index.isValid() && list->currentIndex() != index) {
+      list->setCurrentIndex(index);
+      list->scrollTo(index);
+    }
+  }
+  if (carousel_ && position >= 0) carousel_->setPosition(position);
+  syncing_ = false;
 }
 
 bool Grid::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/grid/GridModel.h"
+#include "platform/grid/GridViews.h"
 
 class QAbstractItemDelegate;
 class QLabel;
@@ -24,6 +25,7 @@ struct EditorItem;
 class GridViewModel;
 class FooterBar;
 class GridHeader;
+class RecordListModel;
 
 // One column of a grid: what it shows and how.
 struct GridColumn {
@@ -203,9 +205,32 @@ class Grid : public QWidget {
   // Widths that fit the captions, every cell's text and the sums.
   void fitColumnsToContents();
 
+  // Views beside the table, over the same records, focused record and
+  // counter: the banded view (setBands first) and the card view
+  // (setCardFields first) in one of its three modes. Table by default.
+  enum class View { Table, Banded, Cards };
+  void setBands(std::vector<GridBand> bands);
+  void setCardFields(std::vector<CardField> fields, QSize picture = QSize(252, 147));
+  // A card's picture, asked for when the card is painted (the window keeps
+  // its own cache); none: the cards show an empty box.
+  void setCardPicture(std::function<QImage(int record)> picture);
+  void showView(View view);
+  View shownView() const { return shown_; }
+  void setCardMode(CardMode mode);
+  CardMode cardMode() const { return cardMode_; }
+  // The views, created on first use; the one shown takes the focus.
+  BandedView* bandedView();
+  CardView* cardView();
+  CarouselView* carouselView();
+  QWidget* shownWidget() const;
+
   // The view for an export: header, then every row with all groups
-  // expanded, group footers and the footer where the view has sums.
+  // expanded, group footers and the footer where the view has sums. The
+  // banded view exports its cells band by band and the card view its text
+  // fields in card order, a line per record.
   void exportTo(ExportSink& sink) const;
+  // The records exportTo sends as data rows, in that order.
+  std::vector<int> exportedRecords() const;
   // How many rows exportTo sends, header included.
   qint64 exportLineCount() const;
 
@@ -233,6 +258,11 @@ class Grid : public QWidget {
   void showMenu(QMenu* menu, const QPoint& globalPos);
   void updateLeftColumn();
   bool passesFilters(int sourceRow) const;
+  RecordSource recordSource();
+  RecordListModel* recordList();
+  void followListFocus(QAbstractItemView* list);
+  void syncViews();
+  QString fieldText(int record, const QString& field) const;
 
   GridModel* model_;
   std::vector<GridColumn> columns_;
@@ -257,6 +287,14 @@ class Grid : public QWidget {
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   std::map<int, QString> filters_;  // column -> the text kept
   QHash<QString, QPointer<QAbstractItemDelegate>> fieldDelegates_;  // by lower-case field
+  View shown_ = View::Table;
+  CardMode cardMode_ = CardMode::Columns;
+  RecordListModel* records_ = nullptr;
+  BandedView* banded_ = nullptr;
+  CardView* cards_ = nullptr;
+  CarouselView* carousel_ = nullptr;
+  std::function<QImage(int)> picture_;
+  bool syncing_ = false;
 };
 
 }  // namespace velora::grid

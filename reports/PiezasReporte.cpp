@@ -1,0 +1,106 @@
+#include "reports/PiezasReporte.h"
+
+#include <QHBoxLayout>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QToolButton>
+
+#include "attendance/ScheduleData.h"
+#include "core/LoginState.h"
+#include "core/MainVelora.h"
+#include "platform/Textos.h"
+#include "employees/CatalogoDatos.h"
+#include "employees/Controles.h"
+#include "employees/Departamentos.h"
+#include "platform/grid/Exporta.h"
+#include "platform/grid/Grid.h"
+#include "platform/report/Report.h"
+
+namespace velora::reports {
+
+BotonesExporta CreaBotonesExporta(QWidget* parent, const velora::grid::Grid& grid, const QString& titulo) {
+  using velora::employees::Boton;
+  BotonesExporta b;
+  b.btnExportaExcel = Boton(parent, "btnExportaExcel", QStringLiteral("Exporta Excel"),
+                            QStyle::SP_FileDialogDetailedView, QStringLiteral("Exporta Excel"));
+  b.btnExportaXLM = Boton(parent, "btnExportaXLM", QStringLiteral("Exporta XLM"), QStyle::SP_FileDialogContentsView,
+                          QStringLiteral("Exporta XLM"));
+  b.btnExportaTXT =
+      Boton(parent, "btnExportaTXT", QStringLiteral("Exporta TXT"), QStyle::SP_FileIcon, QStringLiteral("Exporta TXT"));
+  b.btnExportaHTML = Boton(parent, "btnExportaHTML", QStringLiteral("Exporta HTML"), QStyle::SP_DirLinkIcon,
+                           QStringLiteral("Exporta HTML"));
+  const velora::grid::Grid* g = &grid;
+  QObject::connect(b.btnExportaExcel, &QToolButton::clicked, parent, [g, titulo] { ExportaExcel(*g, titulo); });
+  QObject::connect(b.btnExportaXLM, &QToolButton::clicked, parent, [g, titulo] { ExportaXML(*g, titulo); });
+  QObject::connect(b.btnExportaTXT, &QToolButton::clicked, parent, [g, titulo] { ExportaTXT(*g, titulo); });
+  QObject::connect(b.btnExportaHTML, &QToolButton::clicked, parent, [g, titulo] { ExportaHTML(*g, titulo); });
+  b.fila = new QHBoxLayout;
+  for (QToolButton* x : {b.btnExportaExcel, b.btnExportaXLM, b.btnExportaTXT, b.btnExportaHTML}) b.fila->addWidget(x);
+  return b;
+}
+
+std::unique_ptr<velora::report::Report> CreaReporte(const QString& builtin, velora::report::DataSet* datos) {
+  auto reporte = std::make_unique<velora::report::Report>(builtin);
+  reporte->addDataSet(datos);
+  // Only these two variables answer; any other name prints nothing.
+  reporte->variables().setValue(QStringLiteral("Empresa"), std::function<velora::report::Value()>([] {
+                                  return velora::report::Value(RazonSocialEmpresa);
+                                }));
+  reporte->variables().setValue(QStringLiteral("Version"), std::function<velora::report::Value()>([] {
+                                  return velora::report::Value(VersionAplicacion());
+                                }));
+  return reporte;
+}
+
+QString TextoDeCodigo(const QString& columna, std::initializer_list<std::pair<int, const char*>> textos,
+                      const char* otro, bool conNumero) {
+  QString t = QStringLiteral("Trim(Case %1").arg(columna);
+  for (const auto& [valor, texto] : textos)
+    t += QStringLiteral(" When %1 Then '%2'").arg(valor).arg(QString::fromUtf8(texto));
+  if (otro) t += QStringLiteral(" Else '%1'").arg(QString::fromUtf8(otro));
+  else if (conNumero) t += QStringLiteral(" Else Cast(%1 As VarChar(11))").arg(columna);
+  return t + QStringLiteral(" End)");
+}
+
+std::pair<QColor, QColor> ColoresDeFila(const velora::grid::GridModel& m, int record) {
+  const auto color = [&](const char* r, const char* g, const char* b) {
+    return TfraDepartamentos::ColorDeBytes(m.value(record, QLatin1String(r)).toInt(),
+                                           m.value(record, QLatin1String(g)).toInt(),
+                                           m.value(record, QLatin1String(b)).toInt());
+  };
+  return {color("Red", "Green", "Blue"), color("FontRed", "FontGreen", "FontBlue")};
+}
+
+bool LeeFilasReporte(QSqlQuery& q, std::vector<velora::grid::GridModel::Row>* rows, QString* error,
+                     const std::function<void(QVariantList&)>& completa) {
+  rows->clear();
+  bool ok = q.exec();
+  if (ok) {
+    const int n = q.record().count();
+    std::vector<bool> fechas(size_t(n), false);
+    for (int i = 0; i < n; ++i) fechas[size_t(i)] = q.record().field(i).metaType().id() == QMetaType::QDateTime;
+    while (q.next()) {
+      QVariantList fila;
+      fila.reserve(n);
+      for (int i = 0; i < n; ++i) {
+        QVariant v = q.value(i);
+        // Time stamps as stored (wall clock), whatever the machine's zone.
+        if (fechas[size_t(i)] && !v.isNull()) v = velora::attendance::FechaHoraDe(v);
+        fila << v;
+      }
+      if (completa) completa(fila);
+      rows->push_back({std::move(fila), {}, {}});
+    }
+    ok = !q.lastError().isValid();
+  }
+  if (!ok) {
+    if (error) *error = velora::employees::TextoError(q);
+    rows->clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velora::reports

@@ -1,0 +1,63 @@
+#pragma once
+#include <QColor>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <memory>
+#include <vector>
+
+#include "platform/grid/GridModel.h"
+
+class QHBoxLayout;
+class QSqlQuery;
+class QToolButton;
+class QWidget;
+
+namespace velora::grid {
+class Grid;
+}  // namespace velora::grid
+namespace velora::report {
+class DataSet;
+class Report;
+}  // namespace velora::report
+
+// Pieces every report and list window shares: the export buttons, a
+// layout's report object with the two variables it prints, and the reading
+// of a statement into a grid's model.
+namespace velora::reports {
+
+struct BotonesExporta {
+  QToolButton* btnExportaExcel;
+  QToolButton* btnExportaXLM;
+  QToolButton* btnExportaTXT;
+  QToolButton* btnExportaHTML;
+  QHBoxLayout* fila;  // the four side by side, room left at the end
+};
+// "Exporta Excel", "Exporta XLM", "Exporta TXT", "Exporta HTML", each
+// exporting the grid under the title.
+BotonesExporta CreaBotonesExporta(QWidget* parent, const velora::grid::Grid& grid, const QString& titulo);
+
+// A layout's report object over the data set; "Empresa" and "Version" are
+// the only variables that answer.
+std::unique_ptr<velora::report::Report> CreaReporte(const QString& builtin, velora::report::DataSet* datos);
+
+// A select expression giving a coded column's text: each value its text; any
+// other value `otro`, or its number as text (conNumero), or null. Firebird
+// pads a CASE of literals to the longest, so the result is trimmed.
+QString TextoDeCodigo(const QString& columna, std::initializer_list<std::pair<int, const char*>> textos,
+                      const char* otro, bool conNumero = false);
+
+// A record's colours kept in its Red, Green, Blue and FontRed, FontGreen,
+// FontBlue fields, as the catalogues store them (TfraDepartamentos::ColorDeBytes):
+// background, text.
+std::pair<QColor, QColor> ColoresDeFila(const velora::grid::GridModel& model, int record);
+
+// Runs the prepared, bound query and gives its rows for a grid's model
+// (time stamps as wall clock), each passed through `completa` first when
+// given. False with the error's text when the query fails.
+bool LeeFilasReporte(QSqlQuery& query, std::vector<velora::grid::GridModel::Row>* rows, QString* error,
+                     const std::function<void(QVariantList&)>& completa = {});
+
+}  // namespace velora::reports
