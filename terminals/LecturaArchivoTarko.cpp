@@ -36,8 +36,14 @@ const QString kCaption = QStringLiteral("Lectura de Archivo Tarko");
 const QString kContexto = QStringLiteral("|Lectura de Archivo Tarko");
 const QString kOrigen = QStringLiteral("Archivo Tarko Dat");
 
+// One line per event: the server's texts carry line breaks.
+QString enUnaLinea(QString texto) {
+  texto.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return texto;
+}
+
 void registra(const QString& texto, const QString& error) {
-  Bitacora(MarcaDeTiempo() + texto + error);
+  Bitacora(MarcaDeTiempo() + texto + enUnaLinea(error));
 }
 
 }  // namespace

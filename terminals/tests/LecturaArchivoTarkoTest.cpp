@@ -61,8 +61,6 @@ class ScriptedFile : public QIODevice {
 
 class ArchivoTarko : public ::testing::Test {
  protected:
-  ArchivoTarko() { w.now.set(QDateTime(QDate(2024, 3, 14), QTime(9, 30, 0))); }
-
   QString file(const QByteArray& bytes) {
     const QString path = w.env.programFolder() + "Checadas.dat";
     QFile f(path);
@@ -187,7 +185,7 @@ TEST_F(ArchivoTarko, LinesAreDecodedSkippedWithTheirReasonAndHandedOnOnce) {
             (QList<QVariantList>{{1, 0, 0, 6, 0, 1, 1, 7, "Archivo Tarko Dat", "Archivo Tarko Dat",
                                   "Archivo Tarko Dat", 1}}));
   EXPECT_EQ(win.lblTiempo->text(),
-            QStringLiteral("Inicio: 09:30:00 - Fin: 09:30:00\t Tiempo transcurrido (minutos:segundos): 0:0"));
+            QStringLiteral("Inicio: 10:00:00 - Fin: 10:00:00\t Tiempo transcurrido (minutos:segundos): 0:0"));
 
   // The same file again: a new run that stores nothing new; without bad
   // lines the text has no " con errores".
@@ -247,7 +245,7 @@ TEST_F(ArchivoTarko, AProcedureFailureSkipsThatRecordAndMarksTheRun) {
   const int before = w.logLines().size();
   EXPECT_EQ(run(win, path), QString::fromUtf8("Leídos 3 de 3 con errores. Procesados 3. Nuevos 2"));
   const QStringList log = logTail(before);
-  ASSERT_EQ(log.size(), 1);
+  ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
   EXPECT_TRUE(log[0].startsWith(EmployeesWorld::stamp() + "|Lectura de Archivo Tarko|Error al actualizar el Programa|Error: |"))
       << log[0].toStdString();
   EXPECT_TRUE(log[0].contains("Empleado marcado"));
@@ -292,7 +290,7 @@ TEST_F(ArchivoTarko, WithoutItsTablesTheRunStopsBeforeAnyLine) {
   EXPECT_EQ(w.script.texts(), QStringList(QString::fromUtf8("Error al registrar el proceso, consulte la bitácora")));
   EXPECT_EQ(w.script.messages[0].icon, velora::ui::Icon::Error);
   const QStringList log = logTail(before);
-  ASSERT_EQ(log.size(), 1);
+  ASSERT_EQ(log.size(), 1) << log.join('\n').toStdString();
   EXPECT_TRUE(log[0].startsWith(EmployeesWorld::stamp() + "|Lectura de Archivo Tarko|Error al leer la tabla VSProgramas|Error: |"));
   EXPECT_TRUE(win.pnlStatus->text().isEmpty());
 }
