@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -131,6 +132,13 @@ class GridViewModel : public QAbstractTableModel {
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Vertical) {
+      // The row indicator marks the focused row.
+      if (role == Qt::DisplayRole && grid_.rowIndicator_ && section == grid_.view_->currentIndex().row())
+        return QString(QChar(0x25B6));
+      if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+      return {};
+    }
     if (orientation != Qt::Horizontal || section < 0 || section >= int(grid_.columns_.size())) return {};
     if (role == Qt::DisplayRole) return grid_.columns_[size_t(section)].caption;
     if (role == Qt::FontRole && grid_.isFiltered(section)) {
@@ -226,7 +234,8 @@ class GridViewModel : public QAbstractTableModel {
   }
 
   QVariant sum(int column, int begin, int end) const {
-    const int field = grid_.fieldOf_[size_t(column)];
+    const int field = grid_.sumFieldOf_[size_t(column)];
+    if (field < 0) return QVariant(qint64(0));
     qint64 whole = 0;
     double real = 0;
     bool anyReal = false;
@@ -411,11 +420,75 @@ class FooterBar : public QWidget {
 };
 
 // ---------------------------------------------------------------------------
+// The column headers: with the user's filter on, each shows an arrow at its
+// right whose click drops the column's filter list.
+class GridHeader : public QHeaderView {
+ public:
+  explicit GridHeader(Grid& grid) : QHeaderView(Qt::Horizontal, &grid), grid_(grid) {
+    setSectionsClickable(true);
+    setHighlightSections(false);
+  }
+
+  QRect arrowRect(const QRect& section) const {
+    const int side = std::min(12, section.height() - 4);
+    return QRect(section.right() - side - 2, section.center().y() - side / 2, side, side);
+  }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (!grid_.userFilter_ || rect.width() < 24) return;
+    const QRect a = arrowRect(rect);
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = a;
+    // A filtered column's arrow is drawn in the highlight colour.
+    if (grid_.isFiltered(logicalIndex)) option.palette.setColor(QPalette::ButtonText, palette().highlight().color());
+    painter->save();
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, painter, this);
+    painter->restore();
+  }
+
+  // With the arrows shown a caption keeps clear of them: cut to what fits
+  // between two arrows' widths, as it is centred or starts at the left.
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (!grid_.userFilter_) return;
+    const int room = sectionSize(logicalIndex) - 2 * (arrowRect(QRect(0, 0, 100, height())).width() + 6) - 8;
+    option->text = fontMetrics().elidedText(option->text, Qt::ElideRight, std::max(room, 0));
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (grid_.userFilter_ && event->button() == Qt::LeftButton) {
+      const int column = logicalIndexAt(event->position().toPoint());
+      if (column >= 0) {
+        const QRect section(sectionViewportPosition(column), 0, sectionSize(column), height());
+        if (arrowRect(section).adjusted(-2, -2, 2, 2).contains(event->position().toPoint())) {
+          auto* menu = new QMenu(this);
+          grid_.addFilterActions(*menu, column);
+          grid_.showMenu(menu, mapToGlobal(section.bottomLeft()));
+          event->accept();
+          return;
+        }
+      }
+    }
+    QHeaderView::mousePressEvent(event);
+  }
+
+ private:
+  Grid& grid_;
+};
+
+// ---------------------------------------------------------------------------
 
 Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   rows_ = new GridViewModel(*this);
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("tvGrid"));
+  header_ = new GridHeader(*this);
+  view_->setHorizontalHeader(header_);
   view_->setModel(rows_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -491,7 +564,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   });
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
   connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-    if (!userSortFilter_) return;
+    if (!userSort_) return;
     sortBy(column, column == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                             : Qt::AscendingOrder);
   });
@@ -499,7 +572,11 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   connect(view_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& pos) {
     QHeaderView* header = view_->horizontalHeader();
     const int column = header->logicalIndexAt(pos);
-    if (userSortFilter_ && column >= 0) showFilterMenu(column, header->mapToGlobal(pos));
+    if (column >= 0) showMenu(headerMenu(column), header->mapToGlobal(pos));
+  });
+  // Rows the user resizes: one row's new height becomes every row's.
+  connect(view_->verticalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int size) {
+    if (rowResize_ && size > 0 && size != rowHeight()) setRowHeight(size);
   });
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -541,9 +618,11 @@ int Grid::columnIndex(const QString& field) const {
 void Grid::refresh() {
   const int focused = focusedRecord();
   fieldOf_.clear();
+  sumFieldOf_.clear();
   itemOf_.clear();
   for (const GridColumn& c : columns_) {
     fieldOf_.push_back(model_->fieldIndex(c.field));
+    sumFieldOf_.push_back(c.sumField.isEmpty() ? fieldOf_.back() : model_->fieldIndex(c.sumField));
     itemOf_.push_back(EditRepository::shared().item(c.editor));
   }
   rows_->regroup();
@@ -694,8 +773,15 @@ QString Grid::recordCounterText() const {
 int Grid::shownRecordCount() const { return int(rows_->order_.size()); }
 
 void Grid::setUserSortAndFilter(bool on) {
-  userSortFilter_ = on;
-  view_->horizontalHeader()->setSectionsClickable(true);
+  setUserSort(on);
+  setUserFilter(on);
+}
+
+void Grid::setUserSort(bool on) { userSort_ = on; }
+
+void Grid::setUserFilter(bool on) {
+  userFilter_ = on;
+  header_->viewport()->update();
 }
 
 void Grid::sortBy(int column, Qt::SortOrder order) {
@@ -735,32 +821,147 @@ bool Grid::passesFilters(int sourceRow) const {
   return true;
 }
 
-void Grid::showFilterMenu(int column, const QPoint& globalPos) {
-  // The column's texts among the records the other filters leave.
-  QStringList texts;
+void Grid::addFilterActions(QMenu& menu, int column) {
+  // The column's texts among the records the other filters leave, in the
+  // order of their values (numbers as numbers, texts without regard to case).
+  std::vector<std::pair<QVariant, QString>> found;
   std::set<QString> seen;
+  const int field = fieldOf_[size_t(column)];
   for (int r = 0; r < model_->count(); ++r) {
     bool others = true;
     for (const auto& [c, text] : filters_)
       if (c != column && c < int(columns_.size()) && cellText(r, c) != text) others = false;
     if (!others) continue;
     const QString text = cellText(r, column);
-    if (seen.insert(text).second) texts << text;
+    if (seen.insert(text).second) found.emplace_back(model_->value(r, field), text);
   }
-  texts.sort(Qt::CaseInsensitive);
-  QMenu menu(this);
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    const int c = compareValues(a.first, b.first);
+    return c != 0 ? c < 0 : QString::compare(a.second, b.second, Qt::CaseInsensitive) < 0;
+  });
+  QStringList texts;
+  for (const auto& [value, text] : found) texts << text;
   QAction* all = menu.addAction(QStringLiteral("(Todos)"));
+  all->setObjectName(QStringLiteral("actTodos"));
+  connect(all, &QAction::triggered, this, [this, column] { clearFilter(column); });
   menu.addSeparator();
   for (const QString& text : std::as_const(texts)) {
     QAction* action = menu.addAction(text.isEmpty() ? QStringLiteral("(Vacíos)") : text);
-    action->setData(text);
     action->setCheckable(true);
     action->setChecked(isFiltered(column) && filters_.at(column) == text);
+    connect(action, &QAction::triggered, this, [this, column, text] { setFilter(column, text); });
   }
-  QAction* chosen = menu.exec(globalPos);
-  if (!chosen) return;
-  if (chosen == all) clearFilter(column);
-  else setFilter(column, chosen->data().toString());
+}
+
+QMenu* Grid::headerMenu(int column) {
+  if (column < 0 || column >= int(columns_.size())) return nullptr;
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("mnuEncabezado"));
+  if (userFilter_) addFilterActions(*menu, column);
+  if (userGrouping_) {
+    if (!menu->isEmpty()) menu->addSeparator();
+    QAction* group = menu->addAction(QStringLiteral("Agrupar por esta columna"));
+    group->setObjectName(QStringLiteral("actAgrupar"));
+    group->setEnabled(columns_[size_t(column)].groupIndex < 0);
+    connect(group, &QAction::triggered, this, [this, column] { groupBy(column); });
+    QAction* ungroup = menu->addAction(QStringLiteral("Desagrupar"));
+    ungroup->setObjectName(QStringLiteral("actDesagrupar"));
+    ungroup->setEnabled(isGrouped());
+    connect(ungroup, &QAction::triggered, this, &Grid::ungroupAll);
+  }
+  if (chooser_) {
+    if (!menu->isEmpty()) menu->addSeparator();
+    QMenu* chooser = menu->addMenu(QStringLiteral("Columnas"));
+    chooser->setObjectName(QStringLiteral("mnuColumnas"));
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      const GridColumn& col = columns_[c];
+      if (!col.choosable || col.caption.trimmed().isEmpty()) continue;
+      QAction* action = chooser->addAction(col.caption);
+      action->setCheckable(true);
+      action->setChecked(col.visible);
+      const int at = int(c);
+      connect(action, &QAction::toggled, this, [this, at](bool on) { setColumnVisible(at, on); });
+    }
+  }
+  if (menu->isEmpty()) {
+    delete menu;
+    return nullptr;
+  }
+  return menu;
+}
+
+void Grid::showMenu(QMenu* menu, const QPoint& globalPos) {
+  if (!menu) return;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(globalPos);
+}
+
+void Grid::setColumnChooser(bool on) { chooser_ = on; }
+
+bool Grid::setColumnVisible(int column, bool visible) {
+  if (column < 0 || column >= int(columns_.size())) return false;
+  GridColumn& c = columns_[size_t(column)];
+  if (c.visible == visible) return true;
+  if (!visible) {
+    const std::vector<int> shown = shownColumns();
+    if (shown.size() == 1 && shown.front() == column) return false;
+  }
+  c.visible = visible;
+  applyColumns();
+  if (visible) view_->setColumnWidth(column, c.width);
+  return true;
+}
+
+void Grid::setUserGrouping(bool on) { userGrouping_ = on; }
+
+bool Grid::isGrouped() const {
+  return std::any_of(columns_.begin(), columns_.end(), [](const GridColumn& c) { return c.groupIndex >= 0; });
+}
+
+void Grid::groupBy(int column) {
+  if (column < 0 || column >= int(columns_.size()) || columns_[size_t(column)].groupIndex >= 0) return;
+  // The last column shown cannot go into a group row.
+  const std::vector<int> shown = shownColumns();
+  if (shown.size() == 1 && shown.front() == column) return;
+  int level = 0;
+  for (const GridColumn& c : columns_) level = std::max(level, c.groupIndex + 1);
+  columns_[size_t(column)].groupIndex = level;
+  refresh();
+}
+
+void Grid::ungroupAll() {
+  if (!isGrouped()) return;
+  for (GridColumn& c : columns_) c.groupIndex = -1;
+  refresh();
+}
+
+void Grid::setRowIndicator(bool on) {
+  rowIndicator_ = on;
+  updateLeftColumn();
+}
+
+void Grid::setUserRowResize(bool on) {
+  rowResize_ = on;
+  updateLeftColumn();
+}
+
+void Grid::updateLeftColumn() {
+  QHeaderView* left = view_->verticalHeader();
+  left->setSectionResizeMode(rowResize_ ? QHeaderView::Interactive : QHeaderView::Fixed);
+  left->setFixedWidth(rowIndicator_ ? 18 : 8);
+  left->setVisible(rowIndicator_ || rowResize_);
+  left->viewport()->update();
+}
+
+int Grid::rowHeight() const { return view_->verticalHeader()->defaultSectionSize(); }
+
+void Grid::setRowHeight(int pixels) {
+  const int lowest = view_->fontMetrics().height() + 2;
+  pixels = std::clamp(pixels, lowest, 10 * lowest);
+  QHeaderView* left = view_->verticalHeader();
+  left->setDefaultSectionSize(pixels);
+  for (int r = 0; r < left->count(); ++r)
+    if (left->sectionSize(r) != pixels) left->resizeSection(r, pixels);
 }
 
 void Grid::setMoveButtons(bool on) {
@@ -820,7 +1021,11 @@ void Grid::updateCounter() {
   QItemSelectionModel* selection = view_->selectionModel();
   if (selection && !selection->property(kConnected).toBool()) {
     selection->setProperty(kConnected, true);
-    connect(selection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex&, const QModelIndex&) {
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now, const QModelIndex& before) {
+      if (rowIndicator_) {
+        for (const QModelIndex& i : {before, now})
+          if (i.isValid()) emit rows_->headerDataChanged(Qt::Vertical, i.row(), i.row());
+      }
       updateCounter();
       emit focusedRecordChanged(focusedRecord());
     });
@@ -899,6 +1104,22 @@ void Grid::exportTo(ExportSink& sink) const {
 
 bool Grid::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Alt+Down: the current column's header menu, below its header.
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) {
+      const int column = view_->currentIndex().isValid() ? view_->currentIndex().column()
+                                                         : (shownColumns().empty() ? -1 : shownColumns().front());
+      if (column >= 0) {
+        const QPoint at(header_->sectionViewportPosition(column), header_->height());
+        showMenu(headerMenu(column), header_->mapToGlobal(at));
+      }
+      return true;
+    }
+    if (rowResize_ && (key->modifiers() & Qt::ControlModifier) &&
+        (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
+      setRowHeight(rowHeight() + (key->key() == Qt::Key_Plus ? 2 : -2));
+      return true;
+    }
     const int row = view_->currentIndex().row();
     if (row >= 0 && viewRowKind(row) == RowKind::Group) {
       const int key = static_cast<QKeyEvent*>(event)->key();

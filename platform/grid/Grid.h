@@ -23,6 +23,7 @@ class EditorDelegate;
 struct EditorItem;
 class GridViewModel;
 class FooterBar;
+class GridHeader;
 
 // One column of a grid: what it shows and how.
 struct GridColumn {
@@ -42,6 +43,11 @@ struct GridColumn {
   bool groupSum = false;   // ... and in every group's footer
   // How a sum reads; empty: as a cell of the column would show it.
   std::function<QString(const QVariant&)> sumText{};
+  // The model's field the sums add up, when it is not the column's own (a
+  // sum placed under another column); empty: the column's field.
+  QString sumField{};
+  // Offered in the column chooser (off for helper columns such as colours).
+  bool choosable = true;
 };
 
 // Receives the rows of a grid's view in order, every group expanded (see
@@ -60,8 +66,8 @@ class ExportSink {
 // A list grid over an in-memory model: named columns that may use a shared
 // cell editor, grouping by columns with expandable group rows, group-footer
 // and footer sums, per-row colours, and a record counter "n de m" below;
-// optionally sorting and filtering by the user and buttons that move the
-// focus.
+// optionally sorting, filtering and grouping by the user, a column chooser,
+// a row indicator, rows the user resizes and buttons that move the focus.
 class Grid : public QWidget {
   Q_OBJECT
  public:
@@ -113,10 +119,17 @@ class Grid : public QWidget {
 
   // Sorting and filtering by the user (off by default): a click on a
   // column's header sorts by it, a second click reverses the order; the
-  // header's context menu keeps the records with one of the column's texts,
-  // or all of them ("(Todos)"). Within groups when the grid groups.
+  // filter list keeps the records with one of the column's texts, or all of
+  // them ("(Todos)"). Within groups when the grid groups.
   void setUserSortAndFilter(bool on);
-  bool userSortAndFilter() const { return userSortFilter_; }
+  bool userSortAndFilter() const { return userSort_ && userFilter_; }
+  // Either of them alone.
+  void setUserSort(bool on);
+  bool userSort() const { return userSort_; }
+  // The filter list drops down from an arrow at the right of each header,
+  // and is on the header's menu.
+  void setUserFilter(bool on);
+  bool userFilter() const { return userFilter_; }
   void sortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
   void clearSort();
   int sortColumn() const { return sortColumn_; }
@@ -128,6 +141,41 @@ class Grid : public QWidget {
   bool isFiltered(int column) const { return filters_.count(column) > 0; }
   // Records the view shows (all of them unless a filter hides some).
   int shownRecordCount() const;
+
+  // The column chooser (off by default): the header's menu lists the
+  // choosable columns under "Columnas", each shown or hidden by a tick. The
+  // last column shown stays.
+  void setColumnChooser(bool on);
+  bool columnChooser() const { return chooser_; }
+  // Shows or hides a column; false when it would hide the last one shown.
+  bool setColumnVisible(int column, bool visible);
+
+  // Grouping by the user (off by default): the header's menu groups by its
+  // column ("Agrupar por esta columna", the innermost level) and drops every
+  // grouping, the window's own included ("Desagrupar"). Group footers show
+  // the sums of the groupSum columns.
+  void setUserGrouping(bool on);
+  bool userGrouping() const { return userGrouping_; }
+  void groupBy(int column);
+  void ungroupAll();
+  bool isGrouped() const;
+
+  // The header's menu of a column, as a right click on the header or
+  // Alt+Down in the grid shows it: the filter list, grouping and the column
+  // chooser, those that are on. The caller owns it; null when it would be
+  // empty.
+  QMenu* headerMenu(int column);
+
+  // A narrow column at the left marking the focused row (off by default).
+  void setRowIndicator(bool on);
+  bool rowIndicator() const { return rowIndicator_; }
+  // Rows the user makes taller or shorter (off by default): dragging a row's
+  // lower edge in the left column, or Ctrl++ and Ctrl+- in the grid, sets
+  // the height of every row, kept over reloads.
+  void setUserRowResize(bool on);
+  bool userRowResize() const { return rowResize_; }
+  int rowHeight() const;
+  void setRowHeight(int pixels);
 
   // Buttons beside the counter that move the focus to the first, previous,
   // next and last record shown (off by default).
@@ -172,18 +220,22 @@ class Grid : public QWidget {
  private:
   friend class GridViewModel;
   friend class FooterBar;
+  friend class GridHeader;
   QString valueText(int column, const QVariant& value) const;
   QString sumText(int column, const QVariant& sum) const;
   void applyDelegates();
   void applyColumns();  // hidden columns, widths, group-row spans, footer
   void updateCounter();
   void toggle(int viewRow);
-  void showFilterMenu(int column, const QPoint& globalPos);
+  void addFilterActions(QMenu& menu, int column);
+  void showMenu(QMenu* menu, const QPoint& globalPos);
+  void updateLeftColumn();
   bool passesFilters(int sourceRow) const;
 
   GridModel* model_;
   std::vector<GridColumn> columns_;
   std::vector<int> fieldOf_;  // column -> model field
+  std::vector<int> sumFieldOf_;  // column -> the model field its sums add
   std::vector<const EditorItem*> itemOf_;  // column -> its shared editor
   std::vector<EditorDelegate*> delegates_;
   GridViewModel* rows_;
@@ -192,7 +244,13 @@ class Grid : public QWidget {
   QLabel* counter_;
   QToolButton* moveButtons_[4];
   QMenu* rowMenu_ = nullptr;
-  bool userSortFilter_ = false;
+  GridHeader* header_;
+  bool userSort_ = false;
+  bool userFilter_ = false;
+  bool chooser_ = false;
+  bool userGrouping_ = false;
+  bool rowIndicator_ = false;
+  bool rowResize_ = false;
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   std::map<int, QString> filters_;  // column -> the text kept

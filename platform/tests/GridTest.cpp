@@ -218,6 +218,200 @@ TEST(Grid, UserSortsByHeaderClicksAndFiltersByText) {
   EXPECT_FALSE(g->isFiltered(1));
 }
 
+// A menu's entries as their texts, separators left out.
+QStringList entries(const QMenu* menu) {
+  QStringList out;
+  for (const QAction* a : menu->actions())
+    if (!a->isSeparator()) out << a->text();
+  return out;
+}
+
+QAction* entry(const QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+// The menu that popped up (closed once read), or its absence.
+QStringList poppedUp() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return {"(ninguno)"};
+  const QStringList out = entries(menu);
+  menu->close();
+  return out;
+}
+
+TEST(Grid, FiltersWithoutSortingDropFromTheHeadersArrowAndByKeyboard) {
+  auto g = plainGrid();
+  g->resize(400, 300);
+  g->show();
+  QHeaderView* header = g->tableView()->horizontalHeader();
+  EXPECT_EQ(g->headerMenu(1), nullptr);  // nothing on: no menu
+  g->setUserFilter(true);
+  EXPECT_FALSE(g->userSort());
+  EXPECT_FALSE(g->userSortAndFilter());
+  emit header->sectionClicked(1);  // filters only: a header click sorts nothing
+  EXPECT_EQ(keysInView(*g), QList<int>({3, 1, 2, 4}));
+  EXPECT_EQ(g->sortColumn(), -1);
+
+  std::unique_ptr<QMenu> menu(g->headerMenu(1));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(entries(menu.get()), QStringList({"(Todos)", "alfa", "Beta", "Gama"}));
+  entry(menu.get(), "Beta")->trigger();
+  EXPECT_EQ(keysInView(*g), QList<int>({3, 2}));
+  menu.reset(g->headerMenu(1));
+  EXPECT_TRUE(entry(menu.get(), "Beta")->isChecked());
+  entry(menu.get(), "(Todos)")->trigger();
+  EXPECT_EQ(keysInView(*g), QList<int>({3, 1, 2, 4}));
+
+  // A click on the arrow at the header's right drops the list; a click
+  // elsewhere on the header does not.
+  const int right = header->sectionViewportPosition(1) + header->sectionSize(1);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(right - 8, header->height() / 2));
+  EXPECT_EQ(poppedUp(), QStringList({"(Todos)", "alfa", "Beta", "Gama"}));
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 4, header->height() / 2));
+  EXPECT_EQ(poppedUp(), QStringList({"(ninguno)"}));
+  // Alt+Down on a cell drops its column's list.
+  g->setFocusedRecord(0);
+  g->tableView()->setCurrentIndex(g->tableView()->model()->index(0, 2));
+  QTest::keyClick(g->tableView(), Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(poppedUp(), QStringList({"(Todos)", "1", "2", "7", "10.5"}));
+
+  g->setUserSortAndFilter(true);  // both
+  EXPECT_TRUE(g->userSort() && g->userFilter());
+  emit header->sectionClicked(1);
+  EXPECT_EQ(keysInView(*g), QList<int>({1, 3, 2, 4}));
+}
+
+TEST(Grid, TheColumnChooserShowsAndHidesColumnsButNeverTheLast) {
+  auto g = plainGrid();
+  auto columns = g->columns();
+  columns[0].visible = false;  // hidden at the start: still offered
+  GridColumn colour{"Color", "Monto"};
+  colour.visible = false;
+  colour.choosable = false;
+  columns.push_back(colour);
+  g->setColumns(columns);
+  g->setColumnChooser(true);
+  std::unique_ptr<QMenu> menu(g->headerMenu(1));
+  ASSERT_NE(menu, nullptr);
+  QMenu* chooser = menu->findChild<QMenu*>("mnuColumnas");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(entries(chooser), QStringList({"Clave", "Nombre", "Monto"}));
+  EXPECT_FALSE(entry(chooser, "Clave")->isChecked());
+  entry(chooser, "Clave")->trigger();
+  EXPECT_FALSE(g->tableView()->isColumnHidden(0));
+  entry(chooser, "Monto")->trigger();
+  EXPECT_TRUE(g->tableView()->isColumnHidden(2));
+  EXPECT_EQ(g->shownColumns(), std::vector<int>({0, 1}));
+  g->setColumnVisible(0, false);
+  EXPECT_FALSE(g->setColumnVisible(1, false));  // the last one shown stays
+  EXPECT_EQ(g->shownColumns(), std::vector<int>({1}));
+  EXPECT_FALSE(g->tableView()->isColumnHidden(1));
+  // The chooser's state survives a reload.
+  g->model().appendRow({5, "Delta", 3});
+  EXPECT_EQ(g->shownColumns(), std::vector<int>({1}));
+}
+
+TEST(Grid, TheUserGroupsByAColumnWithGroupSumsAndUngroupsEverything) {
+  auto g = plainGrid();
+  g->column(2).groupSum = true;
+  g->refresh();
+  g->setUserGrouping(true);
+  std::unique_ptr<QMenu> menu(g->headerMenu(1));
+  EXPECT_EQ(entries(menu.get()), QStringList({"Agrupar por esta columna", "Desagrupar"}));
+  EXPECT_FALSE(entry(menu.get(), "Desagrupar")->isEnabled());
+  entry(menu.get(), "Agrupar por esta columna")->trigger();
+  QStringList rows;
+  for (int r = 0; r < g->viewRowCount(); ++r)
+    rows << QString::number(int(g->viewRowKind(r))) + " " + g->viewText(r, g->viewRowKind(r) == Kind::Data ? 0 : 2);
+  EXPECT_EQ(rows, QStringList({"1 Nombre: alfa", "0 1", "2 2", "1 Nombre: Beta", "0 3", "0 2", "2 17.5",
+                               "1 Nombre: Gama", "0 4", "2 1"}));
+  EXPECT_TRUE(g->tableView()->isColumnHidden(1));
+  EXPECT_EQ(g->footerText(2), "20.5");
+  // A second column groups inside the first.
+  g->groupBy(0);
+  EXPECT_EQ(g->columns()[0].groupIndex, 1);
+  EXPECT_EQ(g->viewText(1, 2), "Clave: 1");
+  // The last column shown never goes into the group rows.
+  g->groupBy(2);
+  EXPECT_EQ(g->columns()[2].groupIndex, -1);
+  menu.reset(g->headerMenu(2));
+  entry(menu.get(), "Desagrupar")->trigger();
+  EXPECT_FALSE(g->isGrouped());
+  EXPECT_EQ(keysInView(*g), QList<int>({3, 1, 2, 4}));
+  EXPECT_EQ(g->viewRowCount(), 4);
+  EXPECT_EQ(g->shownColumns(), std::vector<int>({0, 1, 2}));
+
+  // A window's own grouping goes too; its hidden column stays hidden.
+  auto grouped = velora::testing::groupedGrid();
+  grouped->ungroupAll();
+  EXPECT_EQ(grouped->viewRowCount(), 3);
+  EXPECT_EQ(grouped->shownColumns(), std::vector<int>({1, 2}));
+}
+
+TEST(Grid, ASumMayAddAnotherFieldUnderItsColumn) {
+  auto g = velora::testing::groupedGrid();
+  // The time column shows minutes but sums a field of its own.
+  g->model().setFields({"Departamento", "Nombre", "Minutos", "Extra"});
+  std::vector<velora::grid::GridModel::Row> rows;
+  rows.push_back({{"Ventas", "Peña", 90, 30}, {}, {}});
+  rows.push_back({{"Ventas", "Ruiz", 30, QVariant()}, {}, {}});
+  rows.push_back({{"Almacén", "Sosa", 61, 15}, {}, {}});
+  g->model().setRows(std::move(rows));
+  const int minutes = g->columnIndex("Minutos");
+  g->column(minutes).sumField = "Extra";
+  g->refresh();
+  EXPECT_EQ(g->footerText(minutes), "00:45");
+  EXPECT_EQ(g->viewText(2, minutes), "00:15");  // Almacén's group footer
+  EXPECT_EQ(g->viewText(6, minutes), "00:30");  // Ventas'
+  // A change of the summed field sums again.
+  g->model().setValue(1, 3, 60);
+  EXPECT_EQ(g->footerText(minutes), "01:45");
+  // An unknown field sums to nothing rather than to another column.
+  g->column(minutes).sumField = "NoExiste";
+  g->refresh();
+  EXPECT_EQ(g->footerText(minutes), "00:00");
+}
+
+TEST(Grid, TheRowIndicatorFollowsTheFocusAndRowsResizeTogether) {
+  auto g = plainGrid();
+  g->resize(400, 300);
+  g->show();
+  QHeaderView* left = g->tableView()->verticalHeader();
+  QAbstractItemModel* rows = g->tableView()->model();
+  EXPECT_FALSE(left->isVisibleTo(g.get()));
+  g->setRowIndicator(true);
+  EXPECT_TRUE(left->isVisibleTo(g.get()));
+  g->setFocusedRecord(2);
+  const auto marks = [&] {
+    QStringList out;
+    for (int r = 0; r < rows->rowCount(); ++r) out << rows->headerData(r, Qt::Vertical).toString();
+    return out;
+  };
+  EXPECT_EQ(marks(), QStringList({"", "", QString(QChar(0x25B6)), ""}));
+  QTest::keyClick(g->tableView(), Qt::Key_Up);
+  EXPECT_EQ(marks(), QStringList({"", QString(QChar(0x25B6)), "", ""}));
+
+  const int start = g->rowHeight();
+  left->resizeSection(1, start + 10);  // the user drags a row's edge: nothing moves while off
+  EXPECT_EQ(g->rowHeight(), start);
+  left->resizeSection(1, start);
+  g->setUserRowResize(true);
+  EXPECT_EQ(left->sectionResizeMode(0), QHeaderView::Interactive);
+  left->resizeSection(1, start + 10);
+  EXPECT_EQ(g->rowHeight(), start + 10);
+  for (int r = 0; r < rows->rowCount(); ++r) EXPECT_EQ(g->tableView()->rowHeight(r), start + 10) << r;
+  // By keyboard, and kept over a reload.
+  QTest::keyClick(g->tableView(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(g->rowHeight(), start + 8);
+  g->model().appendRow({5, "Delta", 3});
+  for (int r = 0; r < rows->rowCount(); ++r) EXPECT_EQ(g->tableView()->rowHeight(r), start + 8) << r;
+  // Never so low that a line of text is cut.
+  g->setRowHeight(1);
+  EXPECT_GE(g->rowHeight(), g->tableView()->fontMetrics().height());
+}
+
 TEST(Grid, MoveButtonsWalkTheShownRecords) {
   auto g = plainGrid();
   EXPECT_FALSE(g->moveButton(Grid::Move::Next)->isVisibleTo(g.get()));
