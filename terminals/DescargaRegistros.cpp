@@ -7,6 +7,7 @@
 #include "attendance/DbStep.h"
 #include "platform/Bitacora.h"
 #include "platform/Clock.h"
+#include "terminals/Procesos.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalesDatos.h"
 
@@ -116,19 +117,9 @@ bool DescargaRegistros::InsertProceso(int IDPrograma, int IDProgramaDia, int IDP
   return att::writeStep(
       ctx_.Conexion, ctx_.sentencias(),
       [&](att::DbStep& paso) {
-        paso.change(QStringLiteral("INSERT INTO Procesos (ID_Proceso, ID_Programa, ID_ProgramaDia, TipoProceso, "
-                                   "TipoEjecucion, FechaINI, FechaFIN, Intentos, Status, Estacion, IP, Modelo, Serial) "
-                                   "VALUES (:IDProceso, :IDPrograma, :IDProgramaDia, :TipoProceso, :TipoEjecucion, "
-                                   "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, 1, 0, :Estacion, :IP, :Modelo, :Serial)"),
-                    {{":IDProceso", IDProceso},
-                     {":IDPrograma", IDPrograma},
-                     {":IDProgramaDia", IDProgramaDia},
-                     {":TipoProceso", TipoProceso},
-                     {":TipoEjecucion", TipoEjecucion},
-                     {":Estacion", Estacion},
-                     {":IP", IP},
-                     {":Modelo", Modelo},
-                     {":Serial", Serial}});
+        InsertaFilaProceso(paso, TablaProcesos::Procesos,
+                           {IDProceso, IDPrograma, IDProgramaDia, TipoProceso, TipoEjecucion, Estacion, IP, Modelo,
+                            Serial});
       },
       [](const QString& e) { anota(QStringLiteral("Error al actualizar el Programa|Error: |"), e); });
 }

@@ -27,6 +27,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Textos.h"
 #include "platform/widgets/DateEdit.h"
+#include "terminals/Procesos.h"
 
 namespace att = velora::attendance;
 
@@ -182,19 +183,9 @@ bool TfrmLecturaArchivoTarko::InsertProceso(int IDPrograma, int IDProgramaDia, i
   return att::writeStep(
       db_, *sentencias_,
       [&](att::DbStep& paso) {
-        paso.change(QStringLiteral("INSERT INTO VSProcesos (ID_Proceso, ID_Programa, ID_ProgramaDia, TipoProceso, "
-                                   "TipoEjecucion, FechaINI, FechaFIN, Intentos, Status, Estacion, IP, Modelo, Serial) "
-                                   "VALUES (:IDProceso, :IDPrograma, :IDProgramaDia, :TipoProceso, :TipoEjecucion, "
-                                   "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, 1, 0, :Estacion, :IP, :Modelo, :Serial)"),
-                    {{":IDProceso", IDProceso},
-                     {":IDPrograma", IDPrograma},
-                     {":IDProgramaDia", IDProgramaDia},
-                     {":TipoProceso", TipoProceso},
-                     {":TipoEjecucion", TipoEjecucion},
-                     {":Estacion", Estacion},
-                     {":IP", IP},
-                     {":Modelo", Modelo},
-                     {":Serial", Serial}});
+        velora::terminals::InsertaFilaProceso(paso, velora::terminals::TablaProcesos::VSProcesos,
+                                              {IDProceso, IDPrograma, IDProgramaDia, TipoProceso, TipoEjecucion,
+                                               Estacion, IP, Modelo, Serial});
       },
       [](const QString& error) {
         registra(kContexto + QStringLiteral("|Error al actualizar el Programa|Error: |"), error);
