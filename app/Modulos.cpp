@@ -4,6 +4,7 @@
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
 #include "payroll/Registro.h"
+#include "reports/Registro.h"
 #include "terminals/RegistroLectura.h"
 
 void RegistraModulos() {
@@ -11,5 +12,6 @@ void RegistraModulos() {
   RegistraVentanasAsistencia();
   RegistraVentanasNucleo();
   RegistraVentanasNomina();
+  RegistraVentanasReportes();
   RegistraVentanasLectura();
 }
