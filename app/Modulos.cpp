@@ -4,6 +4,7 @@
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
 #include "payroll/Registro.h"
+#include "terminals/Registro.h"
 #include "reports/Registro.h"
 #include "terminals/RegistroLectura.h"
 
@@ -12,6 +13,7 @@ void RegistraModulos() {
   RegistraVentanasAsistencia();
   RegistraVentanasNucleo();
   RegistraVentanasNomina();
+  RegistraVentanasTerminales();
   RegistraVentanasReportes();
   RegistraVentanasLectura();
 }
