@@ -216,4 +216,10 @@ Bytes userRecord(const TerminalState& s, uint16_t number) {
     return {};
 }
 
+void pushCard(TerminalState& s, uint32_t card) {
+    Bytes d;
+    appendLe32(d, card);
+    s.records.events.push_back({kEventHIDNum, std::move(d)});
+}
+
 } // namespace velora::simterminal

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -87,6 +88,24 @@ struct RtEvent {
     Bytes data; // padded or cut to the terminal's record
 };
 
+// The events the desktop's terminal object understands (EVENTS.md beside
+// it): a finger sample's score; an enrolment's result (16-bit result, 0 =
+// enrolled, 16-bit template length, finger, then the user: 24 bytes of ID
+// text on TFT terminals, else a 32-bit number); a card held to the reader
+// (32-bit number).
+inline constexpr uint16_t kEventFingerFeature = 0x0101;
+inline constexpr uint16_t kEventEnrollFinger = 0x0102;
+inline constexpr uint16_t kEventHIDNum = 0x0103;
+
+// What the terminal pushes once the next enrolment starts: a finger-feature
+// event per score, then the result; result 0 also stores `templ` for the
+// user and finger asked.
+struct EnrolScript {
+    std::vector<uint16_t> scores = {100, 100, 100};
+    uint16_t result = 0;
+    Bytes templ;
+};
+
 struct Photo {
     std::string name;
     uint32_t kind = 0;
@@ -135,6 +154,7 @@ struct RecordState {
     std::map<uint16_t, uint32_t> workCodes;
     std::map<std::string, Bytes> textWorkCodes; // 36-byte records by code text
     std::vector<Bytes> enrolRequests, verifyRequests;
+    std::deque<EnrolScript> enrolScripts; // taken one per enrolment
     int stateCount = 4; // bytes of the reply to 64
     std::vector<uint8_t> clears; // data kinds of command 14, in order
 
@@ -176,5 +196,7 @@ void putAttendance(TerminalState& s, std::vector<AttRecord> records, AttForm for
 void putOpLog(TerminalState& s, std::vector<OpRecord> records, OpForm form);
 // The record of a user number in the terminal's table; empty when none.
 Bytes userRecord(const TerminalState& s, uint16_t number);
+// A card held to the reader: queued as a real-time event.
+void pushCard(TerminalState& s, uint32_t card);
 
 } // namespace velora::simterminal

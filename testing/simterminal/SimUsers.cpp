@@ -20,6 +20,60 @@ Bytes* findUser(RecordState& r, uint32_t number) {
     return nullptr;
 }
 
+// The user an enrolment request names: 3 or 5 bytes (number, finger), 4 or
+// 6 (number, finger, flag), 26 (24 bytes of ID text, finger, flag). The
+// number of an ID is that of the record holding it (72-byte records) or of
+// the PIN2 it spells.
+struct EnrolTarget {
+    uint32_t number = 0;
+    std::string id;
+    uint8_t finger = 0;
+};
+EnrolTarget enrolTarget(const RecordState& r, const Bytes& d) {
+    EnrolTarget t;
+    if (d.size() == 26) {
+        t.id = requestText(d, 0, 24);
+        t.finger = d[24];
+        for (const Bytes& u : r.users) {
+            if (u.size() == 72 && requestText(u, 48, 24) == t.id)
+                t.number = le16(u.data());
+            else if (u.size() == 28 && std::to_string(le32(u.data() + 24)) == t.id)
+                t.number = le16(u.data());
+        }
+        return t;
+    }
+    const bool wide = d.size() == 5 || d.size() == 6;
+    t.number = wide ? wordAt(d, 0) : halfAt(d, 0);
+    t.finger = d.size() > (wide ? 4u : 2u) ? d[wide ? 4 : 2] : 0;
+    t.id = std::to_string(t.number);
+    return t;
+}
+
+void queueEvent(RecordState& r, uint16_t code, Bytes data) { r.events.push_back({code, std::move(data)}); }
+
+void runEnrolScript(RecordState& r, const Bytes& request, const EnrolScript& script) {
+    const EnrolTarget t = enrolTarget(r, request);
+    for (uint16_t score : script.scores) {
+        Bytes d;
+        appendLe16(d, score);
+        queueEvent(r, kEventFingerFeature, std::move(d));
+    }
+    Bytes d;
+    appendLe16(d, script.result);
+    appendLe16(d, static_cast<uint16_t>(script.result == 0 ? script.templ.size() : 0));
+    d.push_back(t.finger);
+    if (r.tft) {
+        Bytes id(24, 0);
+        std::copy_n(t.id.begin(), std::min<std::size_t>(t.id.size(), 24), id.begin());
+        d.insert(d.end(), id.begin(), id.end());
+    } else {
+        appendLe32(d, t.number);
+    }
+    queueEvent(r, kEventEnrollFinger, std::move(d));
+    if (script.result == 0 && !script.templ.empty())
+        r.templates[{static_cast<uint16_t>(t.number), t.finger}] = {1, script.templ};
+}
+
 std::size_t groupByte(const RecordState& r) { return r.userRecordSize == 72 ? 39 : 21; }
 
 // Command 8: 17 bytes from old firmware (number, name, password, privilege
@@ -250,7 +304,12 @@ void installUserCommands(std::map<uint16_t, Handler>& h) {
         return Reply{};
     };
     h[61] = [](Context& c) {
-        c.state.records.enrolRequests.push_back(c.request.data);
+        RecordState& r = c.state.records;
+        r.enrolRequests.push_back(c.request.data);
+        if (!r.enrolScripts.empty()) {
+            runEnrolScript(r, c.request.data, r.enrolScripts.front());
+            r.enrolScripts.pop_front();
+        }
         return Reply{};
     };
     h[62] = [](Context&) { return Reply{}; };

@@ -91,6 +91,135 @@ bool RecordingTarkoEM::VKR_GetGeneralLogData(int m, QString& user, int& verify, 
 bool RecordingTarkoEM::ClearGLog(int m) { VELORA_FORWARD("ClearGLog", n(m), ClearGLog(m)) }
 bool RecordingTarkoEM::ClearSLog(int m) { VELORA_FORWARD("ClearSLog", n(m), ClearSLog(m)) }
 
+bool RecordingTarkoEM::Connect_USB(int m) { VELORA_FORWARD("Connect_USB", n(m), Connect_USB(m)) }
+bool RecordingTarkoEM::ReadSuperLogData(int m) { VELORA_FORWARD("ReadSuperLogData", n(m), ReadSuperLogData(m)) }
+bool RecordingTarkoEM::GetSuperLogData2(int m, int& tm, int& admin, int& p4, int& p1, int& p2, int& op, int& p3,
+                                        int& y, int& mo, int& d, int& h, int& mi, int& s) {
+  VELORA_FORWARD("GetSuperLogData2", n(m), GetSuperLogData2(m, tm, admin, p4, p1, p2, op, p3, y, mo, d, h, mi, s))
+}
+bool RecordingTarkoEM::ReadAllUserID(int m) { VELORA_FORWARD("ReadAllUserID", n(m), ReadAllUserID(m)) }
+bool RecordingTarkoEM::GetAllUserInfo(int m, int& number, QString& name, QString& pw, int& priv, bool& on) {
+  VELORA_FORWARD("GetAllUserInfo", n(m), GetAllUserInfo(m, number, name, pw, priv, on))
+}
+bool RecordingTarkoEM::VKR_GetAllUserInfo(int m, QString& number, QString& name, QString& pw, int& priv,
+                                          bool& on) {
+  VELORA_FORWARD("VKR_GetAllUserInfo", n(m), VKR_GetAllUserInfo(m, number, name, pw, priv, on))
+}
+bool RecordingTarkoEM::GetUserInfo(int m, int number, QString& name, QString& pw, int& priv, bool& on) {
+  VELORA_FORWARD("GetUserInfo", n(m) + ',' + n(number), GetUserInfo(m, number, name, pw, priv, on))
+}
+bool RecordingTarkoEM::VKR_GetUserInfo(int m, const QString& number, QString& name, QString& pw, int& priv,
+                                       bool& on) {
+  VELORA_FORWARD("VKR_GetUserInfo", n(m) + ',' + number, VKR_GetUserInfo(m, number, name, pw, priv, on))
+}
+bool RecordingTarkoEM::SetUserInfo(int m, int number, const QString& name, const QString& pw, int priv, bool on) {
+  VELORA_FORWARD("SetUserInfo", n(m) + ',' + n(number) + ',' + name + ",*," + n(priv) + ',' + (on ? "true" : "false"),
+                 SetUserInfo(m, number, name, pw, priv, on))
+}
+bool RecordingTarkoEM::VKR_SetUserInfo(int m, const QString& number, const QString& name, const QString& pw,
+                                       int priv, bool on) {
+  VELORA_FORWARD("VKR_SetUserInfo",
+                 n(m) + ',' + number + ',' + name + ",*," + n(priv) + ',' + (on ? "true" : "false"),
+                 VKR_SetUserInfo(m, number, name, pw, priv, on))
+}
+bool RecordingTarkoEM::GetStrCardNumber(QString& card) { VELORA_FORWARD("GetStrCardNumber", {}, GetStrCardNumber(card)) }
+bool RecordingTarkoEM::SetStrCardNumber(const QString& card) {
+  VELORA_FORWARD("SetStrCardNumber", card, SetStrCardNumber(card))
+}
+bool RecordingTarkoEM::DeleteEnrollData(int m, int number, int em, int backup) {
+  VELORA_FORWARD("DeleteEnrollData", n(m) + ',' + n(number) + ',' + n(em) + ',' + n(backup),
+                 DeleteEnrollData(m, number, em, backup))
+}
+bool RecordingTarkoEM::VKR_DeleteEnrollData(int m, const QString& number, int backup) {
+  VELORA_FORWARD("VKR_DeleteEnrollData", n(m) + ',' + number + ',' + n(backup), VKR_DeleteEnrollData(m, number, backup))
+}
+bool RecordingTarkoEM::SetUserGroup(int m, int user, int group) {
+  VELORA_FORWARD("SetUserGroup", n(m) + ',' + n(user) + ',' + n(group), SetUserGroup(m, user, group))
+}
+bool RecordingTarkoEM::SetUserTZStr(int m, int user, const QString& zones) {
+  VELORA_FORWARD("SetUserTZStr", n(m) + ',' + n(user) + ',' + zones, SetUserTZStr(m, user, zones))
+}
+bool RecordingTarkoEM::GetUserTmpStr(int m, int number, int finger, QString& tmp, int& length) {
+  VELORA_FORWARD("GetUserTmpStr", n(m) + ',' + n(number) + ',' + n(finger), GetUserTmpStr(m, number, finger, tmp, length))
+}
+bool RecordingTarkoEM::VKR_GetUserTmpStr(int m, const QString& number, int finger, QString& tmp, int& length) {
+  VELORA_FORWARD("VKR_GetUserTmpStr", n(m) + ',' + number + ',' + n(finger),
+                 VKR_GetUserTmpStr(m, number, finger, tmp, length))
+}
+bool RecordingTarkoEM::GetUserTmpExStr(int m, const QString& number, int finger, int& flag, QString& tmp,
+                                       int& length) {
+  VELORA_FORWARD("GetUserTmpExStr", n(m) + ',' + number + ',' + n(finger),
+                 GetUserTmpExStr(m, number, finger, flag, tmp, length))
+}
+bool RecordingTarkoEM::SetUserTmpStr(int m, int number, int finger, const QString& tmp) {
+  VELORA_FORWARD("SetUserTmpStr", n(m) + ',' + n(number) + ',' + n(finger) + ",#" + n(int(tmp.size())),
+                 SetUserTmpStr(m, number, finger, tmp))
+}
+bool RecordingTarkoEM::VKR_SetUserTmpStr(int m, const QString& number, int finger, const QString& tmp) {
+  VELORA_FORWARD("VKR_SetUserTmpStr", n(m) + ',' + number + ',' + n(finger) + ",#" + n(int(tmp.size())),
+                 VKR_SetUserTmpStr(m, number, finger, tmp))
+}
+bool RecordingTarkoEM::SetUserTmpExStr(int m, const QString& number, int finger, int flag, const QString& tmp) {
+  VELORA_FORWARD("SetUserTmpExStr",
+                 n(m) + ',' + number + ',' + n(finger) + ',' + n(flag) + ",#" + n(int(tmp.size())),
+                 SetUserTmpExStr(m, number, finger, flag, tmp))
+}
+bool RecordingTarkoEM::DelUserTmp(int m, int number, int finger) {
+  VELORA_FORWARD("DelUserTmp", n(m) + ',' + n(number) + ',' + n(finger), DelUserTmp(m, number, finger))
+}
+bool RecordingTarkoEM::VKR_DelUserTmpExt(int m, const QString& number, int finger) {
+  VELORA_FORWARD("VKR_DelUserTmpExt", n(m) + ',' + number + ',' + n(finger), VKR_DelUserTmpExt(m, number, finger))
+}
+bool RecordingTarkoEM::GetUserFaceStr(int m, const QString& number, int index, QString& face, int& length) {
+  VELORA_FORWARD("GetUserFaceStr", n(m) + ',' + number + ',' + n(index), GetUserFaceStr(m, number, index, face, length))
+}
+bool RecordingTarkoEM::SetUserFaceStr(int m, const QString& number, int index, const QString& face, int length) {
+  VELORA_FORWARD("SetUserFaceStr", n(m) + ',' + number + ',' + n(index) + ",#" + n(length),
+                 SetUserFaceStr(m, number, index, face, length))
+}
+bool RecordingTarkoEM::DelUserFace(int m, const QString& number, int index) {
+  VELORA_FORWARD("DelUserFace", n(m) + ',' + number + ',' + n(index), DelUserFace(m, number, index))
+}
+bool RecordingTarkoEM::StartEnroll(int number, int finger) {
+  VELORA_FORWARD("StartEnroll", n(number) + ',' + n(finger), StartEnroll(number, finger))
+}
+bool RecordingTarkoEM::StartEnrollEx(const QString& number, int finger, int flag) {
+  VELORA_FORWARD("StartEnrollEx", number + ',' + n(finger) + ',' + n(flag), StartEnrollEx(number, finger, flag))
+}
+bool RecordingTarkoEM::CancelOperation() { VELORA_FORWARD("CancelOperation", {}, CancelOperation()) }
+bool RecordingTarkoEM::StartIdentify() { VELORA_FORWARD("StartIdentify", {}, StartIdentify()) }
+bool RecordingTarkoEM::GetTZInfo(int m, int slot, QString& tz) {
+  VELORA_FORWARD("GetTZInfo", n(m) + ',' + n(slot), GetTZInfo(m, slot, tz))
+}
+bool RecordingTarkoEM::SetTZInfo(int m, int slot, const QString& tz) {
+  VELORA_FORWARD("SetTZInfo", n(m) + ',' + n(slot) + ',' + tz, SetTZInfo(m, slot, tz))
+}
+bool RecordingTarkoEM::GetGroupTZStr(int m, int group, QString& zones) {
+  VELORA_FORWARD("GetGroupTZStr", n(m) + ',' + n(group), GetGroupTZStr(m, group, zones))
+}
+bool RecordingTarkoEM::SetGroupTZStr(int m, int group, const QString& zones) {
+  VELORA_FORWARD("SetGroupTZStr", n(m) + ',' + n(group) + ',' + zones, SetGroupTZStr(m, group, zones))
+}
+bool RecordingTarkoEM::VKR_GetGroupTZ(int m, int group, int& z1, int& z2, int& z3, int& h, int& v) {
+  VELORA_FORWARD("VKR_GetGroupTZ", n(m) + ',' + n(group), VKR_GetGroupTZ(m, group, z1, z2, z3, h, v))
+}
+bool RecordingTarkoEM::VKR_SetGroupTZ(int m, int group, int z1, int z2, int z3, int h, int v) {
+  VELORA_FORWARD("VKR_SetGroupTZ",
+                 n(m) + ',' + n(group) + ',' + n(z1) + ',' + n(z2) + ',' + n(z3) + ',' + n(h) + ',' + n(v),
+                 VKR_SetGroupTZ(m, group, z1, z2, z3, h, v))
+}
+bool RecordingTarkoEM::VKR_SetShortkey(int key, int function, int state, const QString& name, int autoChange,
+                                       const QString& times) {
+  VELORA_FORWARD("VKR_SetShortkey",
+                 n(key) + ',' + n(function) + ',' + n(state) + ',' + name + ',' + n(autoChange) + ',' + times,
+                 VKR_SetShortkey(key, function, state, name, autoChange, times))
+}
+bool RecordingTarkoEM::VKR_GetShortkey(int key, int& function, int& state, QString& name, int& autoChange,
+                                       QString& times) {
+  VELORA_FORWARD("VKR_GetShortkey", n(key), VKR_GetShortkey(key, function, state, name, autoChange, times))
+}
+bool RecordingTarkoEM::RegEvent(int m, int mask) { VELORA_FORWARD("RegEvent", n(m) + ',' + n(mask), RegEvent(m, mask)) }
+
 #undef VELORA_FORWARD
 
 RecordingFactory::RecordingFactory() : state_(std::make_shared<RecordingState>()) {

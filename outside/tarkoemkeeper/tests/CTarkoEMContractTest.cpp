@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QVariant>
+#include <cstdlib>
 #include <memory>
 
 #include "CTarkoEM.h"
 #include "SimRecords.h"
 #include "SimTerminal.h"
+#include "SimUsbDisk.h"
 #include "SimWire.h"
 
 namespace sim = velora::simterminal;
@@ -281,6 +285,37 @@ TEST(Contract, EndpointTableAndFactoryAreTheSeams) {
     CTarkoEM::clearEndpoints();
     auto plain = CTarkoEM::create();
     EXPECT_EQ(1, made);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Contract, AUsbDiskTerminalConnectsWithItsKey) {
+    QTemporaryDir roots;
+    ASSERT_TRUE(roots.isValid());
+    const std::string disk = roots.filePath("stick").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(disk)));
+    ::setenv("CABLANE_ROOTS", disk.c_str(), 1);
+    sim::Options o;
+    o.udp = o.tcp = false;
+    o.profile = sim::Profile::blackAndWhite();
+    o.profile.serialNumber = "USB-0042";
+    o.profile.key = 77;
+    sim::Terminal terminal(o);
+    sim::UsbDisk usb(terminal, disk);
+
+    CTarkoEM refused;
+    EXPECT_FALSE(refused.Connect_USB(1));
+    EXPECT_EQ(-6, lastError(refused));
+    CTarkoEM t;
+    t.SetCommPassword(77);
+    ASSERT_TRUE(t.Connect_USB(1));
+    QString serial;
+    ASSERT_TRUE(t.GetSerialNumber(1, serial));
+    EXPECT_EQ("USB-0042", serial);
+    EXPECT_TRUE(t.Disconnect());
+    ::unsetenv("CABLANE_ROOTS");
 }
 
 } // namespace
