@@ -57,7 +57,7 @@ TEST(AccessTables, RefuseDuplicateKeysNullsAndOverlongTexts) {
       {"INSERT INTO Grupos (ClaveGrupo, DescripcionGrupo) VALUES (5, '" + largo100 + "')", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.sql.left(90));
+    SCOPED_TRACE(c.sql.left(90).toStdString());
     EXPECT_EQ(c.acepta, Ejecuta(db, c.sql));
   }
 }
