@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -80,18 +81,78 @@ void InsertCatalogues(QSqlDatabase db) {
   InsertRule(db, 2, "Regla Dos", {{1, 6}, {2, 8}});
 }
 
+TerminalUserRow::TerminalUserRow(int id) {
+  set("ID", id);
+  set("Nombre", "Usuario");
+}
+
+TerminalUserRow& TerminalUserRow::set(const QString& column, const QVariant& value) {
+  for (auto& c : columns_)
+    if (c.first.compare(column, Qt::CaseInsensitive) == 0) {
+      c.second = value;
+      return *this;
+    }
+  columns_.emplace_back(column, value);
+  return *this;
+}
+
+TerminalUserRow& TerminalUserRow::zonas(int zh1, int zh2, int zh3) {
+  set("ClaveZH1", zh1);
+  set("ClaveZH2", zh2);
+  return set("ClaveZH3", zh3);
+}
+
+TerminalUserRow& TerminalUserRow::huella(int algoritmo, int dedo, const QString& textoGuardado) {
+  EXPECT_TRUE(dedo >= 0 && dedo <= 9) << dedo;
+  return set(QStringLiteral("Template%1").arg((algoritmo == 10 ? 100 : 90) + dedo), textoGuardado);
+}
+
+namespace {
+QVariant blobOrNull(const std::optional<QByteArray>& b) { return b ? QVariant(*b) : QVariant(QMetaType(QMetaType::QByteArray)); }
+}  // namespace
+
+TerminalUserRow& TerminalUserRow::rostro(const QString& templateFace, const std::optional<QByteArray>& templateRostro) {
+  set("TemplateFace", templateFace);
+  return set("TemplateRostro", blobOrNull(templateRostro));
+}
+
+TerminalUserRow& TerminalUserRow::foto(int n, const std::optional<QByteArray>& jpeg) {
+  EXPECT_TRUE(n >= 1 && n <= 3) << n;
+  return set(QStringLiteral("Foto%1").arg(n), blobOrNull(jpeg));
+}
+
+void TerminalUserRow::insert(QSqlDatabase db) const {
+  QStringList names, marks;
+  for (const auto& c : columns_) {
+    names << c.first;
+    marks << "?";
+  }
+  QSqlQuery q(db);
+  ASSERT_TRUE(q.prepare("INSERT INTO UsuariosTerminal (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")"))
+      << q.lastError().text().toStdString();
+  for (const auto& c : columns_) q.addBindValue(c.second);
+  run(q);
+}
+
 void InsertTerminalUser(QSqlDatabase db, int id, int fotoActiva, const std::optional<QByteArray>& foto1,
                         const std::optional<QByteArray>& foto2, const std::optional<QByteArray>& foto3) {
+  TerminalUserRow(id).fotoActiva(fotoActiva).foto(1, foto1).foto(2, foto2).foto(3, foto3).insert(db);
+}
+
+QVariantMap ReadTerminalUser(QSqlDatabase db, int id) {
   QSqlQuery q(db);
-  ASSERT_TRUE(q.prepare("INSERT INTO UsuariosTerminal (ID, Nombre, FotoActiva, Foto1, Foto2, Foto3) "
-                        "VALUES (:ID, 'Usuario', :Activa, :F1, :F2, :F3)"));
-  q.bindValue(":ID", id);
-  q.bindValue(":Activa", fotoActiva);
-  const auto blob = [](const std::optional<QByteArray>& b) { return b ? QVariant(*b) : QVariant(QMetaType(QMetaType::QByteArray)); };
-  q.bindValue(":F1", blob(foto1));
-  q.bindValue(":F2", blob(foto2));
-  q.bindValue(":F3", blob(foto3));
+  q.setForwardOnly(true);
+  EXPECT_TRUE(q.prepare("SELECT * FROM UsuariosTerminal WHERE ID = ?"));
+  q.addBindValue(id);
   run(q);
+  QVariantMap row;
+  if (!q.next()) return row;
+  const QSqlRecord r = q.record();
+  for (int i = 0; i < r.count(); ++i) {
+    const QVariant v = q.value(i);
+    row.insert(r.fieldName(i).toUpper(), v.isNull() ? QVariant() : v);
+  }
+  return row;
 }
 
 QByteArray JpegBytes(const QColor& color, QSize size) {
