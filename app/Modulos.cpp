@@ -4,10 +4,14 @@
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
 #include "payroll/Registro.h"
+#include "terminals/Registro.h"
+#include "reports/Registro.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
   RegistraVentanasAsistencia();
   RegistraVentanasNucleo();
   RegistraVentanasNomina();
+  RegistraVentanasTerminales();
+  RegistraVentanasReportes();
 }
