@@ -56,6 +56,7 @@ struct Miembro {
   const char* contexto;
   std::vector<const char*> agrupadas;  // hidden and grouped, outer first
   int ocultas;                         // hidden columns, the grouped ones included
+  int lineasPorFila = 1;               // lines per row of the table
 };
 
 const std::vector<Miembro> kMiembros = {
@@ -72,6 +73,8 @@ const std::vector<Miembro> kMiembros = {
     {"TfraReportePuestos", 40, "Puestos", "Velora Puestos", "Reporte Puestos", {}, 0},
     {"TfraReporteSucursales", 41, "Sucursales", "Velora Sucursales", "Reporte Sucursales", {}, 0},
     {"TfraReporteCentrosDeCosto", 42, "CentrosDeCosto", "Velora Centros de Costo", "Reporte Centros de Costo", {}, 0},
+    {"TfraReporteZonasHorarias", 48, "ZonasHorarias", "Velora Zonas Horarias", "Reporte Zonas Horarias", {}, 0},
+    {"TfraReporteGrupos", 49, "Grupos", "Velora Grupos", "Reporte Grupos", {"Grupo"}, 1, 3},
     {"TfraReporteEstaciones", 50, "Terminales", "Velora Estaciones", "Reporte Estaciones", {}, 0},
 };
 
@@ -83,7 +86,7 @@ TEST_F(CatalogueReports, EachMemberReadsItsSelectExportsUnderItsTitleAndLogsUnde
     EXPECT_EQ(win->miembro().opcion, m.opcion);
     // Every row of the catalogue (the empty ones give an empty grid), no log line.
     EXPECT_TRUE(win->OpenDataRegistros());
-    EXPECT_EQ(win->gcRegistros->model().count(), w.value(QStringLiteral("SELECT COUNT(*) FROM ") + m.tabla).toInt());
+    EXPECT_EQ(win->gcRegistros->model().count(), m.lineasPorFila * w.value(QStringLiteral("SELECT COUNT(*) FROM ") + m.tabla).toInt());
     EXPECT_TRUE(w.logLines().isEmpty());
     int ocultas = 0;
     std::vector<std::pair<int, QString>> grupos;
@@ -178,6 +181,26 @@ TEST_F(CatalogueReports, LongKeysCodedValuesAndMissingEntriesStillList) {
       departamentos->gcRegistros->tableView()->model()->index(1, c));
   EXPECT_EQ(vista.pixelColor(celda1.topLeft() + QPoint(2, 2)), QColor(255, 0, 0));
   EXPECT_EQ(vista.pixelColor(celda0.topLeft() + QPoint(2, 2)), TfraDepartamentos::ColorDeBytes(256, 0, 0));
+}
+
+TEST_F(CatalogueReports, ZoneDaysReadFromTheirDigitsAndEachGroupListsItsThreeSlots) {
+  w.exec("INSERT INTO ZonasHorarias (ClaveZH, DescripcionZH, ZH) VALUES "
+         "(1, 'Oficina', '08001700090018000000235900002359000023590000235912001300')");
+  w.exec("INSERT INTO ZonasHorarias (ClaveZH, DescripcionZH, ZH) VALUES (2, 'Corta', '0800')");
+  w.exec("INSERT INTO Grupos (ClaveGrupo, DescripcionGrupo, ClaveZH1, ClaveZH2, ClaveZH3) VALUES (1000, 'Turno', 1, 0, 2)");
+  w.exec("INSERT INTO Grupos (ClaveGrupo, DescripcionGrupo, ClaveZH1) VALUES (12345, 'Largo', 2)");
+  auto zonas = abre("TfraReporteZonasHorarias");
+  EXPECT_EQ(columna(*zonas, "Domingo"), (QStringList{"08:00-17:00", "08:00-:"}));
+  EXPECT_EQ(columna(*zonas, "Lunes"), (QStringList{"09:00-18:00", ":-:"}));
+  EXPECT_EQ(columna(*zonas, "Sabado"), (QStringList{"12:00-13:00", ":-:"}));
+  auto grupos = abre("TfraReporteGrupos");
+  EXPECT_EQ(columna(*grupos, "Grupo"), (QStringList{"1000 Turno", "1000 Turno", "1000 Turno", "12345 Largo",
+                                                      "12345 Largo", "12345 Largo"}));
+  EXPECT_EQ(columna(*grupos, "Clave"), (QStringList{"1", "2", "3", "1", "2", "3"}));
+  // Slot 2 without a zone: listed, its zone columns empty.
+  EXPECT_EQ(columna(*grupos, "DescripcionZH"), (QStringList{"Oficina", "", "Corta", "Corta", "", ""}));
+  EXPECT_EQ(columna(*grupos, "Domingo"), (QStringList{"08:00-17:00", "", "08:00-:", "08:00-:", "", ""}));
+  EXPECT_TRUE(w.logLines().isEmpty());
 }
 
 TEST_F(CatalogueReports, TheDepartmentsGoToAPdfOfTheGrid) {
