@@ -147,6 +147,10 @@ void GraficaEstadisticas::PonBarras(const std::vector<double>& valores) {
   c->addSeries(serie);
   auto* x = new QBarCategoryAxis;
   x->append(categorias);
+  // 54 week numbers must fit under their bars.
+  QFont etiquetas = x->labelsFont();
+  etiquetas.setPointSize(n > 24 ? 6 : 8);
+  x->setLabelsFont(etiquetas);
   auto* y = new QValueAxis;
   const auto [menor, mayor] = std::minmax_element(valores.begin(), valores.end());
   const double bajo = valores.empty() ? 0 : std::min(0.0, *menor);

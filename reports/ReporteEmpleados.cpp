@@ -393,6 +393,13 @@ TfrmReporteEmpleadosAbreviado::TfrmReporteEmpleadosAbreviado(QWidget* parent)
     for (const char* campo : kTabla)
       for (const auto& c : gcRegistros->columns())
         if (c.field == QLatin1String(campo)) tabla.push_back(c);
+    // Not in the table, but the cards show it as a date.
+    for (const auto& c : gcRegistros->columns())
+      if (c.field == QLatin1String("FechaDeContratacion")) {
+        tabla.push_back(c);
+        tabla.back().visible = false;
+        tabla.back().choosable = false;
+      }
     gcRegistros->setColumns(std::move(tabla));
   }
   gcRegistros->setCardFields({{u("Clave"), u("ClaveEmpleado"), CardField::Kind::Top},

@@ -91,7 +91,7 @@ TEST_F(EmployeeLists, CodedColumnsReadAsTheirTexts) {
   EXPECT_LT(win.gcRegistros->columnIndex("FechaDeInicioDeLabores"), 0);
   EXPECT_LT(win.gcRegistros->columnIndex("Estado"), 0);
   EXPECT_EQ(win.gcRegistros->columns()[0].caption, "Clave Empleado");
-  EXPECT_EQ(corto.gcRegistros->columns().size(), 27u);
+  EXPECT_EQ(corto.gcRegistros->shownColumns().size(), 27u);
 }
 
 TEST_F(EmployeeLists, TheFilterNarrowsAndAnEmptyResultStillBindsTheGrid) {
