@@ -87,11 +87,15 @@ TEST_F(FunctionKeysWindow, WrittenLegendsBecomeTheNamesOfCodesZeroToSevenAndRead
   EXPECT_EQ(expected, names());
   EXPECT_TRUE(w.script.messages.empty());
 
-  // Read back into emptied edits; the table stays as it was.
+  // Read back into emptied edits; the table stays as it was. The terminal
+  // keeps the first 16 characters of a legend.
   type(win, {});
   win.btnLeeDatosTerminal->click();
   EXPECT_EQ("Proceso concluido", win.pnlStatus->text());
-  EXPECT_EQ(l, shown(win));
+  QStringList leidas = l;
+  leidas[0].truncate(16);
+  leidas[7].truncate(16);
+  EXPECT_EQ(leidas, shown(win));
   EXPECT_EQ(expected, names());
   EXPECT_TRUE(enabled());
 
@@ -107,7 +111,7 @@ TEST_F(FunctionKeysWindow, OnlyKeysTheTerminalTookAreRenamed) {
   EXPECT_EQ("Comida", win.edF[2]->text());
   win.TraeEstacion(3);
   type(win, legends("A"));
-  sdk.fail("VKR_SetShortkey", 3, FailureKind::False, -2);
+  sdk.fail("VKR_SetShortkey", 3, FailureKind::Code, -2);
   win.btnEscribeDatosTerminal->click();
   EXPECT_EQ("Proceso concluido con errores, teclas no escritas: F3", win.pnlStatus->text());
   QMap<int, QString> n = names();

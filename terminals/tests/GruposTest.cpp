@@ -180,7 +180,7 @@ TEST_F(GroupCatalogue, NewGroupsTakeAnyKeyAndFailuresAreLoggedAndBoxed) {
 
   // Deleting a group asks first; "Yes" removes it.
   w.script.answer(QMessageBox::Yes);
-  win.cxGrid->setFocusedRecord(0);
+  win.RefreshData();  // back to the loaded group
   QTest::mouseClick(win.btnSuprimir, Qt::LeftButton);
   EXPECT_EQ(0, w.value("SELECT COUNT(*) FROM Grupos").toInt());
   EXPECT_EQ("¡Se suprimió el Grupo de la DB!", w.status());

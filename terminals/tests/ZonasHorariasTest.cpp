@@ -211,7 +211,7 @@ TEST_F(ZoneCatalogue, FailedWritesAndReadsAreLoggedBoxedAndLeaveTheGridAsItWas) 
   EXPECT_EQ(1, win.cxGrid->model().count());
   EXPECT_EQ(1, w.value("SELECT COUNT(*) FROM ZonasHorarias").toInt());
 
-  win.cxGrid->setFocusedRecord(0);
+  win.RefreshData();  // back to the loaded zone
   win.btnBloquea[0]->click();
   w.env.failNextWrite("ZonasHorarias");
   QTest::mouseClick(win.btnGuardar, Qt::LeftButton);
