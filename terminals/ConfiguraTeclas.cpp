@@ -182,30 +182,37 @@ void TfrmTeclasDeFuncion::btnSeleccionaEstacionesClick() {
                           {QStringLiteral("TeclasDeFuncion"), velora::ui::Via::Form, this, btnSeleccionaEstaciones});
 }
 
-void TfrmTeclasDeFuncion::btnEscribeDatosTerminalClick() {
-  if (ocupada()) return;
+bool TfrmTeclasDeFuncion::sesionTeclas(bool escribe, Leyendas& leyendas, PasoTeclas& paso, Resultado& resultado) {
   estado(QString());
   const QString ip = lblIP->text().trimmed();
   if (ip.isEmpty()) {
     velora::ui::messageBox(QStringLiteral("Falta la IP"), kContexto, velora::ui::Icon::Information, QMessageBox::Ok,
                            QMessageBox::NoButton, this);
-    return;
+    return false;
   }
   const int estacion = lblEstacion->text().trimmed().toInt();
-  Leyendas leyendas;
   for (size_t i = 0; i < leyendas.size(); ++i) leyendas[i] = edF[i]->text();
-  PasoTeclas paso;
-  const Resultado r = sesion_->ejecuta(estacion, ip, TraePassword(estacion), [&](CTarkoEM& sdk, const Identidad& id) {
+  resultado = sesion_->ejecuta(estacion, ip, TraePassword(estacion), [&](CTarkoEM& sdk, const Identidad& id) {
     if (!id.serie.isEmpty()) lblSerial->setText(id.serie);
     lblModelo->setText(id.modelo);
-    estado(QStringLiteral("Escribiendo datos a la terminal en ") + ip);
+    estado((escribe ? QStringLiteral("Escribiendo datos a la terminal en ")
+                    : QStringLiteral("Leyendo datos de la terminal en ")) +
+           ip);
     QCoreApplication::processEvents();
-    paso = EscribeTeclas(sdk, leyendas, estacion, ip, kContexto);
+    paso = escribe ? EscribeTeclas(sdk, leyendas, estacion, ip, kContexto) : LeeTeclas(sdk, leyendas);
     if (paso.interrumpido) velora::ui::showMessage(kNoSoporta, this);
-    return Trabajo{Resultado::Ok, true};
+    return Trabajo{Resultado::Ok, escribe};
   });
+  return true;
+}
+
+void TfrmTeclasDeFuncion::btnEscribeDatosTerminalClick() {
+  if (ocupada()) return;
+  Leyendas leyendas;
+  PasoTeclas paso;
+  Resultado r = Resultado::Error;
   // A session that failed wrote nothing that the names could follow.
-  if (r != Resultado::Ok) return;
+  if (!sesionTeclas(true, leyendas, paso, r) || r != Resultado::Ok) return;
   estado(QStringLiteral("Actualizando la Base de Datos... "));
   QCoreApplication::processEvents();
   // Only the keys the terminal took are renamed; the others keep the name
@@ -217,26 +224,10 @@ void TfrmTeclasDeFuncion::btnEscribeDatosTerminalClick() {
 
 void TfrmTeclasDeFuncion::btnLeeDatosTerminalClick() {
   if (ocupada()) return;
-  estado(QString());
-  const QString ip = lblIP->text().trimmed();
-  if (ip.isEmpty()) {
-    velora::ui::messageBox(QStringLiteral("Falta la IP"), kContexto, velora::ui::Icon::Information, QMessageBox::Ok,
-                           QMessageBox::NoButton, this);
-    return;
-  }
-  const int estacion = lblEstacion->text().trimmed().toInt();
   Leyendas leyendas;
-  for (size_t i = 0; i < leyendas.size(); ++i) leyendas[i] = edF[i]->text();
   PasoTeclas paso;
-  const Resultado r = sesion_->ejecuta(estacion, ip, TraePassword(estacion), [&](CTarkoEM& sdk, const Identidad& id) {
-    if (!id.serie.isEmpty()) lblSerial->setText(id.serie);
-    lblModelo->setText(id.modelo);
-    estado(QStringLiteral("Leyendo datos de la terminal en ") + ip);
-    QCoreApplication::processEvents();
-    paso = LeeTeclas(sdk, leyendas);
-    if (paso.interrumpido) velora::ui::showMessage(kNoSoporta, this);
-    return Trabajo{};
-  });
+  Resultado r = Resultado::Error;
+  if (!sesionTeclas(false, leyendas, paso, r)) return;
   for (size_t i = 0; i < leyendas.size(); ++i)
     if (paso.hechas[i]) edF[i]->setText(leyendas[i]);
   if (r == Resultado::Ok) estado(FinTeclas(paso.hechas, QStringLiteral("leídas")));

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "terminals/SeleccionarEstaciones.h"
+#include "terminals/TeclasFuncion.h"
+#include "terminals/TerminalSession.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,9 +20,6 @@ class QToolButton;
 
 namespace velora::ui {
 class IntegerEdit;
-}
-namespace velora::terminals {
-class Sesion;
 }
 
 class TfrmTeclasDeFuncion : public QDialog, public velora::terminals::OpenerEstacion {
@@ -62,6 +61,11 @@ class TfrmTeclasDeFuncion : public QDialog, public velora::terminals::OpenerEsta
  private:
   void estado(const QString& texto);
   void vaciaEstacion();
+  // One session with the shown terminal that writes the edits' legends to it
+  // or reads its legends (into `leyendas`, starting from the edits'). False,
+  // after its message, when no terminal is shown.
+  bool sesionTeclas(bool escribe, velora::terminals::Leyendas& leyendas, velora::terminals::PasoTeclas& paso,
+                    velora::terminals::Resultado& resultado);
 
   bool conectada_ = false;
   std::unique_ptr<velora::terminals::Sesion> sesion_;
