@@ -111,7 +111,8 @@ TfraNOI::TfraNOI(QWidget* parent) : QWidget(parent) {
   auto* barra = new QHBoxLayout;
   barra->addWidget(cbExportaImporta);
   barra->addSpacing(12);
-  barra->addWidget(lblDBConexion, 1);
+  barra->addWidget(lblDBConexion);
+  barra->addStretch(1);
 
   PageControl = new QTabWidget(this);
   PageControl->setObjectName(QStringLiteral("PageControl"));

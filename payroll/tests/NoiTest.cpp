@@ -2,6 +2,8 @@
 // connection and the product's tables, the calculation and the workbooks on
 // the main database, and the four imports.
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -445,6 +447,25 @@ TEST_F(NoiTest, FailedWriteShowsItsBoxAndTheNextRowLands) {
   for (const QString& l : world.logLines())
     linea = linea || l.startsWith(EmployeesWorld::stamp() + "|Error al insertar en Empleados|Error: |");
   EXPECT_TRUE(linea) << world.logLines().join("\n").toStdString();
+}
+
+TEST_F(NoiTest, ClosingDuringAnImportStopsAfterTheRowInHand) {
+  NoiDatabase noi(world.env);
+  for (const char* clave : {"1", "2", "3"}) noi.employee("TB01", {{"CLAVE", clave}, {"STATUS", "A"}, {"NOMBRE", "N"}});
+  abre();
+  conecta(noi);
+  elige(w->cbTablasEmpleados, "TB01");
+  w->btnRefresEmpleadosClick();
+  world.env.failNextWrite("UsuariosTerminal");
+  world.script.onMessage = [&](const ui::MessageRequest&) { w->close(); };
+  w->btnImportarEmpleadosClick();
+  // Row 1 went on to its employee record; rows 2 and 3 were never reached.
+  EXPECT_EQ(rows("Select ClaveEmpleado From Empleados"), QStringList({"1"}));
+  EXPECT_EQ(world.value("Select Count(*) From UsuariosTerminal").toInt(), 0);
+  EXPECT_EQ(w->pnlStatus->text(), "1 de 3");
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(NoiTest, ImportNeedsAConnectionAndAShownTable) {
