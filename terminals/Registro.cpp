@@ -2,10 +2,12 @@
 
 #include "core/Launcher.h"
 #include "platform/DialogRegistry.h"
+#include "terminals/SeleccionarAcceso.h"
 #include "terminals/SeleccionarEstaciones.h"
 #include "terminals/Terminales.h"
 
 void RegistraVentanasTerminales() {
   velora::launcher::registerWindow<TfraTerminales>("TfraTerminales");
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarEstaciones"), frmSeleccionarEstaciones);
+  velora::terminals::RegistraSeleccionAcceso();
 }
