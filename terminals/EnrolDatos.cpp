@@ -60,9 +60,10 @@ bool EscribeUsuarioTerminal(QSqlDatabase db, const QString& sql, const ValoresSe
 Lectura TraeUsuarioTerminal(QSqlDatabase db, int id, DatosUsuarioTerminal* datos) {
   QSqlQuery q(db);
   const QString sql = QStringLiteral(
-      "Select U.ID, U.Nombre, U.Password, U.RFID, U.ClaveRol, R.DescripcionRol, U.ClaveGrupo, U.ClaveZH1, "
-      "U.ClaveZH2, U.ClaveZH3,  SubString(U.TemplateFace From 1 For 500) as \"TemplateRostro\"  "
-      "From UsuariosTerminal U  Left Join Roles R ON (U.ClaveRol = R.ClaveRol)  Where U.ID = :ID ");
+      "Select U.ID, U.Nombre, U.Password, U.RFID, U.ClaveRol, R.DescripcionRol, U.ClaveGrupo, G.DescripcionGrupo, "
+      "U.ClaveZH1, U.ClaveZH2, U.ClaveZH3,  SubString(U.TemplateFace From 1 For 500) as \"TemplateRostro\"  "
+      "From UsuariosTerminal U  Left Join Roles R ON (U.ClaveRol = R.ClaveRol)  Left Join Grupos G ON "
+      "(U.ClaveGrupo = G.ClaveGrupo)  Where U.ID = :ID ");
   if (!lee(q, sql, id, kEnroll, QStringLiteral("Error al leer la tabla"))) return Lectura::Error;
   if (!q.next()) {
     if (!q.lastError().isValid()) return Lectura::SinFila;
@@ -74,8 +75,8 @@ Lectura TraeUsuarioTerminal(QSqlDatabase db, int id, DatosUsuarioTerminal* datos
   datos->rfid = q.value(3).toString();
   datos->rol = q.value(4).toInt();
   datos->grupo = q.value(6).toInt();
-  datos->zonas = {q.value(7).toInt(), q.value(8).toInt(), q.value(9).toInt()};
-  datos->rostroCorto = q.value(10).toString();
+  datos->zonas = {q.value(8).toInt(), q.value(9).toInt(), q.value(10).toInt()};
+  datos->rostroCorto = q.value(11).toString();
   return Lectura::Hallado;
 }
 

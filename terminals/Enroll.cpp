@@ -33,6 +33,7 @@
 #include "terminals/EnrolDatos.h"
 #include "terminals/FotosUsuario.h"
 #include "terminals/ManosHuellas.h"
+#include "terminals/PerfilAcceso.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/Terminales.h"
 #include "terminals/TerminalesDatos.h"
@@ -262,6 +263,12 @@ TfrmEnroll::TfrmEnroll(QWidget* parent) : QDialog(parent) {
   capaRostro->addWidget(mmTemplateRostro, 2);
   pcEnroll->addTab(rostro, QStringLiteral("Rostro (Template)"));
 
+  // "Perfil de Acceso Personal", "Perfil de Acceso por Grupo".
+  perfil = new PerfilAcceso([this] { return db(); }, [this] { return ID(); }, ContextosPerfil{});
+  perfil->setObjectName(QStringLiteral("perfil"));
+  pcEnroll->addTab(perfil, QStringLiteral("Perfil de Acceso Personal"));
+  pcEnroll->addTab(perfil->paginaGrupo, QStringLiteral("Perfil de Acceso por Grupo"));
+
   // "Foto".
   fotos = new FotosUsuario([this] { return db(); }, [this] { return ID(); }, ContextosFotos{});
   fotos->setObjectName(QStringLiteral("fotos"));
@@ -306,7 +313,9 @@ TfrmEnroll::TfrmEnroll(QWidget* parent) : QDialog(parent) {
   lblModelo->clear();
   lblIP->clear();
   lblID->clear();
+  perfil->ClearZH();
   isIFace = false;
+  perfil->NumZH = 1;
   if (frmMainVelora) frmMainVelora->ConnectDB();
   LeeDefaultDeviceEnroll();
   isConnectedTerminal = false;
@@ -535,8 +544,12 @@ bool TfrmEnroll::TraeID(int AID, bool* errorDeLectura) {
   edPassword->setText(d.password);
   edRFID->setText(d.rfid);
   cbRol->setCurrentIndex(d.rol >= 0 && d.rol <= 3 ? d.rol : -1);
-  grupo_ = d.grupo;
-  zonas_ = d.zonas;
+  perfil->ClearZH();
+  for (int n = 1; n <= 3; ++n) {
+    perfil->NumZH = n;
+    perfil->TraeZH(d.zonas[size_t(n - 1)]);
+  }
+  perfil->TraeGrupo(d.grupo);
   if (AID > 0) {
     fotos->TraeFoto(AID);
     ShapeColor(ColorNeutro());
@@ -1089,12 +1102,9 @@ bool TfrmEnroll::EscribeZonasHorariasTerminal(bool EnableDevice) {
   int acceso = -1;
   t.GetACFun(acceso);
   if (acceso == 0) return true;  // no access control on this terminal
-  // Keys that name nothing go as 1, group 0 too.
-  const auto clave = [](int k) { return k > 0 ? k : 1; };
-  const int codigoGrupo = clave(grupo_);
-  const QString zonas = QStringLiteral("%1:%2:%3").arg(clave(zonas_[0])).arg(clave(zonas_[1])).arg(clave(zonas_[2]));
-  bool ok = t.SetUserGroup(kMaquina, id, codigoGrupo);
-  if (ok) ok = t.SetUserTZStr(kMaquina, id, zonas);
+  // Empty labels go as 1, group 0 too.
+  bool ok = t.SetUserGroup(kMaquina, id, perfil->grupoTerminal());
+  if (ok) ok = t.SetUserTZStr(kMaquina, id, perfil->zonasTerminal());
   if (ok) return true;
   int codigo = 0;
   t.GetLastError(codigo);

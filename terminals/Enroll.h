@@ -30,6 +30,7 @@ class QToolButton;
 namespace velora::terminals {
 class FotosUsuario;
 class ManosHuellas;
+class PerfilAcceso;
 class VistaFoto;
 }  // namespace velora::terminals
 
@@ -101,7 +102,9 @@ class TfrmEnroll : public QDialog,
   QPushButton* btnSuprimeRostroTerminal;
   QPushButton* btnSuprimeRostroDB;
 
-  // ---- "Foto"
+  // ---- "Perfil de Acceso Personal" (the widget) and "Perfil de Acceso por
+  // Grupo" (perfil->paginaGrupo), "Foto"
+  velora::terminals::PerfilAcceso* perfil;
   velora::terminals::FotosUsuario* fotos;
 
   // The employee record's hand-over (caption, name, key, department).
@@ -184,9 +187,6 @@ class TfrmEnroll : public QDialog,
   void finDeEnrolamiento(int ActionResult, bool tft);
 
   std::unique_ptr<CTarkoEM> terminal_;
-  // The row's group and time zones, as sent to the terminal.
-  int grupo_ = 0;
-  std::array<int, 3> zonas_{};
   QList<QMetaObject::Connection> eventos_;
   int dedoEnCaptura_ = -1;
   QString falloPaso_;

@@ -36,9 +36,12 @@
 #include "core/MainVelora.h"
 #include "employees/Expedientes.h"
 #include "platform/DialogRegistry.h"
+#include "platform/grid/Grid.h"
 #include "terminals/Enroll.h"
 #include "terminals/FotosUsuario.h"
 #include "terminals/ManosHuellas.h"
+#include "terminals/PerfilAcceso.h"
+#include "terminals/SeleccionarAcceso.h"
 #include "terminals/Terminales.h"
 #include "terminals/TextoBiometrico.h"
 #include "testing/employees/EmployeeBuilder.h"
@@ -157,7 +160,11 @@ TEST_F(Enrolamiento, OpeningWithoutARowCreatesItWithTheFullName) {
   EXPECT_EQ(1, r["FOTOACTIVA"].toInt());
   EXPECT_EQ("Se actualizaron los datos en la DB", v->pnlMensaje->text());
   EXPECT_EQ("Datos Terminal", v->pcEnroll->tabText(v->pcEnroll->currentIndex()));
-  EXPECT_EQ(4, v->pcEnroll->count()) << "data, fingers, face, photos";
+  QStringList paginas;
+  for (int i = 0; i < v->pcEnroll->count(); ++i) paginas << v->pcEnroll->tabText(i);
+  EXPECT_EQ(QStringList({"Datos Terminal", "Huellas", "Rostro (Template)", "Perfil de Acceso Personal",
+                         "Perfil de Acceso por Grupo", "Foto"}),
+            paginas);
   EXPECT_TRUE(w.logLines().isEmpty()) << w.logLines().join("\n").toStdString();
 }
 
@@ -724,6 +731,119 @@ TEST_F(Enrolamiento, WithoutAUserAPhotoIsShownButNotStored) {
   v->fotos->LeeFoto(1, archivo);
   EXPECT_TRUE(velora::testing::NearColour(velora::testing::CentreColour(v->fotos->foto(1)), Qt::red));
   EXPECT_TRUE(fila(0)["FOTO1"].toByteArray().isEmpty());
+}
+
+// ------------------------------------------------------------ access profile
+
+class PerfilDeAcceso : public Enrolamiento {
+ protected:
+  void SetUp() override {
+    Enrolamiento::SetUp();
+    RegistraSeleccionAcceso();
+    // Zone 4: 08:00-17:30 Monday to Friday, closed at the weekend.
+    zona(4, "Oficina", "23572356" + QString("08001730").repeated(5) + "23572356");
+    zona(5, "Noche", QString("22000600").repeated(7));
+    zona(6, "Turno", QString("06001400").repeated(7));
+    w.exec("INSERT INTO Grupos (ClaveGrupo, DescripcionGrupo, ClaveZH1, ClaveZH2, ClaveZH3) VALUES (2, 'Planta', 5, 6, 0)");
+  }
+  void TearDown() override {
+    velora::ui::unregisterHandOffDialog("TfrmSeleccionarZonasHorarias");
+    velora::ui::unregisterHandOffDialog("TfrmSeleccionarGrupos");
+    Enrolamiento::TearDown();
+  }
+  void zona(int clave, const QString& descripcion, const QString& zh) {
+    w.exec(QString("INSERT INTO ZonasHorarias (ClaveZH, DescripcionZH, ZH) VALUES (%1, '%2', '%3')")
+               .arg(clave)
+               .arg(descripcion, zh));
+  }
+  static void teclea(QLineEdit* e, const QString& texto) {
+    e->setText(texto);
+    QTest::keyClick(e, Qt::Key_Return);
+  }
+};
+
+TEST_F(PerfilDeAcceso, TheRowsProfileIsShownAndEveryChangeStored) {
+  TerminalUserRow(7).zonas(4, 0, 0).grupo(2).insert(w.db());
+  auto v = abre();
+  PerfilAcceso& p = *v->perfil;
+  EXPECT_EQ("4", p.lblClaveZH[0]->text());
+  EXPECT_EQ("Oficina", p.lblDescripcionZH[0]->text());
+  EXPECT_EQ("", p.lblClaveZH[1]->text());
+  EXPECT_EQ("2", p.lblClaveGrupo->text());
+  EXPECT_EQ("Planta", p.lblDescripcionGrupo->text());
+  EXPECT_EQ("5", p.lblClaveZHG[0]->text());
+  EXPECT_EQ("Turno", p.lblDescripcionZHG[1]->text());
+  EXPECT_EQ("", p.lblClaveZHG[2]->text());
+
+  // The weekly hours of the page's zones.
+  p.btnVerPerfilDeAccesoPersonal->click();
+  const velora::grid::GridModel& m = p.cxGridPersonal->model();
+  ASSERT_EQ(1, m.count());
+  EXPECT_EQ("08:00-17:30", m.value(0, "Lunes").toString());
+  EXPECT_EQ("23:57-23:56", m.value(0, "Domingo").toString());
+  p.btnVerPerfilDeAccesoPorGrupo->click();
+  EXPECT_EQ(2, p.cxGridGrupo->model().count());
+  EXPECT_EQ("1 de 2", p.cxGridGrupo->recordCounterText());
+
+  // Enter in a key field: a zone is shown and stored; one without a row keeps
+  // the former key; a group without a row is stored as typed.
+  teclea(p.edClaveZH[1], "6");
+  EXPECT_EQ(6, fila()["CLAVEZH2"].toInt());
+  EXPECT_EQ("Turno", p.lblDescripcionZH[1]->text());
+  teclea(p.edClaveZH[1], "77");
+  EXPECT_EQ(6, fila()["CLAVEZH2"].toInt());
+  EXPECT_EQ("6", p.lblClaveZH[1]->text());
+  teclea(p.edClaveGrupo, "99");
+  EXPECT_EQ(99, fila()["CLAVEGRUPO"].toInt());
+  EXPECT_EQ("99", p.lblClaveGrupo->text());
+  EXPECT_EQ("", p.lblDescripcionGrupo->text());
+  EXPECT_EQ("5", p.lblClaveZHG[0]->text()) << "zone 0 has no row: the labels keep their text";
+  EXPECT_TRUE(w.logLines().isEmpty()) << w.logLines().join("\n").toStdString();
+}
+
+TEST_F(PerfilDeAcceso, PickersHandTheirChoiceAndClosingStoresTheLabel) {
+  TerminalUserRow(7).zonas(4, 0, 0).insert(w.db());
+  auto v = abre();
+  PerfilAcceso& p = *v->perfil;
+  w.exec("UPDATE UsuariosTerminal SET ClaveZH1 = 0");
+  // Closed without a choice: the key the label shows is stored again.
+  p.btnBuscaZH[0]->click();
+  ASSERT_EQ(1u, w.modal.shown.size());
+  EXPECT_EQ("Seleccionar Zonas Horarias", w.modal.shown[0].title);
+  EXPECT_EQ(4, fila()["CLAVEZH1"].toInt());
+
+  // A choice in slot 3.
+  w.modal.onShow([](QDialog& d) {
+    auto* lista = dynamic_cast<velora::employees::PickList*>(&d);
+    if (!lista) return int(QDialog::Rejected);
+    lista->cxGrid->setFocusedRecord(2);  // zone 6
+    lista->cxGridDblClick();
+    return d.result();
+  });
+  p.btnBuscaZH[2]->click();
+  EXPECT_EQ("6", p.lblClaveZH[2]->text());
+  EXPECT_EQ(6, fila()["CLAVEZH3"].toInt());
+  w.modal.onShow([](QDialog& d) {
+    auto* lista = dynamic_cast<velora::employees::PickList*>(&d);
+    if (!lista) return int(QDialog::Rejected);
+    lista->cxGrid->setFocusedRecord(0);  // group 2
+    lista->cxGridDblClick();
+    return d.result();
+  });
+  p.btnBuscaGrupos->click();
+  EXPECT_EQ(2, fila()["CLAVEGRUPO"].toInt());
+  EXPECT_EQ("Planta", p.lblDescripcionGrupo->text());
+}
+
+TEST_F(PerfilDeAcceso, TheTerminalGetsTheLabelsKeys) {
+  terminal();
+  TerminalUserRow(7).zonas(4, 0, 6).grupo(2).insert(w.db());
+  auto v = abre();
+  conecta(*v);
+  v->btnEscribeDatosTerminalClick();
+  EXPECT_TRUE(sdk.trace().contains("SetUserGroup(1,7,2)")) << rastro(*v);
+  EXPECT_TRUE(sdk.trace().contains("SetUserTZStr(1,7,4:1:6)"));
+  EXPECT_EQ("Se actualizarón los datos en la terminal del usuario selecconado", v->pnlMensaje->text());
 }
 
 // ----------------------------------------------------------------- hand-over
