@@ -114,16 +114,7 @@ FotosUsuario::FotosUsuario(std::function<QSqlDatabase()> db, std::function<int()
   mnuGuardarComo = accion("mnuGuardarComo", QStringLiteral("Guardar como..."), -1);
   separador();
   mnuBorrarFoto = accion("mnuBorrarFoto", QStringLiteral("Borrar Foto"), -1);
-  // Each display mode is its check mark: a click toggles both.
-  const std::pair<QAction*, bool VistaFoto::*> modos[] = {{mnuEstirar, &VistaFoto::stretch},
-                                                          {mnuCentrar, &VistaFoto::center},
-                                                          {mnuProporcional, &VistaFoto::proportional},
-                                                          {mnuTamanoAutomatico, &VistaFoto::autoSize}};
-  for (const auto& [a, campo] : modos)
-    connect(a, &QAction::toggled, this, [this, campo = campo](bool on) {
-      imgFotoActiva->*campo = on;
-      imgFotoActiva->redraw();
-    });
+  imgFotoActiva->followModes(mnuEstirar, mnuCentrar, mnuProporcional, mnuTamanoAutomatico);
   connect(mnuCopiar, &QAction::triggered, this, &FotosUsuario::CopiaFoto);
   connect(mnuGuardarComo, &QAction::triggered, this, &FotosUsuario::GuardaFotoComo);
   connect(mnuBorrarFoto, &QAction::triggered, this, &FotosUsuario::BorraFoto);
