@@ -113,6 +113,9 @@ TfrmEnroll::TfrmEnroll(QWidget* parent) : QDialog(parent) {
   lblIP = new QLabel(this);
   lblIP->setObjectName(QStringLiteral("lblIP"));
   lblIP->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The connected terminal's long line must not widen the window past the screen.
+  lblIP->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lblIP->setMinimumWidth(120);
   btnSeleccionaEstaciones = new QToolButton(this);
   btnSeleccionaEstaciones->setObjectName(QStringLiteral("btnSeleccionaEstaciones"));
   btnSeleccionaEstaciones->setText(QStringLiteral("..."));

@@ -33,7 +33,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
-                 "plain|bw|tft|va3750|3750vuvu|tarkomm]\n"
+                 "plain|bw|tft|textid|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
                  "                   [--users N] [--logs N] [--enrol N]\n"
                  "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
@@ -45,7 +45,7 @@ int usage() {
 int main(int argc, char** argv) {
     const std::map<std::string, Profile (*)()> profiles = {
         {"plain", Profile::plain},   {"bw", Profile::blackAndWhite},
-        {"tft", Profile::tft},       {"va3750", Profile::va3750},
+        {"tft", Profile::tft},       {"textid", Profile::textId}, {"va3750", Profile::va3750},
         {"3750vuvu", Profile::vuvu3750}, {"tarkomm", Profile::tarkomm}};
     Options options;
     options.port = 4370;
