@@ -7,6 +7,7 @@
 #include "terminals/Enroll.h"
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
+#include "terminals/RegistroLectura.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
@@ -16,4 +17,5 @@ void RegistraModulos() {
   RegistraVentanasTerminales();
   RegistraEnrolamiento();
   RegistraVentanasReportes();
+  RegistraVentanasLectura();
 }

@@ -2,11 +2,18 @@
 // programs and the SDK without hardware.
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
-//               [--users N] [--logs N] [--enrol N]
+//               [--users N] [--logs N | --records FILE] [--enrol N]
+//               [--att-form compact|extended|textid|textidva]
 //               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
 // --users fills the user table with N users (numbers 1..N, PIN2 = number);
 // --logs fills the attendance log with N records of those users, a minute
-// apart from 2024-03-15 08:00; --enrol queues N finger captures: each of the
+// apart from 2024-03-15 08:00. --records loads the attendance log from a
+// text file, one record a line with TAB-separated fields as a terminal's
+// attendance-log file has them: user (number or ID text), "yyyy-mm-dd
+// hh:mm:ss" (by position; any day 1-31 of any month, as the terminal's clock
+// counts), then optionally station (ignored), state, verification mode and
+// work code. --att-form picks the form the log is kept in (compact; text-ID
+// for the textid profile). --enrol queues N finger captures: each of the
 // next N enrolments started from a desktop reports three good samples and
 // succeeds with a template of its own. Prints "listening on ADDRESS:PORT" once ready
 // (port 0: a free one), "serial line on PATH" and "usb disk in DIR", and
@@ -14,13 +21,17 @@
 // With --tty or --usbdisk the network is served only when --port, --udp-only
 // or --tcp-only asks for it.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "SimSerial.h"
 #include "SimTerminal.h"
@@ -35,9 +46,58 @@ int usage() {
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
                  "plain|bw|tft|textid|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
-                 "                   [--users N] [--logs N] [--enrol N]\n"
+                 "                   [--users N] [--logs N | --records FILE] [--enrol N]\n"
+                 "                   [--att-form compact|extended|textid|textidva]\n"
                  "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
     return 2;
+}
+
+// A whole number of the text, or `orElse` when it is none.
+long number(const std::string& text, long orElse) {
+    if (text.empty())
+        return orElse;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    return end && *end == '\0' ? n : orElse;
+}
+
+// The records of a text file (see the head of this file); false with the
+// line number on a line that makes no record.
+bool readRecords(const std::string& path, std::vector<AttRecord>& out, int& badLine) {
+    std::ifstream in(path);
+    if (!in)
+        return badLine = 0, false;
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string f; std::getline(split, f, '\t');)
+            fields.push_back(f);
+        if (fields.size() < 2 || fields[1].size() < 19)
+            return badLine = n, false;
+        const std::string& t = fields[1];
+        const long y = number(t.substr(0, 4), -1), mo = number(t.substr(5, 2), -1), d = number(t.substr(8, 2), -1),
+                   h = number(t.substr(11, 2), -1), mi = number(t.substr(14, 2), -1),
+                   se = number(t.substr(17, 2), -1);
+        if (y < 2000 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+            se < 0 || se > 59)
+            return badLine = n, false;
+        AttRecord r;
+        r.id = fields[0];
+        r.pin = static_cast<uint32_t>(std::max(0L, number(fields[0], 0)));
+        r.stamp = static_cast<uint32_t>((((y - 2000) * 12 + (mo - 1)) * 31 + (d - 1)) * 86400 + h * 3600 + mi * 60 + se);
+        r.state = static_cast<uint8_t>(fields.size() > 3 ? number(fields[3], 0) : 0);
+        r.verify = static_cast<uint8_t>(fields.size() > 4 ? number(fields[4], 0) : 0);
+        r.workCode = static_cast<uint32_t>(fields.size() > 5 ? number(fields[5], 0) : 0);
+        out.push_back(std::move(r));
+    }
+    return true;
 }
 
 } // namespace
@@ -45,8 +105,16 @@ int usage() {
 int main(int argc, char** argv) {
     const std::map<std::string, Profile (*)()> profiles = {
         {"plain", Profile::plain},   {"bw", Profile::blackAndWhite},
-        {"tft", Profile::tft},       {"textid", Profile::textId}, {"va3750", Profile::va3750},
-        {"3750vuvu", Profile::vuvu3750}, {"tarkomm", Profile::tarkomm}};
+        {"tft", Profile::tft},       {"va3750", Profile::va3750},
+        {"3750vuvu", Profile::vuvu3750}, {"tarkomm", Profile::tarkomm},
+        {"textid", Profile::textId}};
+    const std::map<std::string, AttForm> forms = {{"compact", AttForm::Compact},
+                                                  {"extended", AttForm::Extended},
+                                                  {"textid", AttForm::TextId},
+                                                  {"textidva", AttForm::TextIdVa}};
+    std::string records;
+    bool formGiven = false, textIdProfile = false;
+    AttForm form = AttForm::Compact;
     Options options;
     options.port = 4370;
     std::string serial;
@@ -91,6 +159,7 @@ int main(int argc, char** argv) {
             if (it == profiles.end())
                 return usage();
             options.profile = it->second();
+            textIdProfile = it->first == "textid";
         } else if (arg == "--serial") {
             serial = argv[++i];
             serialGiven = true;
@@ -104,6 +173,14 @@ int main(int argc, char** argv) {
             enrolments = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
             if (enrolments < 0 || enrolments > 1000)
                 return usage();
+        } else if (arg == "--records") {
+            records = argv[++i];
+        } else if (arg == "--att-form") {
+            auto it = forms.find(argv[++i]);
+            if (it == forms.end())
+                return usage();
+            form = it->second;
+            formGiven = true;
         } else {
             return usage();
         }
@@ -114,6 +191,21 @@ int main(int argc, char** argv) {
         options.profile.key = static_cast<uint32_t>(key);
     if (line.addresses.empty())
         line.addresses.push_back(1);
+    if (!formGiven && textIdProfile)
+        form = AttForm::TextId;
+    std::vector<AttRecord> loaded;
+    if (!records.empty()) {
+        if (logs > 0)
+            return usage();
+        int bad = 0;
+        if (!readRecords(records, loaded, bad)) {
+            if (bad > 0)
+                std::fprintf(stderr, "simterminal: %s: line %d is no record\n", records.c_str(), bad);
+            else
+                std::fprintf(stderr, "simterminal: cannot read %s\n", records.c_str());
+            return 2;
+        }
+    }
     if ((!tty.empty() || !usbDisk.empty()) && !networkAsked)
         options.udp = options.tcp = false;
 
@@ -127,7 +219,7 @@ int main(int argc, char** argv) {
         terminal.withState([&](TerminalState& s) {
             putUsers(s, makeUsers(users));
             const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
-            putAttendance(s, makeAttendance(logs, users, start, 60), AttForm::Compact);
+            putAttendance(s, records.empty() ? makeAttendance(logs, users, start, 60) : std::move(loaded), form);
             for (int n = 0; n < enrolments; ++n) {
                 EnrolScript script;
                 script.templ = makeTemplate(0, 0, 512, static_cast<uint32_t>(n + 1));
