@@ -4,10 +4,12 @@
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
 #include "payroll/Registro.h"
+#include "terminals/Registro.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
   RegistraVentanasAsistencia();
   RegistraVentanasNucleo();
   RegistraVentanasNomina();
+  RegistraVentanasTerminales();
 }

@@ -54,12 +54,13 @@ Resultado Sesion::ejecuta(int estacion, const QString& ip, int clave, const Obra
   } ocupada(ocupada_);
   identidad_ = {};
   codigo_ = 0;
+  error_.clear();
 
   std::unique_ptr<CTarkoEM> sdk;
   bool conectada = false;
   try {
     sdk = CTarkoEM::create(dueno_);
-    if (clave > 0) sdk->SetCommPassword(clave);
+    if (clave > 0 || estilo_.claveCero) sdk->SetCommPassword(clave);
     conectada = sdk->Connect_Net(ip, kPuertoTerminal);
     if (!conectada) {
       int codigo = 0;
@@ -89,8 +90,9 @@ Resultado Sesion::ejecuta(int estacion, const QString& ip, int clave, const Obra
     sdk->Disconnect();
     return t.resultado;
   } catch (...) {
+    error_ = textoDe(std::current_exception());
     Bitacora(MarcaDeTiempo() + '|' + estilo_.contexto + '|' + QString::number(estacion) + '|' + ip +
-             QStringLiteral("|Error: ") + textoDe(std::current_exception()));
+             QStringLiteral("|Error: ") + error_);
     if (conectada) {
       sinFallar([&] { sdk->RefreshData(kMaquina); });
       sinFallar([&] { sdk->EnableDevice(kMaquina, true); });

@@ -34,6 +34,9 @@ struct EstiloSesion {
   Deshabilita deshabilita = Deshabilita::TrasIdentidad;
   Refresca refresca = Refresca::Nunca;
   bool sinModelo = true;               // an empty model reads "SinModelo"
+  // SetCommPassword also for key 0 (the read-out tests the stored text for
+  // blankness, not its number).
+  bool claveCero = false;
 };
 
 struct Identidad {
@@ -67,6 +70,8 @@ class Sesion {
   const Identidad& identidad() const { return identidad_; }
   // The code GetLastError gave after a failed connect.
   int codigoConexion() const { return codigo_; }
+  // The text of what the last session threw; empty when nothing did.
+  const QString& error() const { return error_; }
   // True while a session runs (windows refuse to close then).
   bool ocupada() const { return ocupada_; }
 
@@ -78,6 +83,7 @@ class Sesion {
   std::function<void(const QString&)> estado_;
   Identidad identidad_;
   int codigo_ = 0;
+  QString error_;
   bool ocupada_ = false;
 };
 

@@ -1,0 +1,11 @@
+#include "terminals/Registro.h"
+
+#include "core/Launcher.h"
+#include "platform/DialogRegistry.h"
+#include "terminals/SeleccionarEstaciones.h"
+#include "terminals/Terminales.h"
+
+void RegistraVentanasTerminales() {
+  velora::launcher::registerWindow<TfraTerminales>("TfraTerminales");
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarEstaciones"), frmSeleccionarEstaciones);
+}
