@@ -4,8 +4,10 @@
 #include "platform/DialogRegistry.h"
 #include "terminals/SeleccionarEstaciones.h"
 #include "terminals/Terminales.h"
+#include "terminals/UsuariosTerminal.h"
 
 void RegistraVentanasTerminales() {
   velora::launcher::registerWindow<TfraTerminales>("TfraTerminales");
+  velora::launcher::registerWindow<TfrmUsuariosTerminal>("TfrmUsuariosTerminal");
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarEstaciones"), frmSeleccionarEstaciones);
 }
