@@ -1,6 +1,7 @@
 #include "attendance/Registro.h"
 
 #include "attendance/AplicarIncidencias.h"
+#include "attendance/AsignarReglasDeVacaciones.h"
 #include "attendance/Calendarios.h"
 #include "attendance/CatalogoIncidencias.h"
 #include "attendance/Festivos.h"
@@ -13,9 +14,15 @@
 #include "attendance/PlanAsistencia.h"
 #include "attendance/ReglasIncidencia.h"
 #include "attendance/RegistroManual.h"
+#include "attendance/ReglasVacacionales.h"
+#include "attendance/ReportesVacaciones.h"
+#include "attendance/Reproceso.h"
+#include "attendance/TarjetaDeAsistencia.h"
+#include "attendance/Vacaciones.h"
 #include "attendance/SchedulePickLists.h"
 #include "core/Launcher.h"
 #include "core/MainVelora.h"
+#include "employees/EmpleadosDatos.h"
 #include "platform/DialogRegistry.h"
 
 void RegistraVentanasAsistencia() {
@@ -32,6 +39,16 @@ void RegistraVentanasAsistencia() {
   velora::launcher::registerWindow<TfraPlanAsistencia>("TfraPlanAsistencia");
   velora::launcher::registerWindow<TfraRegistroManual>("TfraRegistroManual");
   velora::launcher::registerWindow<TfraControlAsistencia>("TfraControlAsistencia");
+  velora::launcher::registerWindow<TfrmReproceso>("TfrmReproceso");
+  velora::launcher::registerWindow<TfrmReglasVacacionales>("TfrmReglasVacacionales");
+  velora::launcher::registerWindow<TfrmAsignarReglasDeVacaciones>("TfrmAsignarReglasDeVacaciones");
+  velora::launcher::registerWindow<TfrmVacaciones>("TfrmVacaciones");
+  velora::launcher::registerWindow<TfrmTarjetaDeAsistencia>("TfrmTarjetaDeAsistencia");
+  velora::launcher::registerWindow<TfrmReporteVacaciones>("TfrmReporteVacaciones");
+  velora::launcher::registerWindow<TfrmResumenVacaciones>("TfrmResumenVacaciones");
+  // An employee's unfinished reprocessing goes with him.
+  velora::employees::AgregaBorradoDeEmpleado(
+      QStringLiteral("Delete From ReprocesoPendiente Where ClaveEmpleado=:ClaveEmpleado"));
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarPlanes"), frmSeleccionarPlanes);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarCalendarios"), frmSeleccionarCalendarios);
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarHorarios"), frmSeleccionarHorarios);

@@ -22,7 +22,7 @@ std::vector<Derecho> base() {
   for (const char* t :
        {// Tables added since: layouts, reprocessing, calendar groups, the
         // personnel file and the lookups it reads.
-        "Reportes", "ChecadasRep", "GrupoCalendario", "DatosPersonales", "DeportesEmpleado", "PasatiemposEmpleado",
+        "Reportes", "ChecadasRep", "ReprocesoPendiente", "GrupoCalendario", "DatosPersonales", "DeportesEmpleado", "PasatiemposEmpleado",
         "FichaMedica", "Escolaridad", "Habilidades", "IdiomaEmpleado", "SoftwareEmpleado", "HistoriaLaboral",
         "Continentes", "Idiomas", "Religiones", "Deportes", "Pasatiempos"})
     filas.push_back(Tabla(QString::fromLatin1(t)));

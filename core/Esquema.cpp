@@ -44,6 +44,16 @@ QString CreaChecadasRep() {
       " Primary Key (NumChecada) )");
 }
 
+QString CreaReprocesoPendiente() {
+  return QStringLiteral(
+      "Create Table ReprocesoPendiente ("
+      " ClaveEmpleado INTEGER Default 0 NOT NULL,"
+      " FechaINI TIMESTAMP NOT NULL,"
+      " FechaFIN TIMESTAMP NOT NULL,"
+      " Fecha TIMESTAMP Default CURRENT_TIMESTAMP NOT NULL,"
+      " Primary Key (ClaveEmpleado) )");
+}
+
 QString CreaGrupoCalendario() {
   return QStringLiteral(
       "Create Table GrupoCalendario ("

@@ -14,6 +14,7 @@ namespace esquema {
 // Create statements of the tables an older database may lack.
 QString CreaReportes();
 QString CreaChecadasRep();
+QString CreaReprocesoPendiente();
 QString CreaGrupoCalendario();
 // "GRANT All on <tabla> TO PUBLIC".
 QString ConcedeATodos(const QString& tabla);

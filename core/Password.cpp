@@ -267,6 +267,10 @@ void TfrmPassword::ActualizaDB() {
     main.CreaEstructura(esquema::CreaChecadasRep());
     main.CreaEstructura(esquema::ConcedeATodos(QStringLiteral("ChecadasRep")));
   }
+  if (falta("ReprocesoPendiente")) {
+    main.CreaEstructura(esquema::CreaReprocesoPendiente());
+    main.CreaEstructura(esquema::ConcedeATodos(QStringLiteral("ReprocesoPendiente")));
+  }
   if (falta("DatosPersonales")) {
     velora::ui::messageBox(QStringLiteral("La base de datos es incompatible con esta versión de Velora, use VeloraDBFB "
                                           "para generar una DB válida."),

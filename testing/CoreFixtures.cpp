@@ -27,7 +27,8 @@ QString randomHex(int bytes) {
 
 void MakeOldDatabase(QSqlDatabase db, QDate earliest) {
   QSqlQuery q(db);
-  for (const char* table : {"Reportes", "ChecadasRep", "GrupoCalendario"}) run(q, QStringLiteral("DROP TABLE %1").arg(table));
+  for (const char* table : {"Reportes", "ChecadasRep", "ReprocesoPendiente", "GrupoCalendario"})
+    run(q, QStringLiteral("DROP TABLE %1").arg(table));
   run(q, QStringLiteral("ALTER TABLE PlanAsistenciaMaestro DROP DeteccionAutomatica"));
   run(q, QStringLiteral("ALTER TABLE Empleados DROP PagoPorHora"));
   run(q, QStringLiteral("ALTER TABLE Horarios DROP HorarioDeComidaAbierto, DROP HorarioDeComidaAbiertoHora, "

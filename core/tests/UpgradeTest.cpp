@@ -101,7 +101,7 @@ TEST_F(UpgradeTest, AnOldDatabaseIsBroughtUpToDateOnceAsSysdba) {
   EXPECT_TRUE(script.messages.empty()) << script.texts().join(" / ").toStdString();
   EXPECT_TRUE(dialog->ConexionValida);
 
-  for (const char* table : {"Reportes", "ChecadasRep", "GrupoCalendario"}) {
+  for (const char* table : {"Reportes", "ChecadasRep", "ReprocesoPendiente", "GrupoCalendario"}) {
     SCOPED_TRACE(table);
     EXPECT_TRUE(hasTable(table));
     EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'PUBLIC' AND "
@@ -120,6 +120,7 @@ TEST_F(UpgradeTest, AnOldDatabaseIsBroughtUpToDateOnceAsSysdba) {
     return fields;
   };
   EXPECT_EQ(primaryKey("ChecadasRep"), QStringList({"NUMCHECADA"}));
+  EXPECT_EQ(primaryKey("ReprocesoPendiente"), QStringList({"CLAVEEMPLEADO"}));
   EXPECT_EQ(primaryKey("GrupoCalendario"), QStringList({"CLAVEPLAN", "ID"}));
   EXPECT_TRUE(primaryKey("Reportes").isEmpty());
 

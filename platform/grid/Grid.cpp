@@ -588,7 +588,10 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   });
   connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (viewRowKind(index.row()) == RowKind::Group) toggle(index.row());
-    else if (viewRowKind(index.row()) == RowKind::Data) emit recordDoubleClicked(sourceRow(index.row()));
+    else if (viewRowKind(index.row()) == RowKind::Data) {
+      emit recordDoubleClicked(sourceRow(index.row()));
+      emit cellDoubleClicked(sourceRow(index.row()), index.column());
+    }
   });
   updateCounter();
 }

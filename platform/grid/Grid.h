@@ -212,6 +212,8 @@ class Grid : public QWidget {
  signals:
   void focusedRecordChanged(int sourceRow);
   void recordDoubleClicked(int sourceRow);
+  // The same double click with the column (an index into columns()) it hit.
+  void cellDoubleClicked(int sourceRow, int column);
   void editorButtonClicked(int sourceRow, int column);
 
  protected:

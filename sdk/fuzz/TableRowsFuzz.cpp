@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,11 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string asText(reinterpret_cast<const char*>(data), size);
     SchemaTable table;
     check(FindSchemaTable(kSchema, "USER", table) == 1);
-    std::unique_ptr<ByteBuffer, void (*)(ByteBuffer*)> block(ByteBufferCreate(1 << 20), &ByteBufferFree);
-    const int r = BuildRowBlock(table, asText.c_str(), block.get());
+    // Two 1 MiB buffers made once and emptied for each input: creating them
+    // for every input spent most of the run mapping and unmapping memory.
+    static ByteBuffer* const block = ByteBufferCreate(1 << 20);
+    static ByteBuffer* const request = ByteBufferCreate(1 << 20);
+    check(block && request);
+    block->position = block->start;
+    const int r = BuildRowBlock(table, asText.c_str(), block);
     check(r == 0 || (r <= -15100 && r >= -15107));
-    std::unique_ptr<ByteBuffer, void (*)(ByteBuffer*)> request(ByteBufferCreate(1 << 20), &ByteBufferFree);
-    BuildReadRequest(table, asText.c_str(), asText.c_str(), nullptr, request.get());
+    request->position = request->start;
+    BuildReadRequest(table, asText.c_str(), asText.c_str(), nullptr, request);
 
     std::vector<BatchLine> lines;
     for (BatchTable t : {BatchTable::ExtUser, BatchTable::UserTime})

@@ -74,4 +74,54 @@ TEST(ManyLinks, FiftyThreadsConnectReadOptionsPullDataAndClose) {
         EXPECT_EQ(0u, terminals[i]->sessionCount()) << "link " << i << " left a session open";
 }
 
+// The scan's shape: fifty TCP links at once, each with its terminal's key;
+// one terminal refuses its caller's key, and only that thread sees -6.
+TEST(ManyLinks, FiftyKeyedLinksAndOneRefusedKeyStaysOnItsThread) {
+    constexpr int kRefused = 17;
+    std::vector<std::unique_ptr<sim::Terminal>> terminals;
+    for (int i = 0; i < kLinks; ++i) {
+        sim::Options o;
+        o.address = "127.0.1." + std::to_string(20 + i);
+        o.udp = false;
+        o.profile.serialNumber = "KEYED" + std::to_string(2000 + i);
+        o.profile.key = static_cast<uint32_t>(100 + i);
+        terminals.push_back(std::make_unique<sim::Terminal>(o));
+    }
+    std::vector<std::string> why(kLinks);
+    std::vector<int> lastError(kLinks, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kLinks; ++i)
+        threads.emplace_back([&, i] {
+            sim::Terminal& t = *terminals[i];
+            const int key = i == kRefused ? 99 : 100 + i;
+            void* h = Q_Connect_NETEX(t.address().c_str(), t.port(), key, 0, 0);
+            lastError[i] = Q_LastError();
+            if (i == kRefused) {
+                if (h) {
+                    why[i] = "a wrong key connected";
+                    Q_Close(h);
+                }
+                return;
+            }
+            if (!h) {
+                why[i] = "connect: " + std::to_string(lastError[i]);
+                return;
+            }
+            char serial[Q_OPTION_TEXT_SIZE] = {};
+            if (Q_GetSerialNumber(h, serial) != 1 || serial != "KEYED" + std::to_string(2000 + i))
+                why[i] = std::string("serial number ") + serial;
+            Q_Close(h);
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int i = 0; i < kLinks; ++i) {
+        EXPECT_TRUE(why[i].empty()) << "link " << i << ": " << why[i];
+        if (i == kRefused)
+            EXPECT_EQ(-6, lastError[i]);
+        else
+            EXPECT_NE(-6, lastError[i]) << "link " << i;
+        EXPECT_EQ(0u, terminals[i]->sessionCount()) << "link " << i << " left a session open";
+    }
+}
+
 } // namespace

@@ -267,11 +267,13 @@ std::vector<AsistenciaRow> readAsistencia(QSqlDatabase db, int clave) {
   return out;
 }
 
-std::vector<ChecadaRow> readChecadas(QSqlDatabase db, int clave) {
+namespace {
+std::vector<ChecadaRow> leeChecadas(QSqlDatabase db, const char* tabla, int clave) {
   std::vector<ChecadaRow> out;
   QSqlQuery q(db);
-  q.prepare("SELECT NumChecada, ID, Status, TipoChecada, Estacion, Verificacion, WorkCode, Fecha, Serial, Modelo, IP "
-            "FROM Checadas WHERE ID = ? ORDER BY Fecha, NumChecada");
+  q.prepare(QStringLiteral("SELECT NumChecada, ID, Status, TipoChecada, Estacion, Verificacion, WorkCode, Fecha, Serial, "
+                           "Modelo, IP FROM %1 WHERE ID = ? ORDER BY Fecha, NumChecada")
+                .arg(QLatin1String(tabla)));
   q.bindValue(0, clave);
   if (!q.exec()) ADD_FAILURE() << q.lastError().text().toStdString();
   while (q.next()) {
@@ -283,6 +285,39 @@ std::vector<ChecadaRow> readChecadas(QSqlDatabase db, int clave) {
     out.push_back(r);
   }
   return out;
+}
+}  // namespace
+
+std::vector<ChecadaRow> readChecadas(QSqlDatabase db, int clave) { return leeChecadas(db, "Checadas", clave); }
+std::vector<ChecadaRow> readChecadasRep(QSqlDatabase db, int clave) { return leeChecadas(db, "ChecadasRep", clave); }
+
+EmployeeSnapshot snapshot(QSqlDatabase db, int clave) {
+  return {readChecadas(db, clave), readAsistencia(db, clave), readChecadasRep(db, clave)};
+}
+
+std::vector<PendingMarker> readPendientes(QSqlDatabase db) {
+  std::vector<PendingMarker> out;
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SELECT ClaveEmpleado, FechaINI, FechaFIN FROM ReprocesoPendiente ORDER BY ClaveEmpleado")))
+    ADD_FAILURE() << q.lastError().text().toStdString();
+  while (q.next()) {
+    const QDateTime a = q.value(1).toDateTime(), b = q.value(2).toDateTime();
+    out.push_back({q.value(0).toInt(), QDateTime(a.date(), a.time(), Qt::UTC), QDateTime(b.date(), b.time(), Qt::UTC)});
+  }
+  return out;
+}
+
+QDate serverToday(QSqlDatabase db) {
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")) || !q.next()) {
+    ADD_FAILURE() << q.lastError().text().toStdString();
+    return QDate::currentDate();
+  }
+  return q.value(0).toDate();
+}
+
+std::function<bool(attendance::PasoReproceso, int)> abortAfter(attendance::PasoReproceso paso, int clave) {
+  return [paso, clave](attendance::PasoReproceso p, int c) { return !(p == paso && (clave == 0 || c == clave)); };
 }
 
 namespace {

@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "attendance/PunchEngine.h"
+#include "attendance/ReprocesoDatos.h"
 #include "attendance/ReglasIncidencia.h"
 
 namespace velora::testing {
@@ -119,6 +121,7 @@ struct AsistenciaRow {
   int Retardo = 0, MinutosTrabajados = 0, MinutosDeComida = 0, TiempoExtra = 0, TiempoExtraAutorizado = 0;
   int Modificado = 0, ClaveIncidencia_1 = 0, ClaveIncidencia_2 = 0;
   bool completo() const { return StatusEntrada == "S" && StatusSalida == "S"; }
+  bool operator==(const AsistenciaRow&) const = default;
 };
 // The employee's rows ordered by Fecha, then key. Date-times come back as
 // the engine keeps them (wall clock, no zone).
@@ -128,8 +131,34 @@ struct ChecadaRow {
   int NumChecada = 0, ID = 0, Status = 0, TipoChecada = 0, Estacion = 0, Verificacion = 0, WorkCode = 0;
   QDateTime Fecha;
   QString Serial, Modelo, IP;
+  bool operator==(const ChecadaRow&) const = default;
 };
 std::vector<ChecadaRow> readChecadas(QSqlDatabase db, int clave);
+// The reprocessing journal's rows of the employee, as readChecadas.
+std::vector<ChecadaRow> readChecadasRep(QSqlDatabase db, int clave);
+
+// Everything reprocessing may touch of one employee.
+struct EmployeeSnapshot {
+  std::vector<ChecadaRow> checadas;
+  std::vector<AsistenciaRow> asistencia;
+  std::vector<ChecadaRow> checadasRep;
+  bool operator==(const EmployeeSnapshot&) const = default;
+};
+EmployeeSnapshot snapshot(QSqlDatabase db, int clave);
+
+// The markers of reprocessing runs not completed, by employee.
+struct PendingMarker {
+  int clave = 0;
+  QDateTime ini, fin;  // wall clock
+};
+std::vector<PendingMarker> readPendientes(QSqlDatabase db);
+
+// The server's date (what its CURRENT_DATE gives).
+QDate serverToday(QSqlDatabase db);
+
+// A step hook for Reproceso::trasPaso that stops the run right after `paso`
+// of employee `clave` (of any employee for 0), as if the program had ended.
+std::function<bool(attendance::PasoReproceso, int)> abortAfter(attendance::PasoReproceso paso, int clave = 0);
 
 struct IncidenciaRow {
   int ClaveIncidencia = 0, Tipo = 0;

@@ -168,6 +168,8 @@ CREATE TABLE Incidencias (
 CREATE INDEX IX_Incidencias_Fecha ON Incidencias (ClaveEmpleado, FechaIncidencia);
 /* The limit check counts one type of one employee over a range of dates. */
 CREATE INDEX IX_Incidencias_Clave ON Incidencias (ClaveEmpleado, ClaveIncidencia, FechaIncidencia);
+/* The vacation balances count an employee's days by year of service. */
+CREATE INDEX IX_Incidencias_Ejercicio ON Incidencias (ClaveEmpleado, ClaveIncidencia, EjercicioVacaciones);
 
 /* Punches, one row each. The column order is fixed: the reprocessing copy
    below is filled and emptied by copying whole rows. */
@@ -227,6 +229,19 @@ CREATE TABLE ChecadasRep (
   PRIMARY KEY (NumChecada)
 );
 GRANT ALL ON ChecadasRep TO PUBLIC;
+/* Reprocessing copies an employee's punches of a range here and replays them. */
+CREATE INDEX IX_ChecadasRep_Fecha ON ChecadasRep (ID, Fecha);
+
+/* An employee whose reprocessing has not been completed: his punches of the
+   range may be held by ChecadasRep alone until the next run replays them. */
+CREATE TABLE ReprocesoPendiente (
+  ClaveEmpleado INTEGER   DEFAULT 0                 NOT NULL,
+  FechaINI      TIMESTAMP                           NOT NULL,
+  FechaFIN      TIMESTAMP                           NOT NULL,
+  Fecha         TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
+  CONSTRAINT PK_ReprocesoPendiente PRIMARY KEY (ClaveEmpleado)
+);
+GRANT ALL ON ReprocesoPendiente TO PUBLIC;
 
 /* One row per employee, day and shift: the planned times and windows, the
    punches filed in its four slots and the minutes computed from them. */

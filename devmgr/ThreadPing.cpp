@@ -1,0 +1,82 @@
+#include "devmgr/ThreadPing.h"
+
+#include <exception>
+
+#include "devmgr/Sondeo.h"
+#include "outside/tarkoemkeeper/CTarkoEM.h"
+#include "platform/Bitacora.h"
+
+using velora::devmgr::Eco;
+
+TThreadPing::TThreadPing(const QString& ip, int password, std::shared_ptr<const std::atomic<bool>> cancelar)
+    : FIP(ip), FPassword(password), cancelar_(std::move(cancelar)) {
+  connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void TThreadPing::run() {
+  try {
+    Execute();
+  } catch (const std::exception& e) {
+    Mensaje = MarcaDeTiempo() + QStringLiteral("|Busqueda de Terminales|Error en Ping: |") + QString::fromUtf8(e.what());
+    emit MensajeBitacora(this);
+    sinTerminal();
+  } catch (...) {
+    Mensaje = MarcaDeTiempo() + QStringLiteral("|Busqueda de Terminales|Error en Ping: |Error desconocido");
+    emit MensajeBitacora(this);
+    sinTerminal();
+  }
+}
+
+void TThreadPing::sinTerminal() {
+  if (contado_) return;
+  contado_ = true;
+  emit SinTerminal(this);
+}
+
+bool TThreadPing::PuertoRPCAbierto() const {
+  in_addr a{};
+  a.s_addr = direccion_;
+  const auto ajustes = velora::devmgr::ajustesSondeo();
+  return velora::devmgr::puertoAbierto(a, ajustes.puertoRPC, ajustes.esperaTcpMs, cancelar_.get());
+}
+
+void TThreadPing::Execute() {
+  Mensaje.clear();
+  Modelo.clear();
+  Serial.clear();
+  Status = -1;
+  const auto ajustes = velora::devmgr::ajustesSondeo();
+  const auto destino = velora::devmgr::resuelveIPv4(FIP);
+  if (!destino || cancelado()) return sinTerminal();
+  direccion_ = destino->s_addr;
+
+  std::unique_ptr<velora::devmgr::Pinger> pinger = velora::devmgr::creaPinger();
+  bool sinEco = false;
+  for (int i = 0; i < ajustes.intentosEco && Status == -1; ++i) {
+    if (cancelado()) return sinTerminal();
+    const Eco eco = pinger->ping(*destino, ajustes.datosEcoBusqueda, ajustes.ttlBusqueda, ajustes.esperaEcoMs,
+                                 cancelar_.get());
+    if (eco.estado == Eco::Estado::NoDisponible) {
+      // Without ICMP every host would look dead: probe without the echo.
+      SinIcmp = eco.error.isEmpty() ? QStringLiteral("ICMP no disponible") : eco.error;
+      sinEco = true;
+      break;
+    }
+    if (eco.estado == Eco::Estado::Respuesta) Status = eco.ms;
+  }
+  if (cancelado() || (Status == -1 && !sinEco) || PuertoRPCAbierto() || cancelado()) return sinTerminal();
+
+  std::unique_ptr<CTarkoEM> terminal = CTarkoEM::create();
+  if (FPassword > 0) terminal->SetCommPassword(FPassword);
+  if (velora::devmgr::sondeoPermitido(*destino) &&
+      terminal->Connect_Net(velora::devmgr::textoIPv4(*destino), ajustes.puertoSDK)) {
+    terminal->GetProductCode(1, Modelo);
+    terminal->GetSerialNumber(1, Serial);
+    contado_ = true;
+    emit TerminalEncontrada(this);
+    terminal->Disconnect();
+  } else {
+    sinTerminal();
+  }
+  terminal->Disconnect();
+}
