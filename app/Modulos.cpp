@@ -5,6 +5,7 @@
 #include "employees/Registro.h"
 #include "payroll/Registro.h"
 #include "terminals/Registro.h"
+#include "reports/Registro.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
@@ -12,4 +13,5 @@ void RegistraModulos() {
   RegistraVentanasNucleo();
   RegistraVentanasNomina();
   RegistraVentanasTerminales();
+  RegistraVentanasReportes();
 }

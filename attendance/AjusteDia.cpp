@@ -79,6 +79,17 @@ void registraLectura(const QString& error) {
   RegistraError(QStringLiteral("Horarios"), QStringLiteral("Error al leer la tabla Horarios"), error);
 }
 
+// The shift row of `clave`; empty when no shift has that key or the read
+// failed (logged).
+std::optional<att::FilaHorario> leeHorario(int clave) {
+  try {
+    return att::LeeHorario(ConexionPrincipal(), clave);
+  } catch (const std::exception& e) {
+    registraLectura(QString::fromStdString(e.what()));
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 TfrmAjusteDia::TfrmAjusteDia(QWidget* parent, PunchEngine& engine)
@@ -286,13 +297,7 @@ void TfrmAjusteDia::planea(const QDate& dia) {
 }
 
 void TfrmAjusteDia::TraeHorario(int AClaveHorario) {
-  std::optional<att::FilaHorario> fila;
-  try {
-    fila = att::LeeHorario(ConexionPrincipal(), AClaveHorario);
-  } catch (const std::exception& e) {
-    registraLectura(QString::fromStdString(e.what()));
-    return;
-  }
+  const std::optional<att::FilaHorario> fila = leeHorario(AClaveHorario);
   if (!fila) return;
   lTipo = fila->Tipo;
   lEntrada = lSalida = lEntradaComida = lSalidaComida = FechaSinZona(Fecha);
@@ -328,13 +333,7 @@ bool TfrmAjusteDia::DeleteAsistencia() {
 }
 
 bool TfrmAjusteDia::InsertHorario(int AClaveHorario) {
-  std::optional<att::FilaHorario> fila;
-  try {
-    fila = att::LeeHorario(ConexionPrincipal(), AClaveHorario);
-  } catch (const std::exception& e) {
-    registraLectura(QString::fromStdString(e.what()));
-    return false;
-  }
+  const std::optional<att::FilaHorario> fila = leeHorario(AClaveHorario);
   if (!fila) return false;
   lTipo = fila->Tipo;
   const TRecordTerminal origen = TRecordTerminal::AjusteDiaRegistrado();

@@ -15,6 +15,7 @@
 #include "attendance/AttendanceData.h"
 #include "attendance/ChecadasPorEmpleado.h"
 #include "attendance/DayMinutes.h"
+#include "attendance/FiltrosDeVentana.h"
 #include "attendance/ReviewStatus.h"
 #include "attendance/ScheduleRules.h"
 #include "core/MainVelora.h"
@@ -308,29 +309,17 @@ void TfraControlAsistencia::Refresca() {
 }
 
 void TfraControlAsistencia::btnFiltrarEmpleadoClick() {
-  filtro.AntesDelBuscador();
-  velora::ui::openHandOffDialog(QStringLiteral("TfrmFiltrarPorEmpleado"), {kOpcion, Via::Frame, this});
+  att::AbreBuscadorDeEmpleado(this, kOpcion, filtro);
   Refresca();
 }
 
 void TfraControlAsistencia::btnFiltrarUbicacionClick() {
-  filtro.fClaveEmpleado = 0;
-  const velora::employees::EmployeeFilter actual = filtro;
-  velora::ui::HandOffRequest pedido{kOpcion, Via::Frame, this};
-  pedido.prefill = [actual](QDialog& d) {
-    if (auto* f = dynamic_cast<velora::employees::EmployeeFilterDialog*>(&d)) f->Prellena(actual);
-  };
-  velora::ui::openHandOffDialog(QStringLiteral("TfrmFiltrarEmpleados"), pedido);
+  att::AbreFiltroDeEmpleados(this, kOpcion, filtro);
   Refresca();
 }
 
 void TfraControlAsistencia::btnFiltrarPeriodoClick() {
-  velora::ui::HandOffRequest pedido{kOpcion, Via::Frame, this, btnFiltrarPeriodo};
-  const QDateTime inicio(dtFechaINI->date(), QTime(0, 0));
-  pedido.prefill = [inicio](QDialog& d) {
-    if (auto* p = dynamic_cast<velora::ui::PeriodPickerDialog*>(&d)) p->Prepara(0, velora::now().date().year(), inicio);
-  };
-  velora::ui::openHandOffDialog(QStringLiteral("TfrmFiltrarPorPeriodo"), pedido);
+  att::AbreSelectorDePeriodo(this, kOpcion, btnFiltrarPeriodo, dtFechaINI->date());
   Refresca();
 }
 

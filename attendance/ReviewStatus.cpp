@@ -9,30 +9,53 @@ enum TipoDia : int { HorarioNormal = 0, HorarioAbierto = 1, HorarioControlDeAsis
 // Incidence types of the catalogue.
 enum TipoIncidencia : int { JustificaDia = 0, JustificaEntrada = 1, JustificaSalida = 2, Falta = 3, Sancion = 4 };
 
+// What the status rules read of a line, worked out once.
+struct Hechos {
+  const LineaRevision& l;
+  bool entrada, salida, ambas, incompleto;
+  int t;
+  bool hay(int tipo) const { return l.IATipo == tipo || l.IBTipo == tipo || l.ICTipo == tipo; }
+};
+
+struct Regla {
+  bool (*cumple)(const Hechos&);
+  const char* texto;  // UTF-8
+};
+
+// The status rules in the order they are tried: the first that holds gives
+// the line's status.
+const Regla kReglas[] = {
+    {[](const Hechos& h) { return h.l.Fecha > h.l.Hoy; }, "?"},
+    {[](const Hechos& h) { return !h.l.conPlan; }, "Sin Plan"},
+    {[](const Hechos& h) { return h.ambas && h.t == HorarioDescanso; }, "Descanso Trabajado"},
+    {[](const Hechos& h) { return h.incompleto && h.l.festivo; }, "Festivo"},
+    {[](const Hechos& h) { return h.ambas && h.l.festivo; }, "Festivo Trabajado"},
+    {[](const Hechos& h) {
+       return (h.entrada || h.salida) && h.t == HorarioControlDeAsistencia && h.l.registros == 1;
+     },
+     "Asistencia"},
+    {[](const Hechos& h) { return h.hay(Falta); }, "Falta"},
+    {[](const Hechos& h) { return h.hay(Sancion); }, "Sanción"},
+    {[](const Hechos& h) { return h.hay(JustificaDia) && h.incompleto; }, "Falta Justificada"},
+    {[](const Hechos& h) { return h.hay(JustificaEntrada) && h.hay(JustificaSalida) && !h.entrada && !h.salida; },
+     "Falta Justificada"},
+    {[](const Hechos& h) { return h.hay(JustificaEntrada) && !h.entrada && h.salida; }, "Entrada Justificada"},
+    {[](const Hechos& h) { return h.hay(JustificaSalida) && h.entrada && !h.salida; }, "Salida Justificada"},
+    {[](const Hechos& h) {
+       return h.incompleto && (h.t == HorarioNormal || h.t == HorarioControlDeAsistencia) && h.l.Fecha < h.l.Hoy;
+     },
+     "Falta"},
+    {[](const Hechos& h) { return h.ambas && h.t >= HorarioNormal && h.t <= HorarioControlDeAsistencia; },
+     "Asistencia"},
+    {[](const Hechos& h) { return h.incompleto && h.t == HorarioDescanso; }, "Descanso"},
+};
+
 QString status(const LineaRevision& l) {
   const bool entrada = l.SE == QLatin1String("S");
   const bool salida = l.SA == QLatin1String("S");
-  const bool ambas = entrada && salida;
-  const bool incompleto = !ambas;
-  const auto hay = [&](int tipo) { return l.IATipo == tipo || l.IBTipo == tipo || l.ICTipo == tipo; };
-  const int t = l.tipoDia;
-
-  if (l.Fecha > l.Hoy) return QStringLiteral("?");
-  if (!l.conPlan) return QStringLiteral("Sin Plan");
-  if (ambas && t == HorarioDescanso) return QStringLiteral("Descanso Trabajado");
-  if (incompleto && l.festivo) return QStringLiteral("Festivo");
-  if (ambas && l.festivo) return QStringLiteral("Festivo Trabajado");
-  if ((entrada || salida) && t == HorarioControlDeAsistencia && l.registros == 1) return QStringLiteral("Asistencia");
-  if (hay(Falta)) return QStringLiteral("Falta");
-  if (hay(Sancion)) return QStringLiteral("Sanción");
-  if (hay(JustificaDia) && incompleto) return QStringLiteral("Falta Justificada");
-  if (hay(JustificaEntrada) && hay(JustificaSalida) && !entrada && !salida) return QStringLiteral("Falta Justificada");
-  if (hay(JustificaEntrada) && !entrada && salida) return QStringLiteral("Entrada Justificada");
-  if (hay(JustificaSalida) && entrada && !salida) return QStringLiteral("Salida Justificada");
-  if (incompleto && (t == HorarioNormal || t == HorarioControlDeAsistencia) && l.Fecha < l.Hoy)
-    return QStringLiteral("Falta");
-  if (ambas && t >= HorarioNormal && t <= HorarioControlDeAsistencia) return QStringLiteral("Asistencia");
-  if (incompleto && t == HorarioDescanso) return QStringLiteral("Descanso");
+  const Hechos h{l, entrada, salida, entrada && salida, !(entrada && salida), l.tipoDia};
+  for (const Regla& r : kReglas)
+    if (r.cumple(h)) return QString::fromUtf8(r.texto);
   return {};
 }
 

@@ -42,6 +42,8 @@ TEST(ReviewStatus, TheFirstRuleThatAppliesGivesTheStatus) {
       {"rest day worked", con([](L& l) { l.tipoDia = 3, ambas(l), l.festivo = true; }), "Descanso Trabajado"},
       {"holiday not worked", con([](L& l) { l.festivo = true, l.SE = "S"; }), "Festivo"},
       {"holiday worked", con([](L& l) { l.festivo = true, ambas(l); }), "Festivo Trabajado"},
+      {"holiday worked beside an absence incidence", con([](L& l) { l.festivo = true, ambas(l), l.IATipo = 3; }),
+       "Festivo Trabajado"},
       {"one-record attendance control, entry", con([](L& l) { l.tipoDia = 2, l.registros = 1, l.SE = "S", l.IATipo = 3; }),
        "Asistencia"},
       {"two-record attendance control, entry only: absent",

@@ -83,9 +83,11 @@ TEST(Scan, RegistersUpdatesAndLeavesOutWhatIsNoTerminal) {
 
   EXPECT_EQ(1, w.count("Estacion = 3 AND Descripcion = 'Caja' AND IP = '" + at(5) +
                        "' AND Modelo = 'M5' AND Password = '0'"));
-  EXPECT_EQ(1, w.count("Estacion = 4 AND Descripcion = 'Estación 4' AND Serial = 'S9' AND Modelo = 'M9' AND IP = '" +
-                       at(9) + "'"));
-  EXPECT_EQ(1, w.count("Estacion = 5 AND Serial = 'S11'"));
+  // Each address is probed on its own thread, so the two new terminals take
+  // stations 4 and 5 in the order their answers come.
+  EXPECT_EQ(1, w.count("Estacion IN (4, 5) AND Descripcion = 'Estación ' || CAST(Estacion AS VARCHAR(10)) AND "
+                       "Serial = 'S9' AND Modelo = 'M9' AND IP = '" + at(9) + "'"));
+  EXPECT_EQ(1, w.count("Estacion IN (4, 5) AND Serial = 'S11'"));
   EXPECT_EQ(3, w.count());
   EXPECT_EQ((QList<int>{3, 4, 5}), w.gridStations());
   EXPECT_EQ(3, net.calls(at(11)));
