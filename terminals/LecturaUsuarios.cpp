@@ -65,11 +65,12 @@ bool LecturaUsuarios::EscribeDatos(int id, const QString& nombre, int privilegio
     }
   }
   std::unique_ptr<QSqlQuery>& q = existe ? actualizaDatos_ : insertaDatos_;
-  const bool preparada = db_.transaction() &&
-      existe ? prepara(q, QStringLiteral("Update UsuariosTerminal Set Nombre = :Nombre, Password = :Password, "
-                                         "ClaveRol = :Privilege, RFID = :RFID Where ID = :ID"))
-             : prepara(q, QStringLiteral("Insert Into UsuariosTerminal (Nombre, Password, ClaveRol, RFID, ID, "
-                                         "ClaveDepartamento) Values (:Nombre, :Password, :Privilege, :RFID, :ID, 0)"));
+  const QString sql =
+      existe ? QStringLiteral("Update UsuariosTerminal Set Nombre = :Nombre, Password = :Password, "
+                              "ClaveRol = :Privilege, RFID = :RFID Where ID = :ID")
+             : QStringLiteral("Insert Into UsuariosTerminal (Nombre, Password, ClaveRol, RFID, ID, "
+                              "ClaveDepartamento) Values (:Nombre, :Password, :Privilege, :RFID, :ID, 0)");
+  const bool preparada = db_.transaction() && prepara(q, sql);
   QString error;
   if (preparada) {
     q->bindValue(QStringLiteral(":Nombre"), nombre);
