@@ -116,7 +116,8 @@ bool PickList::OpenData() {
     ok = LeeFilas(q, &filas, &error);
   }
   if (!ok) {
-    RegistraError(def_.caption, QStringLiteral("Error al leer la tabla ") + def_.logTable,
+    RegistraError(def_.caption,
+                  def_.readFailure.isEmpty() ? QStringLiteral("Error al leer la tabla ") + def_.logTable : def_.readFailure,
                   error.isEmpty() ? TextoError(q) : error);
     return false;
   }

@@ -54,6 +54,9 @@ struct PickListDefinition {
   // Shapes the columns made from the statement (formats, fixed widths,
   // delegates) before the widths are fitted; none: as they come.
   std::function<void(grid::Grid&)> shapeColumns = {};
+  // The message of the read-failure line; empty: "Error al leer la tabla "
+  // and the log table.
+  QString readFailure = {};
 };
 
 // The family's common part: a read-only grid filling the window with move
