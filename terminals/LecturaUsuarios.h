@@ -23,7 +23,9 @@ namespace velora::terminals {
 // The connected terminal as the runs use it.
 struct TerminalLeida {
   OrigenTemplate origen;  // model ("SinModelo" when blank), firmware, serial, SDK version
-  int algoritmo = 9;      // AlgoritmoDeOpcion of "~TarkoFPVersion"
+  // "~TarkoFPVersion" as a whole number (0 when none): 10 reads and stores
+  // the algorithm-10 set, any other value the algorithm-9 one.
+  int algoritmo = 9;
   bool tft = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Launcher.h"
 #include "platform/DialogRegistry.h"
+#include "terminals/LeerUserInfo.h"
 #include "terminals/SeleccionarAcceso.h"
 #include "terminals/SeleccionarEstaciones.h"
 #include "terminals/Terminales.h"
@@ -10,6 +11,7 @@
 void RegistraVentanasTerminales() {
   velora::launcher::registerWindow<TfraTerminales>("TfraTerminales");
   velora::launcher::registerWindow<TfrmUsuariosTerminal>("TfrmUsuariosTerminal");
+  velora::launcher::registerWindow<TfrmLeerUserInfo>("TfrmLeerUserInfo");
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarEstaciones"), frmSeleccionarEstaciones);
   velora::terminals::RegistraSeleccionAcceso();
 }

@@ -74,6 +74,11 @@ TEST(ReadingUsers, FingersOfTheTerminalsAlgorithmOnly) {
   // A terminal user without a row changes nothing and says so.
   EXPECT_EQ(ResultadoFila::SinFila, l.UpdateHuella(*t2, w.d, 4));
 
+  // A stored user the terminal does not hold: nothing there, so his fingers
+  // of this algorithm are emptied.
+  TerminalUserRow(9).huella(10, 0, viejo).insert(w.db());
+  EXPECT_EQ(ResultadoFila::Hecho, l.UpdateHuella(*t2, w.d, 9));
+  EXPECT_EQ("", texto(ReadTerminalUser(w.db(), 9)["TEMPLATE100"]));
 }
 
 TEST(ReadingUsers, FacesNoneAndLost) {

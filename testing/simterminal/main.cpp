@@ -4,7 +4,8 @@
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
 //               [--users N] [--logs N]
 //               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
-// --users fills the user table with N users (numbers 1..N, PIN2 = number);
+// --users fills the user table with N users (numbers 1..N, PIN2 = number;
+// text IDs "1".."N" on a TFT platform, whose logs are text-ID records too);
 // --logs fills the attendance log with N records of those users, a minute
 // apart from 2024-03-15 08:00. Prints "listening on ADDRESS:PORT" once ready
 // (port 0: a free one), "serial line on PATH" and "usb disk in DIR", and
@@ -110,6 +111,15 @@ int main(int argc, char** argv) {
         line.addresses.push_back(1);
     if ((!tty.empty() || !usbDisk.empty()) && !networkAsked)
         options.udp = options.tcp = false;
+    // A terminal of a TFT platform keeps text-ID users and text-ID logs,
+    // which is how the desktop reads it; the others keep numeric users and
+    // the log form their "~ExtendFmt" names.
+    const bool textId = options.profile.platform.find("TFT") != std::string::npos;
+    if (textId)
+        options.profile.userRecordSize = 72;
+    const AttForm logForm = textId                              ? AttForm::TextId
+                            : options.profile.extendFmt == "1" ? AttForm::Extended
+                                                               : AttForm::Compact;
 
     sigset_t stop;
     sigemptyset(&stop);
@@ -121,7 +131,7 @@ int main(int argc, char** argv) {
         terminal.withState([&](TerminalState& s) {
             putUsers(s, makeUsers(users));
             const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
-            putAttendance(s, makeAttendance(logs, users, start, 60), AttForm::Compact);
+            putAttendance(s, makeAttendance(logs, users, start, 60), logForm);
             return 0;
         });
         std::unique_ptr<SerialLine> serialLine;
