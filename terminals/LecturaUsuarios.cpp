@@ -30,11 +30,8 @@ void LecturaUsuarios::registra(const QString& mensaje) {
 // prepared in, so each row's statement is prepared inside that row's
 // transaction.
 bool LecturaUsuarios::prepara(std::unique_ptr<QSqlQuery>& q, const QString& sql) {
-  q.reset();
-  auto nueva = std::make_unique<QSqlQuery>(db_);
-  if (!nueva->prepare(sql)) return false;
-  q = std::move(nueva);
-  return true;
+  q = std::make_unique<QSqlQuery>(db_);
+  return q->prepare(sql);
 }
 
 bool LecturaUsuarios::ExisteEmpleado(int id) {
@@ -55,14 +52,16 @@ bool LecturaUsuarios::ExisteEmpleado(int id) {
 bool LecturaUsuarios::EscribeDatos(int id, const QString& nombre, int privilegio, const QString& rfid,
                                    const QString& password) {
   bool existe = false;
-  if (prepara(existeUsuario_, QStringLiteral("Select Count(*) as Existe From UsuariosTerminal Where ID = :ID "))) {
+  bool leido = prepara(existeUsuario_, QStringLiteral("Select Count(*) as Existe From UsuariosTerminal Where ID = :ID "));
+  if (leido) {
     existeUsuario_->bindValue(QStringLiteral(":ID"), id);
-    if (existeUsuario_->exec() && existeUsuario_->next()) {
-      existe = existeUsuario_->value(0).toInt() > 0;
-      existeUsuario_->finish();
-    } else {
-      registra(QStringLiteral("Error al leer la tabla VSUsuarios|Error: |") + existeUsuario_->lastError().text());
-    }
+    leido = existeUsuario_->exec() && existeUsuario_->next();
+  }
+  if (leido) {
+    existe = existeUsuario_->value(0).toInt() > 0;
+    existeUsuario_->finish();
+  } else {
+    registra(QStringLiteral("Error al leer la tabla VSUsuarios|Error: |") + existeUsuario_->lastError().text());
   }
   std::unique_ptr<QSqlQuery>& q = existe ? actualizaDatos_ : insertaDatos_;
   const QString sql =
@@ -78,8 +77,12 @@ bool LecturaUsuarios::EscribeDatos(int id, const QString& nombre, int privilegio
     q->bindValue(QStringLiteral(":Privilege"), privilegio);
     q->bindValue(QStringLiteral(":RFID"), rfid);
     q->bindValue(QStringLiteral(":ID"), id);
-    if (q->exec() && db_.commit()) return true;
-    error = q->lastError().text();
+    if (!q->exec())
+      error = q->lastError().text();
+    else if (db_.commit())
+      return true;
+    else
+      error = db_.lastError().text();
     db_.rollback();
   } else {
     error = q ? q->lastError().text() : db_.lastError().text();
@@ -125,28 +128,12 @@ ResultadoFila LecturaUsuarios::UpdateHuella(CTarkoEM& t, const TerminalLeida& d,
              QLatin1Char('|') + QString::number(id));
     return ResultadoFila::Error;
   }
-  std::unique_ptr<QSqlQuery>& q = d.algoritmo == 10 ? huellas10_ : huellas9_;
-  QString error;
-  if (db_.transaction() && prepara(q, sentenciaHuellas(d.algoritmo))) {
-    const auto columnas = ColumnasTemplate(d.algoritmo);
-    for (size_t i = 0; i < 10; ++i) q->bindValue(QLatin1Char(':') + columnas[i], TextoTemplate(d.origen, huellas[i]));
-    q->bindValue(QStringLiteral(":ID"), id);
-    if (q->exec()) {
-      const int filas = q->numRowsAffected();
-      if (db_.commit()) {
-        if (filas > 0) return ResultadoFila::Hecho;
-        registra(QStringLiteral("El usuario no tiene registro en la tabla|") + QString::number(id));
-        return ResultadoFila::SinFila;
-      }
-    }
-    error = q->lastError().text();
-    db_.rollback();
-  } else {
-    error = q ? q->lastError().text() : db_.lastError().text();
-    db_.rollback();
-  }
-  registra(QStringLiteral("Error al actualizar el template del usuario|Error: |") + error);
-  return ResultadoFila::Error;
+  const auto columnas = ColumnasTemplate(d.algoritmo);
+  return actualizaUsuario(d.algoritmo == 10 ? huellas10_ : huellas9_, sentenciaHuellas(d.algoritmo), id,
+                          [&](QSqlQuery& q) {
+                            for (size_t i = 0; i < 10; ++i)
+                              q.bindValue(QLatin1Char(':') + columnas[i], TextoTemplate(d.origen, huellas[i]));
+                          });
 }
 
 ResultadoFila LecturaUsuarios::UpdateRostro(CTarkoEM& t, const TerminalLeida& d, int id) {
@@ -163,27 +150,38 @@ ResultadoFila LecturaUsuarios::UpdateRostro(CTarkoEM& t, const TerminalLeida& d,
     rostro.clear();  // no face: the header alone is stored
   }
   const QString encabezado = EncabezadoTemplate(d.origen);
+  return actualizaUsuario(rostro_,
+                          QStringLiteral("Update UsuariosTerminal Set TemplateRostro = :TemplateRostro, "
+                                         "TemplateFace = :TemplateFace Where ID = :ID"),
+                          id, [&](QSqlQuery& q) {
+                            q.bindValue(QStringLiteral(":TemplateRostro"), RostroABytes(encabezado + rostro));
+                            q.bindValue(QStringLiteral(":TemplateFace"), TemplateFaceLectura(encabezado, rostro));
+                          });
+}
+
+ResultadoFila LecturaUsuarios::actualizaUsuario(std::unique_ptr<QSqlQuery>& q, const QString& sql, int id,
+                                                const std::function<void(QSqlQuery&)>& liga) {
   QString error;
-  if (db_.transaction() &&
-      prepara(rostro_, QStringLiteral("Update UsuariosTerminal Set TemplateRostro = :TemplateRostro, "
-                                      "TemplateFace = :TemplateFace Where ID = :ID"))) {
-    rostro_->bindValue(QStringLiteral(":TemplateRostro"), RostroABytes(encabezado + rostro));
-    rostro_->bindValue(QStringLiteral(":TemplateFace"), TemplateFaceLectura(encabezado, rostro));
-    rostro_->bindValue(QStringLiteral(":ID"), id);
-    if (rostro_->exec()) {
-      const int filas = rostro_->numRowsAffected();
+  if (!db_.transaction()) {
+    error = db_.lastError().text();
+  } else if (!prepara(q, sql)) {
+    error = q->lastError().text();
+  } else {
+    liga(*q);
+    q->bindValue(QStringLiteral(":ID"), id);
+    if (q->exec()) {
+      const int filas = q->numRowsAffected();
       if (db_.commit()) {
         if (filas > 0) return ResultadoFila::Hecho;
         registra(QStringLiteral("El usuario no tiene registro en la tabla|") + QString::number(id));
         return ResultadoFila::SinFila;
       }
+      error = db_.lastError().text();
+    } else {
+      error = q->lastError().text();
     }
-    error = rostro_->lastError().text();
-    db_.rollback();
-  } else {
-    error = rostro_ ? rostro_->lastError().text() : db_.lastError().text();
-    db_.rollback();
   }
+  db_.rollback();
   registra(QStringLiteral("Error al actualizar el template del usuario|Error: |") + error);
   return ResultadoFila::Error;
 }

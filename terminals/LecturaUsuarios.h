@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "terminals/TextoBiometrico.h"
@@ -56,7 +57,12 @@ class LecturaUsuarios {
   ResultadoFila UpdateRostro(CTarkoEM& t, const TerminalLeida& d, int id);
 
  private:
+  // A new statement in `q` (kept also when it fails, for its error).
   bool prepara(std::unique_ptr<QSqlQuery>& q, const QString& sql);
+  // One user's update in its own transaction: Hecho; SinFila when no row has
+  // his ID; Error, rolled back, after the log line.
+  ResultadoFila actualizaUsuario(std::unique_ptr<QSqlQuery>& q, const QString& sql, int id,
+                                 const std::function<void(QSqlQuery&)>& liga);
   void registra(const QString& mensaje);
 
   QSqlDatabase db_;

@@ -77,22 +77,19 @@ bool TfrmUsuariosTerminal::EscribeDatosTerminal(int ID, const QString& Name, boo
   const bool ok = isTFTMachine
                       ? terminal_->VKR_SetUserInfo(1, QString::number(ID), nombre, Password, Privilege, Enabled)
                       : terminal_->SetUserInfo(1, ID, nombre, Password, Privilege, Enabled);
-  if (ok) return true;
-  int codigo = 0;
-  terminal_->GetLastError(codigo);
-  registra(QStringLiteral("Error al actualizar el status en la terminal. Código de Error: ") + QString::number(codigo) +
-           QLatin1Char('|') + donde());
-  return false;
+  return ok || rehusada(QStringLiteral("Error al actualizar el status en la terminal. Código de Error: "));
 }
 
 bool TfrmUsuariosTerminal::SuprimeDatosTerminal(int ID) {
   const bool ok = isTFTMachine ? terminal_->VKR_DeleteEnrollData(1, QString::number(ID), 12)
                                : terminal_->DeleteEnrollData(1, ID, 1, 12);
-  if (ok) return true;
+  return ok || rehusada(QStringLiteral("Error al suprimir al usuario de la terminal. Código de Error: "));
+}
+
+bool TfrmUsuariosTerminal::rehusada(const QString& texto) {
   int codigo = 0;
   terminal_->GetLastError(codigo);
-  registra(QStringLiteral("Error al suprimir al usuario de la terminal. Código de Error: ") + QString::number(codigo) +
-           QLatin1Char('|') + donde());
+  registra(texto + QString::number(codigo) + QLatin1Char('|') + donde());
   return false;
 }
 

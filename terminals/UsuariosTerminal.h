@@ -25,4 +25,8 @@ class TfrmUsuariosTerminal : public MarcoUsuariosTerminal {
   void CambiaStatus(bool Enabled, bool Borrar, bool Rol);
   bool EscribeDatosTerminal(int ID, const QString& Name, bool Enabled, int Privilege, const QString& Password);
   bool SuprimeDatosTerminal(int ID);
+
+ private:
+  // Logs what the terminal refused, with its code; false.
+  bool rehusada(const QString& texto);
 };
