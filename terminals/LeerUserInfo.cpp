@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVBoxLayout>
 
 #include "CTarkoEM.h"
@@ -29,23 +28,36 @@ const QString kContinuar = QStringLiteral("\n\r¿Desea continuar?");
 enum { cSel, cID, cNombre, cPassword, cRol, cRFID, cStatusUsuario, cStatusProceso };
 
 // The stored rows with the first 20 characters of every template under the
-// finger's alias. Column names and aliases come from fixed tables.
-QString SentenciaUsuarios() {
-  const auto corte = [](const QString& columna, const QString& alias) {
-    return QStringLiteral("Cast(SubString(U.%1 From 1 For 20) As VarChar(20)) as \"%2\"").arg(columna, alias);
+// finger's alias: the statement and its column names, in order. Column names
+// and aliases come from fixed tables.
+struct ConsultaUsuarios {
+  QString sql;
+  QStringList campos;
+};
+ConsultaUsuarios SentenciaUsuarios() {
+  ConsultaUsuarios c;
+  QStringList columnas;
+  const auto campo = [&](const QString& expresion, const QString& nombre) {
+    columnas << expresion + QStringLiteral(" as \"") + nombre + QLatin1Char('"');
+    c.campos << nombre;
   };
-  QStringList campos{QStringLiteral("U.ID as \"ID\""),
-                     QStringLiteral("U.Nombre as \"Nombre\""),
-                     QStringLiteral("U.Password as \"Password\""),
-                     QStringLiteral("U.ClaveRol as \"Rol\""),
-                     QStringLiteral("U.ClaveDepartamento as \"ClaveDepartamento\""),
-                     QStringLiteral("D.DescripcionDepartamento as \"Departamento\"")};
+  const auto corte = [&](const QString& columna, const QString& nombre) {
+    campo(QStringLiteral("Cast(SubString(U.%1 From 1 For 20) As VarChar(20))").arg(columna), nombre);
+  };
+  campo(QStringLiteral("U.ID"), QStringLiteral("ID"));
+  campo(QStringLiteral("U.Nombre"), QStringLiteral("Nombre"));
+  campo(QStringLiteral("U.Password"), QStringLiteral("Password"));
+  campo(QStringLiteral("U.ClaveRol"), QStringLiteral("Rol"));
+  campo(QStringLiteral("U.ClaveDepartamento"), QStringLiteral("ClaveDepartamento"));
+  campo(QStringLiteral("D.DescripcionDepartamento"), QStringLiteral("Departamento"));
   for (int algoritmo : {9, 10})
-    for (int dedo = 0; dedo <= 9; ++dedo) campos << corte(ColumnaTemplate(algoritmo, dedo), AliasDedo(dedo, algoritmo));
-  campos << corte(QStringLiteral("TemplateFace"), QStringLiteral("Template Rostro")) << QStringLiteral("U.RFID as \"RFID\"");
-  return QStringLiteral("Select ") + campos.join(QStringLiteral(", ")) +
-         QStringLiteral(" From UsuariosTerminal U Left Join Departamentos D On D.ClaveDepartamento = "
-                        "U.ClaveDepartamento Order By U.ID");
+    for (int dedo = 0; dedo <= 9; ++dedo) corte(ColumnaTemplate(algoritmo, dedo), AliasDedo(dedo, algoritmo));
+  corte(QStringLiteral("TemplateFace"), QStringLiteral("Template Rostro"));
+  campo(QStringLiteral("U.RFID"), QStringLiteral("RFID"));
+  c.sql = QStringLiteral("Select ") + columnas.join(QStringLiteral(", ")) +
+          QStringLiteral(" From UsuariosTerminal U Left Join Departamentos D On D.ClaveDepartamento = "
+                         "U.ClaveDepartamento Order By U.ID");
+  return c;
 }
 
 }  // namespace
@@ -226,7 +238,9 @@ void TfrmLeerUserInfo::Actualiza(Actualizacion tipo) {
     m.setValue(i, cStatusProceso, r == ResultadoFila::Hecho ? exito : QStringLiteral("Error al procesar"));
     if (r == ResultadoFila::Hecho) ++cuenta;
     if (r == ResultadoFila::Termina) {
-      // The terminal refused or lost a face: the rows after it are left.
+      // The terminal refused or lost a face: the rows after it are left,
+      // without the texts of an earlier run.
+      for (int j = i + 1; j < filas; ++j) m.setValue(j, cStatusProceso, QString());
       libera(false);
       estado(QStringLiteral("Error al leer el template de rostro. ") + QString::number(cuenta) +
              QStringLiteral(" registros Procesados"));
@@ -236,6 +250,7 @@ void TfrmLeerUserInfo::Actualiza(Actualizacion tipo) {
   }
   libera(false);
   estado(fin + QString::number(cuenta) + QStringLiteral(" registros Procesados"));
+  grid->fitColumnsToContents();
   OpenDataUsuarios();
   if (tipo == Actualizacion::Datos) bActualizoDatos = true;
 }
@@ -244,13 +259,14 @@ bool TfrmLeerUserInfo::OpenDataUsuarios() {
   QSqlQuery q(db_);
   q.setForwardOnly(true);
   GridModel& m = gridUsuarios->model();
-  if (!q.exec(SentenciaUsuarios())) {
+  // The names are the window's own: the server may hand back a non-ASCII
+  // alias in another encoding.
+  const ConsultaUsuarios consulta = SentenciaUsuarios();
+  if (!q.exec(consulta.sql)) {
     registra(QStringLiteral("Error al leer la tabla VSUsuarios|Error: |") + q.lastError().text());
     return false;
   }
-  const QSqlRecord registro = q.record();
-  QStringList campos;
-  for (int c = 0; c < registro.count(); ++c) campos << registro.fieldName(c);
+  const QStringList& campos = consulta.campos;
   std::vector<GridModel::Row> filas;
   while (q.next()) {
     QVariantList valores;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -282,6 +283,7 @@ void MarcoUsuariosTerminal::CreaColumnas() {
     columnas.push_back(c);
   }
   grid->setColumns(std::move(columnas));
+  grid->fitColumnsToContents();
 }
 
 void MarcoUsuariosTerminal::marcaFila(int fila) {
@@ -314,6 +316,8 @@ bool MarcoUsuariosTerminal::leeLista(bool conTarjeta, bool marcadas) {
       return false;
     }
   } else {
+    QElapsedTimer turno;
+    turno.start();
     for (;;) {
       int numero = 0, privilegio = 0;
       bool activo = false;
@@ -339,7 +343,11 @@ bool MarcoUsuariosTerminal::leeLista(bool conTarjeta, bool marcadas) {
         valores[cRFID] = tarjeta;
       }
       filas.push_back({valores, {}, {}});
-      QApplication::processEvents();
+      // The window stays live without a turn of the loop for every user.
+      if (turno.hasExpired(30)) {
+        QApplication::processEvents();
+        turno.restart();
+      }
     }
   }
   libera(false);

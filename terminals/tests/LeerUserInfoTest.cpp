@@ -113,6 +113,7 @@ TEST(ReadWindow, DataRunWritesEmployeesOnlyAndShowsTheStoredRows) {
   ASSERT_EQ(2, abajo.count());
   EXPECT_EQ(3, abajo.value(1, "ID").toInt());
   EXPECT_GE(abajo.fieldIndex("PulgarDerecho A10"), 0);
+  EXPECT_GE(abajo.fieldIndex(QString::fromUtf8("MeñiqueIzquierdo A10")), 0);
   EXPECT_GE(abajo.fieldIndex("Template Rostro"), 0);
   auto* oculto = qobject_cast<QStyledItemDelegate*>(
       w.w->gridUsuarios->tableView()->itemDelegateForColumn(w.w->gridUsuarios->columnIndex("Password")));

@@ -2,10 +2,11 @@
 // programs and the SDK without hardware.
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
-//               [--users N] [--logs N]
+//               [--users N [--biometrics]] [--logs N]
 //               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
 // --users fills the user table with N users (numbers 1..N, PIN2 = number;
 // text IDs "1".."N" on a TFT platform, whose logs are text-ID records too);
+// --biometrics gives each of them templates of fingers 0 and 1 and a face;
 // --logs fills the attendance log with N records of those users, a minute
 // apart from 2024-03-15 08:00. Prints "listening on ADDRESS:PORT" once ready
 // (port 0: a free one), "serial line on PATH" and "usb disk in DIR", and
@@ -34,7 +35,7 @@ int usage() {
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
                  "plain|bw|tft|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
-                 "                   [--users N] [--logs N]\n"
+                 "                   [--users N [--biometrics]] [--logs N]\n"
                  "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
     return 2;
 }
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     line.addresses.clear();
     bool networkAsked = false;
     int users = 0, logs = 0;
+    bool biometrics = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
             line.echo = true;
         } else if (arg == "--modem") {
             line.modem = true;
+        } else if (arg == "--biometrics") {
+            biometrics = true;
         } else if (!value) {
             return usage();
         } else if (arg == "--address") {
@@ -129,7 +133,16 @@ int main(int argc, char** argv) {
     try {
         Terminal terminal(options);
         terminal.withState([&](TerminalState& s) {
-            putUsers(s, makeUsers(users));
+            const std::vector<SimUser> made = makeUsers(users);
+            putUsers(s, made);
+            if (biometrics) {
+                for (const SimUser& u : made) {
+                    for (uint8_t finger : {uint8_t{0}, uint8_t{1}})
+                        s.records.templates[{u.number, finger}] = {1, makeTemplate(u.number, finger, 512)};
+                    s.records.faces[{u.id, uint8_t{50}}] = makeTemplate(u.number, 50, 1400);
+                }
+                s.statusWords[22] = 1;
+            }
             const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
             putAttendance(s, makeAttendance(logs, users, start, 60), logForm);
             return 0;
