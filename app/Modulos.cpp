@@ -6,6 +6,7 @@
 #include "payroll/Registro.h"
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
+#include "terminals/RegistroLectura.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
@@ -14,4 +15,5 @@ void RegistraModulos() {
   RegistraVentanasNomina();
   RegistraVentanasTerminales();
   RegistraVentanasReportes();
+  RegistraVentanasLectura();
 }

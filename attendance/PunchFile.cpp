@@ -66,6 +66,33 @@ LineaArchivo RevisaLineaArchivo(const CamposChecada& c) {
   return LineaArchivo::Registra;
 }
 
+LineaTarko RevisaLineaTarko(QStringView linea, CamposChecada& campos) {
+  // Blanks and every control character (a stray NUL or form feed included).
+  qsizetype inicio = 0, fin = linea.size();
+  while (inicio < fin && linea[inicio].unicode() <= 0x20) ++inicio;
+  while (fin > inicio && linea[fin - 1].unicode() <= 0x20) --fin;
+  campos = CamposChecada{};
+  if (inicio == fin) return LineaTarko::Vacia;
+  campos = DecodificaCampos(linea.mid(inicio, fin - inicio));
+  if (campos.campos < 6) return LineaTarko::Incompleta;
+  if (!campos.Fecha.isValid()) return LineaTarko::FechaInvalida;
+  return LineaTarko::Registra;
+}
+
+QString TextoLineaTarko(LineaTarko motivo, int numeroDeLinea) {
+  const QString n = QString::number(numeroDeLinea);
+  switch (motivo) {
+    case LineaTarko::Vacia:
+      return QString::fromUtf8("|Lectura Archivo Tarko|Error en la estructura del archivo (cadena vacía)|Línea: ") + n;
+    case LineaTarko::Incompleta:
+      return QString::fromUtf8("|Lectura Archivo Tarko|Error en la estructura del archivo|Línea: ") + n;
+    case LineaTarko::FechaInvalida:
+      return QString::fromUtf8("|Lectura Archivo Tarko|Error en la estructura de la fecha|Línea: ") + n;
+    case LineaTarko::Registra: break;
+  }
+  return {};
+}
+
 LectorDeLineas::LectorDeLineas(QIODevice& dispositivo) : dispositivo_(dispositivo) {}
 
 bool LectorDeLineas::siguiente(QString& linea) {

@@ -44,6 +44,16 @@ QDateTime FechaHoraDeCampo(QStringView campo);
 enum class LineaArchivo { Registra, Omite, Detiene };
 LineaArchivo RevisaLineaArchivo(const CamposChecada& campos);
 
+// What the import of a terminal's attendance-log file does with a line. The
+// whole line is first trimmed of blanks and control characters at both ends;
+// it needs six fields (more are ignored) and a date-time that is one. Each
+// reason to skip a line is logged apart.
+enum class LineaTarko { Registra, Vacia, Incompleta, FechaInvalida };
+LineaTarko RevisaLineaTarko(QStringView linea, CamposChecada& campos);
+// The log text of a skipped line (what follows the time stamp), "" for
+// Registra.
+QString TextoLineaTarko(LineaTarko motivo, int numeroDeLinea);
+
 // Reads a file's lines from an open device: each line without its line end
 // (LF or CR LF; a last line without one counts), decoded from the Windows
 // ANSI code page (1252) the terminals and their tools write.

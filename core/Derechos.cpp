@@ -30,7 +30,10 @@ std::vector<Derecho> base() {
   // periods draw.
   for (const char* g : {"NumChecada", "NumAsistencia", "NumIncidencia", "ID_Periodo"})
     filas.push_back(Generador(QString::fromLatin1(g)));
-  // The server-side registration of a terminal's punch file.
+  // The import of a terminal's attendance-log file: its runs, the punches
+  // it stored, and the procedure that stores them.
+  for (const char* t : {"VSProcesos", "VSChecadas"}) filas.push_back(Tabla(QString::fromLatin1(t)));
+  filas.push_back(Generador(QStringLiteral("NumVSChecada")));
   filas.push_back(Procedimiento(QStringLiteral("P_R_ASISTENCIA")));
   return filas;
 }

@@ -84,6 +84,49 @@ TEST(PunchFileLine, TheImportRegistersSkipsOrStops) {
     EXPECT_EQ(att::RevisaLineaArchivo(att::DecodificaCampos(c.linea)), c.accion) << QString::fromUtf16(c.linea).toStdString();
 }
 
+TEST(PunchFileLine, TheAttendanceLogImportNeedsSixFieldsAndADate) {
+  using att::LineaTarko;
+  const struct {
+    const char16_t* linea;
+    LineaTarko motivo;
+    int clave;
+  } casos[] = {
+      {u"12\t2024-03-10 08:01:35\t3\t0\t1\t7", LineaTarko::Registra, 12},
+      // The line is trimmed of control characters too, not only blanks;
+      // a seventh field is ignored.
+      {u"\x01 12\t2024/03/10-08.01.35\t3\t0\t1\t7\tx \x1f", LineaTarko::Registra, 12},
+      // A key below 1, or none, is passed on as 0; the database decides.
+      {u"0\t2024-03-10 08:01:35\t3\t0\t1\t7", LineaTarko::Registra, 0},
+      {u"abc\t2024-03-10 08:01:35\t3\t0\t1\t7", LineaTarko::Registra, 0},
+      {u"", LineaTarko::Vacia, 0},
+      {u" \t \r\x7", LineaTarko::Vacia, 0},
+      // Trailing TABs are trimmed away with the line's end: five fields.
+      {u"12\t2024-03-10 08:01:35\t3\t0\t1\t", LineaTarko::Incompleta, 0},
+      {u"12\t2024-03-10 08:01:35\t3\t0\t1", LineaTarko::Incompleta, 0},
+      {u"12 2024-03-10 08:01:35 3 0 1 7", LineaTarko::Incompleta, 0},
+      {u"12\t2024-02-30 08:01:35\t3\t0\t1\t7", LineaTarko::FechaInvalida, 12},
+      {u"12\t\t3\t0\t1\t7", LineaTarko::FechaInvalida, 12},
+  };
+  for (const auto& c : casos) {
+    const QString linea = QString::fromUtf16(c.linea);
+    SCOPED_TRACE(linea.toStdString());
+    att::CamposChecada campos;
+    EXPECT_EQ(att::RevisaLineaTarko(linea, campos), c.motivo);
+    if (c.motivo == LineaTarko::Registra || c.motivo == LineaTarko::FechaInvalida) {
+      EXPECT_EQ(campos.Clave, c.clave);
+    }
+  }
+  // A NUL inside the blanks of a line is trimmed like them.
+  att::CamposChecada campos;
+  EXPECT_EQ(att::RevisaLineaTarko(QStringView(u"\0\t \0", 4), campos), LineaTarko::Vacia);
+  EXPECT_EQ(att::TextoLineaTarko(LineaTarko::Vacia, 3),
+            QString::fromUtf8("|Lectura Archivo Tarko|Error en la estructura del archivo (cadena vacía)|Línea: 3"));
+  EXPECT_EQ(att::TextoLineaTarko(LineaTarko::Incompleta, 14),
+            QString::fromUtf8("|Lectura Archivo Tarko|Error en la estructura del archivo|Línea: 14"));
+  EXPECT_EQ(att::TextoLineaTarko(LineaTarko::FechaInvalida, 2),
+            QString::fromUtf8("|Lectura Archivo Tarko|Error en la estructura de la fecha|Línea: 2"));
+}
+
 TEST(PunchFileReader, LinesWithoutTheirEndsInTheWindowsCodePage) {
   QByteArray bytes("uno\r\ndos\n\r\n\xe1\x80\tx\nultima");
   QBuffer buffer(&bytes);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -258,6 +259,11 @@ TEST_F(Usuarios, SavesTheRowTheServerUserAndHisRightsAndHeLogsInWithOnlyHisOptio
                             "CONTINENTES", "DEPORTES", "DATOSPERSONALES"})
     EXPECT_EQ(held.value(table), QString("DIRSU")) << table;  // all five, none to pass on
   EXPECT_EQ(held.value("USUARIOSSISTEMA"), QString("S"));
+  // The punch download's bookkeeping and the attendance-log file import.
+  for (const char* table : {"PROGRAMADIA", "PROGRAMATERMINAL", "PROCESOS", "PROGRAMAS", "TIPOPROCESO",
+                            "TIPOVERIFICACION", "VSPROCESOS", "VSCHECADAS"})
+    EXPECT_EQ(held.value(table), QString("DIRSU")) << table;
+  EXPECT_EQ(held.value("P_R_ASISTENCIA"), QString("X"));
   EXPECT_FALSE(held.contains("INFORMES"));
   EXPECT_TRUE(w.logLines().contains(EmployeesWorld::stamp() +
                                     "|Usuarios del Sistema|Sin derechos sobre la tabla Informes: no existe"));
@@ -276,6 +282,12 @@ TEST_F(Usuarios, SavesTheRowTheServerUserAndHisRightsAndHeLogsInWithOnlyHisOptio
   QSqlQuery q(w.main->UniConnection);
   EXPECT_TRUE(q.exec("SELECT COUNT(*) FROM UsuariosSistema"));
   EXPECT_FALSE(q.exec("UPDATE UsuariosSistema SET Accesos = ''"));
+  // He can run the file import: book a run and store a punch through the
+  // procedure, which writes its own table with its own rights.
+  EXPECT_TRUE(q.exec("INSERT INTO VSProcesos (ID_Proceso, TipoProceso) VALUES (1, 6)")) << q.lastError().text().toStdString();
+  EXPECT_TRUE(q.exec("EXECUTE PROCEDURE P_R_ASISTENCIA(1, TIMESTAMP '2024-03-04 08:00:00', 0, 1, 0, 'a', 'b', 'c', 1, "
+                     "0, 0, 1)")) << q.lastError().text().toStdString();
+  EXPECT_TRUE(q.exec("SELECT COUNT(*) FROM VSChecadas WHERE ID_Proceso = 1") && q.next() && q.value(0).toInt() == 1);
   EXPECT_TRUE(logFree("o'hara"));
 }
 

@@ -2,25 +2,36 @@
 // programs and the SDK without hardware.
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
-//               [--users N [--biometrics]] [--logs N]
+//               [--users N [--biometrics]] [--logs N | --records FILE]
+//               [--att-form compact|extended|textid|textidva]
 //               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
 // --users fills the user table with N users (numbers 1..N, PIN2 = number;
-// text IDs "1".."N" on a TFT platform, whose logs are text-ID records too);
+// text IDs "1".."N" on a TFT platform, whose users and logs have text IDs);
 // --biometrics gives each of them templates of fingers 0 and 1 and a face;
 // --logs fills the attendance log with N records of those users, a minute
-// apart from 2024-03-15 08:00. Prints "listening on ADDRESS:PORT" once ready
-// (port 0: a free one), "serial line on PATH" and "usb disk in DIR", and
-// serves until SIGINT or SIGTERM. Addresses outside 127.0.0.0/8 are refused.
+// apart from 2024-03-15 08:00. --records loads the attendance log from a
+// text file, one record a line with TAB-separated fields as a terminal's
+// attendance-log file has them: user (number or ID text), "yyyy-mm-dd
+// hh:mm:ss" (by position; any day 1-31 of any month, as the terminal's clock
+// counts), then optionally station (ignored), state, verification mode and
+// work code. --att-form picks the form the log is kept in (text-ID on a TFT
+// platform, else extended when "~ExtendFmt" is 1, else compact). Prints
+// "listening on ADDRESS:PORT" once ready (port 0: a free one), "serial line
+// on PATH" and "usb disk in DIR", and serves until SIGINT or SIGTERM. Addresses outside 127.0.0.0/8 are refused.
 // With --tty or --usbdisk the network is served only when --port, --udp-only
 // or --tcp-only asks for it.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "SimSerial.h"
 #include "SimTerminal.h"
@@ -35,9 +46,58 @@ int usage() {
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
                  "plain|bw|tft|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
-                 "                   [--users N [--biometrics]] [--logs N]\n"
+                 "                   [--users N [--biometrics]] [--logs N | --records FILE]\n"
+                 "                   [--att-form compact|extended|textid|textidva]\n"
                  "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
     return 2;
+}
+
+// A whole number of the text, or `orElse` when it is none.
+long number(const std::string& text, long orElse) {
+    if (text.empty())
+        return orElse;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    return end && *end == '\0' ? n : orElse;
+}
+
+// The records of a text file (see the head of this file); false with the
+// line number on a line that makes no record.
+bool readRecords(const std::string& path, std::vector<AttRecord>& out, int& badLine) {
+    std::ifstream in(path);
+    if (!in)
+        return badLine = 0, false;
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string f; std::getline(split, f, '\t');)
+            fields.push_back(f);
+        if (fields.size() < 2 || fields[1].size() < 19)
+            return badLine = n, false;
+        const std::string& t = fields[1];
+        const long y = number(t.substr(0, 4), -1), mo = number(t.substr(5, 2), -1), d = number(t.substr(8, 2), -1),
+                   h = number(t.substr(11, 2), -1), mi = number(t.substr(14, 2), -1),
+                   se = number(t.substr(17, 2), -1);
+        if (y < 2000 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+            se < 0 || se > 59)
+            return badLine = n, false;
+        AttRecord r;
+        r.id = fields[0];
+        r.pin = static_cast<uint32_t>(std::max(0L, number(fields[0], 0)));
+        r.stamp = static_cast<uint32_t>((((y - 2000) * 12 + (mo - 1)) * 31 + (d - 1)) * 86400 + h * 3600 + mi * 60 + se);
+        r.state = static_cast<uint8_t>(fields.size() > 3 ? number(fields[3], 0) : 0);
+        r.verify = static_cast<uint8_t>(fields.size() > 4 ? number(fields[4], 0) : 0);
+        r.workCode = static_cast<uint32_t>(fields.size() > 5 ? number(fields[5], 0) : 0);
+        out.push_back(std::move(r));
+    }
+    return true;
 }
 
 } // namespace
@@ -46,7 +106,16 @@ int main(int argc, char** argv) {
     const std::map<std::string, Profile (*)()> profiles = {
         {"plain", Profile::plain},   {"bw", Profile::blackAndWhite},
         {"tft", Profile::tft},       {"va3750", Profile::va3750},
-        {"3750vuvu", Profile::vuvu3750}, {"tarkomm", Profile::tarkomm}};
+        {"3750vuvu", Profile::vuvu3750}, {"tarkomm", Profile::tarkomm},
+        {"textid", Profile::textId}};
+    const std::map<std::string, AttForm> forms = {{"compact", AttForm::Compact},
+                                                  {"extended", AttForm::Extended},
+                                                  {"textid", AttForm::TextId},
+                                                  {"textidva", AttForm::TextIdVa}};
+    std::string records;
+    bool formGiven = false, textIdProfile = false;
+    AttForm form = AttForm::Compact;
+    bool biometrics = false;
     Options options;
     options.port = 4370;
     std::string serial;
@@ -57,7 +126,6 @@ int main(int argc, char** argv) {
     line.addresses.clear();
     bool networkAsked = false;
     int users = 0, logs = 0;
-    bool biometrics = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -94,6 +162,7 @@ int main(int argc, char** argv) {
             if (it == profiles.end())
                 return usage();
             options.profile = it->second();
+            textIdProfile = it->first == "textid";
         } else if (arg == "--serial") {
             serial = argv[++i];
             serialGiven = true;
@@ -103,6 +172,14 @@ int main(int argc, char** argv) {
             users = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
         } else if (arg == "--logs") {
             logs = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+        } else if (arg == "--records") {
+            records = argv[++i];
+        } else if (arg == "--att-form") {
+            auto it = forms.find(argv[++i]);
+            if (it == forms.end())
+                return usage();
+            form = it->second;
+            formGiven = true;
         } else {
             return usage();
         }
@@ -113,17 +190,31 @@ int main(int argc, char** argv) {
         options.profile.key = static_cast<uint32_t>(key);
     if (line.addresses.empty())
         line.addresses.push_back(1);
-    if ((!tty.empty() || !usbDisk.empty()) && !networkAsked)
-        options.udp = options.tcp = false;
-    // A terminal of a TFT platform keeps text-ID users and text-ID logs,
-    // which is how the desktop reads it; the others keep numeric users and
-    // the log form their "~ExtendFmt" names.
-    const bool textId = options.profile.platform.find("TFT") != std::string::npos;
+    // A terminal of a TFT platform keeps text-ID users and, unless asked
+    // otherwise, text-ID logs, which is how the desktop reads it; the others
+    // keep numeric users and the log form their "~ExtendFmt" names.
+    const bool textId = textIdProfile || options.profile.platform.find("TFT") != std::string::npos;
     if (textId)
         options.profile.userRecordSize = 72;
-    const AttForm logForm = textId                              ? AttForm::TextId
-                            : options.profile.extendFmt == "1" ? AttForm::Extended
-                                                               : AttForm::Compact;
+    if (!formGiven)
+        form = textId                              ? AttForm::TextId
+               : options.profile.extendFmt == "1" ? AttForm::Extended
+                                                  : AttForm::Compact;
+    std::vector<AttRecord> loaded;
+    if (!records.empty()) {
+        if (logs > 0)
+            return usage();
+        int bad = 0;
+        if (!readRecords(records, loaded, bad)) {
+            if (bad > 0)
+                std::fprintf(stderr, "simterminal: %s: line %d is no record\n", records.c_str(), bad);
+            else
+                std::fprintf(stderr, "simterminal: cannot read %s\n", records.c_str());
+            return 2;
+        }
+    }
+    if ((!tty.empty() || !usbDisk.empty()) && !networkAsked)
+        options.udp = options.tcp = false;
 
     sigset_t stop;
     sigemptyset(&stop);
@@ -144,7 +235,7 @@ int main(int argc, char** argv) {
                 s.statusWords[22] = 1;
             }
             const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
-            putAttendance(s, makeAttendance(logs, users, start, 60), logForm);
+            putAttendance(s, records.empty() ? makeAttendance(logs, users, start, 60) : std::move(loaded), form);
             return 0;
         });
         std::unique_ptr<SerialLine> serialLine;

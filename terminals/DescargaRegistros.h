@@ -1,0 +1,95 @@
+#pragma once
+// The download of one terminal's attendance log into the punch engine, and
+// the bookkeeping of a run (ProgramaDia, ProgramaTerminal, Procesos): the
+// data side of "Lectura de Registros", without widgets.
+//
+// A terminal's whole log is read and disconnected first; then every listed
+// punch of the range that Checadas lacks (same employee, same second) goes
+// through the engine under the terminal's process. The run's ProgramaDia and
+// Procesos rows are committed before any punch refers to them. A link lost
+// while the log is read registers nothing of that terminal, so the next run
+// brings every punch once.
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "attendance/PunchEngine.h"
+
+class QObject;
+
+namespace velora::terminals {
+
+// What LeeAttLogs answers for one terminal.
+enum CodigoLectura {
+  kLecturaOk = 0,
+  kLecturaSinConexion = 3,
+  kLecturaSinRegistros = 4,
+  kLecturaProtegida = 6,
+  kLecturaError = -1,
+};
+
+// One record of a terminal's log, as kept until the terminal is done.
+struct RegistroTerminal {
+  int ID = 0;
+  int VerifyMode = 0;
+  int InOutMode = 0;  // read, never handed on: the engine decides the slot
+  QDateTime Fecha;
+  int WorkCode = 0;
+};
+
+class DescargaRegistros {
+ public:
+  // Works on `db` (the main connection); the engine's messages and status go
+  // to the sinks; the terminal objects are created with `dueno` as owner.
+  DescargaRegistros(QSqlDatabase db, PunchEngine& engine, MessageSink* mensajes, StatusSink* estado,
+                    QObject* dueno = nullptr);
+  ~DescargaRegistros();
+
+  // The range of the run: every record when `todos`, else those from
+  // `desde` to `hasta`, both included.
+  bool todos = false;
+  QDateTime desde, hasta;
+
+  // The run's routines (each logs its own failure).
+  int MaxIDProgramaDia();  // -1 on failure
+  int MaxIDProceso();      // -1 on failure
+  bool InsertProgramaDia(int IDPrograma, int IDProgramaDia, const QDateTime& Fecha, int TipoProceso);
+  bool InsertProgramaTerminal(int IDPrograma, int Estacion, int TipoProceso, int Dia, const QDateTime& Hora);
+  bool InsertProceso(int IDPrograma, int IDProgramaDia, int IDProceso, int Estacion, const QString& IP,
+                     const QString& Modelo, const QString& Serial, int TipoProceso, int TipoEjecucion);
+  bool UpdateProceso(int IDProceso, int Status);
+  // A punch of the employee at exactly that second; false with `fallo` set
+  // when the read failed.
+  bool existeChecada(int ID, const QDateTime& Fecha, bool* fallo = nullptr);
+  int Nuevos(int IDProceso);  // 0 on failure
+
+  // One terminal: its outcome code; the records read and the punches the
+  // engine stored under its process. `conErrores` tells that some punch was
+  // not stored (a failed existence test or registration).
+  int LeeAttLogs(const QString& IP, int Estacion, int IDProgramaDia, int& RegLeidos, int& RegNuevos,
+                 bool& conErrores);
+
+  // True while a terminal is being read or registered.
+  bool ocupada() const { return ocupada_; }
+
+  // Tests: registration stops after so many punches of a terminal, as if
+  // the program ended there (nothing else of that terminal is written).
+  int detenerTras = -1;
+
+ private:
+  int registra(const std::vector<RegistroTerminal>& lista, const QString& IP, int Estacion, int IDProgramaDia,
+               int IDProceso, const QString& Modelo, const QString& Serial, bool& conErrores);
+
+  PunchEngine& engine_;
+  TContextoChecada ctx_;
+  QObject* dueno_;
+  bool ocupada_ = false;
+};
+
+// The texts of the terminal grid's "Status" column for an outcome.
+QString TextoLectura(int codigo, int leidos, int nuevos, bool conErrores);
+
+}  // namespace velora::terminals
