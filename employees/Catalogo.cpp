@@ -133,7 +133,14 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   connect(btnXML, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnXMLClick));
   connect(btnTXT, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnTXTClick));
   connect(btnHTML, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnHTMLClick));
-  connect(edClave, &QLineEdit::returnPressed, this, velora::ui::atSlot(this, [this] { BuscaReg(edClave->value()); }));
+  connect(edClave, &QLineEdit::returnPressed, this, velora::ui::atSlot(this, [this] {
+    if (noEncontrado.isEmpty()) {
+      BuscaReg(edClave->value());
+      return;
+    }
+    EstadoPanel0(QString());
+    if (!BuscaReg(edClave->value())) EstadoPanel0(noEncontrado);
+  }));
   connect(cxGrid, &grid::Grid::focusedRecordChanged, this, velora::ui::atSlot(this, [this] {
     if (!bEditing) RefreshData();
   }));
@@ -147,7 +154,7 @@ void CatalogueWindow::Inicia() {
   try {
     if (frmMainVelora && frmMainVelora->ConnectDB()) {
       ui::applyColumnLengths(this, db());
-      if (!OpenData()) RegistraEvento(kVelora, texts_.openFailed);
+      if (!OpenData()) RegistraEvento(contextoApertura, texts_.openFailed);
     }
   } catch (const std::exception& e) {
     // A read behind the panel failed (see TraeDatosDepartamento): shown, and
@@ -225,6 +232,10 @@ int CatalogueWindow::claveActual() const {
   return ok && label != 0 ? label : edClave->value();
 }
 
+void CatalogueWindow::informa(const QString& texto) {
+  ui::messageBox(texto, captionCajas, ui::Icon::Information, QMessageBox::Ok, QMessageBox::NoButton, this);
+}
+
 int CatalogueWindow::proposeKey() { return MaxClave(db(), tabla_); }
 bool CatalogueWindow::keyExists(int clave) { return ExisteClave(db(), tabla_, clave); }
 bool CatalogueWindow::insertRow(int clave) { return InsertaFila(db(), tabla_, clave, valoresPanel()); }
@@ -240,19 +251,19 @@ void CatalogueWindow::btnGuardarClick() {
   if (!revisaPanel()) return;
   const int clave = claveActual();
   EstadoPanel0(QString());
-  if (clave == 0) return Informa(this, texts_.noKey);
-  if (edDescripcion->text().trimmed().isEmpty()) return Informa(this, QStringLiteral("Falta la descripción"));
+  if (clave == 0) return informa(texts_.noKey);
+  if (edDescripcion->text().trimmed().isEmpty()) return informa(QStringLiteral("Falta la descripción"));
   if (!keyExists(clave)) {
     // A failed proposal leaves -1 in the key edit; no new row goes under a
     // key below 1 (rows already stored under one still update and delete).
-    if (clave < 1) return Informa(this, texts_.noKey);
-    if (!insertRow(clave)) return error(this, texts_.insertFailed, {});
+    if (clave < 1) return informa(texts_.noKey);
+    if (!insertRow(clave)) return error(this, texts_.insertFailed, captionCajas);
     OpenData();
     BuscaReg(clave);
     EstadoPanel0(QStringLiteral("Se actualizarón los datos"));
     return;
   }
-  if (!updateRow(clave)) return error(this, texts_.updateFailed, {});
+  if (!updateRow(clave)) return error(this, texts_.updateFailed, captionCajas);
   // The saved row changes in place: the record of that key, which after
   // "Nuevo" need not be the focused one.
   const int record = recordOf(clave);
@@ -274,11 +285,13 @@ void CatalogueWindow::btnGuardarClick() {
 void CatalogueWindow::btnSuprimirClick() {
   if (!revisaSuprimir()) return;
   const int clave = claveActual();
-  if (clave == 0) return Informa(this, texts_.deleteNoKey);
-  if (!keyExists(clave)) return Informa(this, texts_.deleteGone);
-  if (!ui::askYesNo(QStringLiteral("¿Desea suprimir este registro de la DB?"), kVelora, ui::Icon::Question, this))
+  if (clave == 0) return informa(texts_.deleteNoKey);
+  if (!keyExists(clave)) return informa(texts_.deleteGone);
+  if (!ui::askYesNo(QStringLiteral("¿Desea suprimir este registro de la DB?"), captionCajas, ui::Icon::Question, this))
     return;
-  if (!deleteRow(clave)) return error(this, texts_.deleteFailed, texts_.deleteFailedCaption);
+  if (!deleteRow(clave))
+    return error(this, texts_.deleteFailed,
+                 texts_.deleteFailedCaption.isEmpty() ? captionCajas : texts_.deleteFailedCaption);
   // The record of the deleted key leaves the grid, whichever is focused.
   bEditing = true;
   cxGrid->model().removeRow(recordOf(clave));

@@ -118,9 +118,20 @@ class CatalogueWindow : public QWidget {
   bool updateRow(int clave);
   bool deleteRow(int clave);
 
+  // An information box under captionCajas.
+  void informa(const QString& texto);
+
   QSqlDatabase db() const;
   // The record of the grid that holds the key, or -1.
   int recordOf(int clave) const;
+
+  // What a member may change before Inicia(): the caption of its message
+  // boxes, the context of the line logged when the list cannot be read at
+  // creation, and the status shown when Enter in the key edit finds no row
+  // (empty: nothing is said, and the status is left as it was).
+  QString captionCajas = QStringLiteral("Velora");
+  QString contextoApertura = QStringLiteral("Velora");
+  QString noEncontrado;
 
   QSplitter* splitter;
   QFormLayout* formulario;  // "Clave: ", "Descripción: ", "Desc. Corta: ", then the member's
