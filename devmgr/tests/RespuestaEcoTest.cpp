@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-in_addr ip(const char* texto) {
+in_addr direccion(const char* texto) {
   in_addr a{};
   inet_pton(AF_INET, texto, &a);
   return a;
@@ -29,7 +29,7 @@ const Bytes kPeticion = {ICMP_ECHO, 0, 0xAB, 0xCD, 0x12, 0x34, 0x56, 0x78, 1, 2,
 
 SolicitudEco solicitud(bool crudo) {
   SolicitudEco s;
-  s.destino = ip("127.0.0.9");
+  s.destino = direccion("127.0.0.9");
   s.id = 0x1234;
   s.idEsperado = crudo ? 0x1234 : 0x0042;  // the datagram socket's own identifier
   s.secuencia = 0x5678;
@@ -77,6 +77,8 @@ TEST(RespuestaEco, OnlyOurWholeReplyOrAnErrorAboutOurRequestEndsThePing) {
   citadaNoEco[0] = ICMP_TIMESTAMP;
   Bytes cabeceraCorta = conCabeceraIp(respuesta(0x1234));
   cabeceraCorta[0] = 0x44;  // an IP header of 16 bytes does not exist
+  const Bytes errorCrudo = error(ICMP_DEST_UNREACH, kPeticion);
+  const Bytes sinCabecera(errorCrudo.begin() + 20, errorCrudo.end());
 
   const struct {
     const char* caso;
@@ -105,12 +107,10 @@ TEST(RespuestaEco, OnlyOurWholeReplyOrAnErrorAboutOurRequestEndsThePing) {
        ICMP_TIME_EXCEEDED},
       {"unreachable, another request", true, error(ICMP_DEST_UNREACH, ajenaCitada), "10.0.0.1", Clase::Ajena, 0, 0},
       {"unreachable, not an echo", true, error(ICMP_DEST_UNREACH, citadaNoEco), "10.0.0.1", Clase::Ajena, 0, 0},
-      {"unreachable on the datagram socket", false, Bytes(error(ICMP_DEST_UNREACH, kPeticion).begin() + 20,
-                                                          error(ICMP_DEST_UNREACH, kPeticion).end()),
-       "10.0.0.1", Clase::Ajena, 0, 0},
+      {"unreachable on the datagram socket", false, sinCabecera, "10.0.0.1", Clase::Ajena, 0, 0},
   };
   for (const auto& c : casos) {
-    const LecturaEco l = leeDatagramaEco(c.datos.data(), c.datos.size(), ip(c.origen), solicitud(c.crudo));
+    const LecturaEco l = leeDatagramaEco(c.datos.data(), c.datos.size(), direccion(c.origen), solicitud(c.crudo));
     EXPECT_EQ(c.clase, l.clase) << c.caso;
     EXPECT_EQ(c.bytes, l.bytes) << c.caso;
     EXPECT_EQ(c.tipo, l.tipo) << c.caso;
