@@ -132,8 +132,10 @@ TfrmLecturaDeRegistros::TfrmLecturaDeRegistros(QWidget* parent, PunchEngine& eng
   const QDateTime ahora = velora::now();
   dtFechaFIN->setDate(ahora.date());
   dtFechaINI->setDate(ahora.addSecs(-168 * 3600).date());
+  // The main connection first: the download and the grids work on it.
+  const bool conectada = frmMainVelora && frmMainVelora->ConnectDB();
   descarga_ = std::make_unique<DescargaRegistros>(ConexionPrincipal(), engine_, mensajes_.get(), estado_.get(), this);
-  if (!OpenDataTerminales())
+  if (conectada && !OpenDataTerminales())
     Bitacora(MarcaDeTiempo() + QStringLiteral("|Lectura de Registros Manual|Error al abrir la tabla de Terminales"));
 }
 

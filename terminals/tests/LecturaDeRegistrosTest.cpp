@@ -4,6 +4,7 @@
 // and closing refused while a run lasts.
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+#include "CTarkoEM.h"
 #include "SimTerminal.h"
 #include "core/MainVelora.h"
 #include "platform/grid/Grid.h"
@@ -124,32 +126,38 @@ TEST_F(Lectura, ARunReadsTheTickedTerminalsBooksItAndListsItsPunches) {
 
 TEST_F(Lectura, RefusedRangesUnnumberedRunsAndEmptySelections) {
   terminal(24, 1);
-  TfrmLecturaDeRegistros win(nullptr, engine);
-  win.rejilla().marca(0, true);
-  // The end before the start: the message, nothing written.
-  win.dtFechaINI->setDate(kLunes.addDays(2));
-  win.dtFechaFIN->setDate(kLunes);
-  win.btnActualizarDBClick();
-  ASSERT_EQ(w.script.messages.size(), 1u);
-  EXPECT_EQ(w.script.messages[0].text, QString("Error en el rango de fechas"));
-  EXPECT_EQ(w.script.messages[0].caption, QString("Velora Server"));
-  EXPECT_EQ(count("ProgramaDia") + count("Procesos") + count("ProgramaTerminal"), 0);
+  {
+    TfrmLecturaDeRegistros win(nullptr, engine);
+    win.rejilla().marca(0, true);
+    // The end before the start: the message, nothing written.
+    win.dtFechaINI->setDate(kLunes.addDays(2));
+    win.dtFechaFIN->setDate(kLunes);
+    win.btnActualizarDBClick();
+    ASSERT_EQ(w.script.messages.size(), 1u);
+    EXPECT_EQ(w.script.messages[0].text, QString("Error en el rango de fechas"));
+    EXPECT_EQ(w.script.messages[0].caption, QString("Velora Server"));
+    EXPECT_EQ(count("ProgramaDia") + count("Procesos") + count("ProgramaTerminal"), 0);
 
-  // Nothing ticked: the run is booked with nothing new.
-  win.rejilla().marca(0, false);
-  win.cbLeerTodos->setChecked(true);
-  win.btnActualizarDBClick();
-  EXPECT_EQ(win.pnlStatus->text(), QString("Proceso concluido. Total de Registros Nuevos: 0"));
-  EXPECT_EQ(count("ProgramaDia"), 1);
+    // Nothing ticked: the run is booked with nothing new.
+    win.rejilla().marca(0, false);
+    win.cbLeerTodos->setChecked(true);
+    win.btnActualizarDBClick();
+    EXPECT_EQ(win.pnlStatus->text(), QString("Proceso concluido. Total de Registros Nuevos: 0"));
+    EXPECT_EQ(count("ProgramaDia"), 1);
+  }
 
-  // A run that cannot be numbered contacts no terminal.
+  // A run that cannot be numbered contacts no terminal. (The table goes
+  // once the first window has let go of its statements.)
   velora::testing::DropTable(w.db(), "ProgramaDia");
   w.script.messages.clear();
+  TfrmLecturaDeRegistros win(nullptr, engine);
+  win.cbLeerTodos->setChecked(true);
   win.rejilla().marca(0, true);
   win.btnActualizarDBClick();
   EXPECT_EQ(w.script.texts(), QStringList(QString::fromUtf8("Error al leer la tabla ProgramaDia, consulte la bitácora")));
   EXPECT_EQ(count("Procesos"), 0);
   EXPECT_EQ(terminals[0]->count(sim::LogEntry::Accept), 0);
+  EXPECT_TRUE(win.btnActualizarDB->isEnabled());
 }
 
 TEST_F(Lectura, ACancelWaitsForTheTerminalInHandAndClosingIsRefusedMeanwhile) {
