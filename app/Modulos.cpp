@@ -4,6 +4,7 @@
 #include "core/RegistroNucleo.h"
 #include "employees/Registro.h"
 #include "payroll/Registro.h"
+#include "terminals/Enroll.h"
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
 #include "terminals/RegistroLectura.h"
@@ -14,6 +15,7 @@ void RegistraModulos() {
   RegistraVentanasNucleo();
   RegistraVentanasNomina();
   RegistraVentanasTerminales();
+  RegistraEnrolamiento();
   RegistraVentanasReportes();
   RegistraVentanasLectura();
 }

@@ -1,5 +1,7 @@
 #include "devmgr/Sondeo.h"
 
+#include "devmgr/RespuestaEco.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -57,8 +59,6 @@ uint16_t sumaIcmp(const uint8_t* datos, size_t n) {
   while (suma >> 16) suma = (suma & 0xffff) + (suma >> 16);
   return uint16_t(~suma);
 }
-
-uint16_t lee16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 QString textoErrno(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 
@@ -253,6 +253,15 @@ Eco PingerIcmp::ping(const in_addr& destino, int bytes, int ttl, int esperaMs, c
     if (::getsockname(s.fd, reinterpret_cast<sockaddr*>(&local), &largo) == 0) idEsperado = ntohs(local.sin_port);
   }
 
+  SolicitudEco solicitud;
+  solicitud.destino = destino;
+  solicitud.id = id;
+  solicitud.idEsperado = idEsperado;
+  solicitud.secuencia = secuencia;
+  solicitud.paquete = paquete.data();
+  solicitud.largo = paquete.size();
+  solicitud.crudo = crudo;
+  // Room for the IP header a raw socket puts first (at most 60 bytes).
   std::vector<uint8_t> buffer(paquete.size() + 128);
   for (;;) {
     const int resta = esperaMs - msDesde(inicio);
@@ -273,35 +282,18 @@ Eco PingerIcmp::ping(const in_addr& destino, int bytes, int ttl, int esperaMs, c
       }
       continue;
     }
-    const uint8_t* icmp = buffer.data();
-    size_t largo = size_t(n);
-    if (crudo) {
-      const size_t cabecera = size_t(buffer[0] & 0x0f) * 4;
-      if (largo < cabecera + 8) continue;
-      icmp += cabecera;
-      largo -= cabecera;
-    }
-    if (largo < 8) continue;
-    const uint8_t tipo = icmp[0];
-    if (tipo == ICMP_ECHOREPLY && origen.sin_addr.s_addr == destino.s_addr && lee16(icmp + 4) == idEsperado &&
-        lee16(icmp + 6) == secuencia && largo == paquete.size() &&
-        std::memcmp(icmp + 8, paquete.data() + 8, paquete.size() - 8) == 0) {
+    const LecturaEco lectura = leeDatagramaEco(buffer.data(), size_t(n), origen.sin_addr, solicitud);
+    if (lectura.clase == LecturaEco::Clase::Respuesta) {
       eco.estado = Eco::Estado::Respuesta;
       eco.ms = msDesde(inicio);
-      eco.bytes = int(largo - 8);
+      eco.bytes = lectura.bytes;
       return eco;
     }
-    // An error about our own request carries its header after the IP header.
-    if (crudo && (tipo == ICMP_DEST_UNREACH || tipo == ICMP_TIME_EXCEEDED) && largo >= 8 + 20 + 8) {
-      const uint8_t* original = icmp + 8;
-      const size_t cabecera = size_t(original[0] & 0x0f) * 4;
-      if (largo >= 8 + cabecera + 8 && lee16(original + cabecera + 4) == id &&
-          lee16(original + cabecera + 6) == secuencia) {
-        eco.estado = Eco::Estado::Inaccesible;
-        eco.codigo = tipo;
-        eco.error = QStringLiteral("Host de destino inaccesible");
-        return eco;
-      }
+    if (lectura.clase == LecturaEco::Clase::Inaccesible) {
+      eco.estado = Eco::Estado::Inaccesible;
+      eco.codigo = lectura.tipo;
+      eco.error = QStringLiteral("Host de destino inaccesible");
+      return eco;
     }
   }
   eco.codigo = ETIMEDOUT;

@@ -2,5 +2,9 @@
 
 #include "core/Launcher.h"
 #include "payroll/Importar.h"
+#include "payroll/NOI.h"
 
-void RegistraVentanasNomina() { velora::launcher::registerWindow<TfrmImportar>("TfrmImportar"); }
+void RegistraVentanasNomina() {
+  velora::launcher::registerWindow<TfraNOI>("TfraNOI");
+  velora::launcher::registerWindow<TfrmImportar>("TfrmImportar");
+}

@@ -127,6 +127,8 @@ TfrmTeclasDeFuncion::TfrmTeclasDeFuncion(QWidget* parent) : QDialog(parent) {
   connect(btnLeeDatosTerminal, &QPushButton::clicked, this,
           velora::ui::atSlot(this, &TfrmTeclasDeFuncion::btnLeeDatosTerminalClick));
 
+  // Room for the caption and the longest station description.
+  resize(560, 440);
   vaciaEstacion();
   conectada_ = frmMainVelora && frmMainVelora->ConnectDB();
   if (!conectada_) {

@@ -72,6 +72,19 @@ void VistaFoto::redraw() {
   label_->setGeometry(QRect(at, size));
 }
 
+void VistaFoto::followModes(QAction* stretchMode, QAction* centerMode, QAction* proportionalMode,
+                            QAction* autoSizeMode) {
+  const std::pair<QAction*, bool VistaFoto::*> modes[] = {{stretchMode, &VistaFoto::stretch},
+                                                          {centerMode, &VistaFoto::center},
+                                                          {proportionalMode, &VistaFoto::proportional},
+                                                          {autoSizeMode, &VistaFoto::autoSize}};
+  for (const auto& [a, field] : modes)
+    connect(a, &QAction::toggled, this, [this, field = field](bool on) {
+      this->*field = on;
+      redraw();
+    });
+}
+
 }  // namespace velora::terminals
 
 using namespace velora::terminals;
@@ -208,15 +221,7 @@ TfraTerminales::TfraTerminales(QWidget* parent) : QWidget(parent) {
   connect(edPassword, &QLineEdit::returnPressed, this, &TfraTerminales::btnGuardarPasswordClick);
   connect(imgOjo, &QToolButton::pressed, this, [this] { edPassword->setEchoMode(QLineEdit::Normal); });
   connect(imgOjo, &QToolButton::released, this, [this] { edPassword->setEchoMode(QLineEdit::Password); });
-  const std::pair<QAction*, bool VistaFoto::*> opciones[] = {{mnuEstirar, &VistaFoto::stretch},
-                                                             {mnuCentrar, &VistaFoto::center},
-                                                             {mnuProporcional, &VistaFoto::proportional},
-                                                             {mnuTamanoAutomatico, &VistaFoto::autoSize}};
-  for (const auto& [a, campo] : opciones)
-    connect(a, &QAction::toggled, this, [this, campo = campo](bool on) {
-      imgFoto->*campo = on;
-      imgFoto->redraw();
-    });
+  imgFoto->followModes(mnuEstirar, mnuCentrar, mnuProporcional, mnuTamanoAutomatico);
   connect(mnuCopiar, &QAction::triggered, this, &TfraTerminales::mnuCopiarClick);
   connect(mnuAbrir, &QAction::triggered, this, &TfraTerminales::mnuAbrirClick);
   connect(mnuGuardarComo, &QAction::triggered, this, &TfraTerminales::mnuGuardarComoClick);

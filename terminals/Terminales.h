@@ -38,6 +38,8 @@ class VistaFoto : public QWidget {
   bool proportional = true;
   bool autoSize = true;
   void redraw();
+  // Each check mark of a menu sets its viewing option and redraws.
+  void followModes(QAction* stretchMode, QAction* centerMode, QAction* proportionalMode, QAction* autoSizeMode);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -9,6 +9,8 @@
 struct XlsSheet {
   QString name;
   std::vector<QStringList> rows;  // every cell as text; empty for no cell
+  // Per row, the kind of each cell: 't' text, 'n' number, ' ' none.
+  std::vector<QString> kinds;
 };
 
 struct XlsBook {
@@ -34,13 +36,26 @@ inline XlsBook readXls(const QString& path) {
     freexl_worksheet_dimensions(handle, &rows, &columns);
     for (unsigned int r = 0; r < rows; ++r) {
       QStringList line;
+      QString kinds;
       for (unsigned short c = 0; c < columns; ++c) {
         FreeXL_CellValue v;
         freexl_get_cell_value(handle, r, c, &v);
-        line << ((v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) ? QString::fromUtf8(v.value.text_value)
-                                                                                 : QString());
+        if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) {
+          line << QString::fromUtf8(v.value.text_value);
+          kinds += QLatin1Char('t');
+        } else if (v.type == FREEXL_CELL_INT) {
+          line << QString::number(v.value.int_value);
+          kinds += QLatin1Char('n');
+        } else if (v.type == FREEXL_CELL_DOUBLE) {
+          line << QString::number(v.value.double_value);
+          kinds += QLatin1Char('n');
+        } else {
+          line << QString();
+          kinds += QLatin1Char(' ');
+        }
       }
       sheet.rows.push_back(line);
+      sheet.kinds.push_back(kinds);
     }
     book.sheets.push_back(std::move(sheet));
   }

@@ -90,3 +90,48 @@ TEST(XlsWorkbook, RejectsCellsOutsideTheSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XlsWorkbook, NumberCellsAndStyledCellsReadBack) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("n.xls");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Two styles with the same pair share one format record and one XF;
+    // a style out of range falls back to the plain one.
+    velora::xls::Workbook book(f, {"Hoja1"}, {{true, {}}, {false, "##0.00"}, {false, "##0.00"}, {true, "0%"}});
+    book.beginSheet();
+    book.setColumnCharWidth(0, 1557);
+    velora::xls::PageSetup page;
+    page.landscape = true;
+    page.scale = 35;
+    book.setPageSetup(page);
+    book.writeText(0, 0, "Clave", 1);
+    book.writeNumber(0, 1, 1.5833, 2);
+    book.writeNumber(0, 2, -7, 3);
+    book.writeNumber(0, 3, 0.25, 4);
+    book.writeText(1, 0, "12", 99);
+    book.writeNumber(1, 1, 123456789.0);
+    ASSERT_TRUE(book.finish());
+  }
+  const XlsBook book = readXls(path);
+  ASSERT_EQ(book.error, FREEXL_OK);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  const XlsSheet& s = book.sheets[0];
+  ASSERT_EQ(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[0], QStringList({"Clave", "1.5833", "-7", "0.25"}));
+  EXPECT_EQ(s.kinds[0], "tnnn");
+  EXPECT_EQ(s.rows[1], QStringList({"12", "1.23457e+08", "", ""}));
+  EXPECT_EQ(s.kinds[1], "tn  ");
+}
+
+TEST(XlsWorkbook, CharacterWidthsAsStored) {
+  // Hundredths of a character of the default font -> 1/256 units stored.
+  const std::pair<int, int> cases[] = {{843, 2340}, {1557, 4168}, {886, 2451}, {629, 1793}};
+  for (const auto& [hundredths, stored] : cases)
+    EXPECT_EQ(velora::xls::Workbook::storedCharWidth(hundredths), stored) << hundredths;
+}
+
+}  // namespace

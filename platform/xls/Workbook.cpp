@@ -22,7 +22,22 @@ enum : std::uint16_t {
   kDimensions = 0x0200,
   kLabel = 0x0204,
   kWindow2 = 0x023E,
+  kFormat = 0x041E,
+  kNumber = 0x0203,
+  kBlank = 0x0201,
+  kPrintGridlines = 0x002B,
+  kGridSet = 0x0082,
+  kWsBool = 0x0081,
+  kHCenter = 0x0083,
+  kVCenter = 0x0084,
+  kLeftMargin = 0x0026,
+  kRightMargin = 0x0027,
+  kTopMargin = 0x0028,
+  kBottomMargin = 0x0029,
+  kSetup = 0x00A1,
 };
+constexpr int kFirstCustomFormat = 164;  // lower numbers are the built-in formats
+constexpr std::uint16_t kBoldFont = 5;    // the file format has no font 4
 constexpr int kMaxRecord = 8224;
 constexpr std::uint16_t kCellXf = 15;  // the first cell format after the 15 style formats
 
@@ -36,6 +51,11 @@ void add32(QByteArray& b, std::uint32_t v) {
   char c[4];
   qToLittleEndian(v, c);
   b.append(c, 4);
+}
+void addDouble(QByteArray& b, double v) {
+  char c[8];
+  qToLittleEndian(v, c);
+  b.append(c, 8);
 }
 
 bool fitsOneByte(const QChar* s, qsizetype n) {
@@ -71,8 +91,10 @@ QString safeSheetName(const QString& name, int index) {
 }
 }  // namespace
 
-Workbook::Workbook(QIODevice& device, const QStringList& sheetNames)
-    : device_(device), file_(std::make_unique<CompoundFileWriter>(device, QStringLiteral("Workbook"))) {
+Workbook::Workbook(QIODevice& device, const QStringList& sheetNames, const std::vector<CellStyle>& styles)
+    : device_(device),
+      file_(std::make_unique<CompoundFileWriter>(device, QStringLiteral("Workbook"))),
+      styles_(styles) {
   for (int i = 0; i < sheetNames.size(); ++i) sheetNames_ << safeSheetName(sheetNames[i], i);
   if (sheetNames_.isEmpty()) sheetNames_ << safeSheetName({}, 0);
   scratch_.reserve(kMaxRecord + 4);
@@ -134,20 +156,64 @@ void Workbook::writeGlobals() {
     addShortString(b, QStringLiteral("Arial"));
     record(kFont, b);
   }
-  // Fifteen style formats, then the one cell format every cell uses.
-  for (int i = 0; i < 16; ++i) {
+  const auto font = [&](std::uint16_t weight) {
     b.clear();
-    add16(b, 0);                        // font
-    add16(b, 0);                        // number format "General"
-    add16(b, i < 15 ? 0xFFF5 : 0x0001);  // style (no parent) or cell of style 0
+    add16(b, 200);
+    add16(b, 0);
+    add16(b, 0x7FFF);
+    add16(b, weight);
+    add16(b, 0);
+    add8(b, 0);
+    add8(b, 0);
+    add8(b, 0);
+    add8(b, 0);
+    addShortString(b, QStringLiteral("Arial"));
+    record(kFont, b);
+  };
+  const bool anyBold = std::any_of(styles_.begin(), styles_.end(), [](const CellStyle& c) { return c.bold; });
+  if (anyBold) font(700);  // font 5
+  // Each format code once, numbered from the first custom number.
+  QStringList formats;
+  for (const CellStyle& c : styles_)
+    if (!c.format.isEmpty() && !formats.contains(c.format)) formats << c.format;
+  for (int i = 0; i < formats.size(); ++i) {
+    b.clear();
+    add16(b, std::uint16_t(kFirstCustomFormat + i));
+    const QString& code = formats.at(i);
+    const bool compressed = fitsOneByte(code.constData(), code.size());
+    add16(b, std::uint16_t(code.size()));
+    add8(b, compressed ? 0 : 1);
+    addChars(b, code.constData(), code.size(), compressed);
+    record(kFormat, b);
+  }
+  const auto xf = [&](std::uint16_t fontIndex, std::uint16_t formatIndex, bool style) {
+    b.clear();
+    add16(b, fontIndex);
+    add16(b, formatIndex);
+    add16(b, style ? 0xFFF5 : 0x0001);  // style (no parent) or cell of style 0
     add8(b, 0x20);                      // bottom aligned
     add8(b, 0);
     add8(b, 0);
-    add8(b, i < 15 ? 0xF4 : 0);
+    // A style carries every attribute; a cell marks the ones it sets itself.
+    add8(b, style ? 0xF4 : std::uint8_t((formatIndex ? 0x04 : 0) | (fontIndex ? 0x08 : 0)));
     add32(b, 0);
     add32(b, 0);
     add16(b, 0x20C0);
     record(kXf, b);
+  };
+  // Fifteen style formats, then the plain cell format, then one per pair of
+  // font and number format the caller's styles use.
+  for (int i = 0; i < 15; ++i) xf(0, 0, true);
+  xf(0, 0, false);
+  std::vector<CellStyle> pairs{CellStyle{}};
+  for (const CellStyle& c : styles_) {
+    auto at = std::find(pairs.begin(), pairs.end(), c);
+    if (at == pairs.end()) {
+      xf(c.bold ? kBoldFont : 0,
+         c.format.isEmpty() ? 0 : std::uint16_t(kFirstCustomFormat + formats.indexOf(c.format)), false);
+      at = pairs.insert(pairs.end(), c);
+    }
+    styleXf_.push_back(std::uint16_t(kCellXf + (at - pairs.begin())));
   }
   b.clear();
   add16(b, 0x8000);  // built-in style on format 0
@@ -173,6 +239,7 @@ void Workbook::beginSheet() {
   inSheet_ = true;
   columnsDone_ = false;
   columnWidths_.clear();
+  pageSetup_.reset();
   lastRow_ = lastColumn_ = -1;
   QByteArray offset;
   add32(offset, std::uint32_t(file_->position()));
@@ -189,15 +256,72 @@ void Workbook::beginSheet() {
 
 void Workbook::setColumnWidth(int column, int pixels) {
   if (!inSheet_ || columnsDone_ || column < 0 || column >= kMaxColumns) return;
-  columnWidths_.emplace_back(column, pixels);
+  // Widths are in 1/256 of the width of a digit of the default font (7 px).
+  columnWidths_.emplace_back(column, std::clamp(pixels * 256 / 7, 256, 255 * 256));
+}
+
+int Workbook::storedCharWidth(int hundredths) {
+  // In whole numbers: trunc((w * 7 + 5) / 7 * 256) with w = hundredths / 100.
+  return int((qint64(hundredths) * 7 + 500) * 256 / 700);
+}
+
+void Workbook::setColumnCharWidth(int column, int hundredths) {
+  if (!inSheet_ || columnsDone_ || column < 0 || column >= kMaxColumns) return;
+  columnWidths_.emplace_back(column, std::clamp(storedCharWidth(hundredths), 0, 255 * 256));
+}
+
+void Workbook::setPageSetup(const PageSetup& setup) {
+  if (!inSheet_ || columnsDone_) return;
+  pageSetup_ = setup;
+}
+
+std::uint16_t Workbook::xfOf(int style) const {
+  if (style <= 0 || style > int(styleXf_.size())) return kCellXf;
+  return styleXf_[size_t(style - 1)];
 }
 
 void Workbook::flushColumns() {
   columnsDone_ = true;
-  for (const auto& [column, pixels] : columnWidths_) {
+  if (pageSetup_) {
+    const PageSetup& p = *pageSetup_;
     QByteArray b;
-    // Widths are in 1/256 of the width of a digit of the default font (7 px).
-    const int units = std::clamp(pixels * 256 / 7, 256, 255 * 256);
+    const auto flag = [&](std::uint16_t type, std::uint16_t value) {
+      b.clear();
+      add16(b, value);
+      record(type, b);
+    };
+    const auto margin = [&](std::uint16_t type, double inches) {
+      b.clear();
+      addDouble(b, inches);
+      record(type, b);
+    };
+    flag(kPrintGridlines, p.printGridlines ? 1 : 0);
+    flag(kGridSet, 1);
+    flag(kWsBool, 0x04C1);  // the usual outline settings; fit to page off
+    flag(kHCenter, p.centreHorizontally ? 1 : 0);
+    flag(kVCenter, 0);
+    margin(kLeftMargin, p.leftMargin);
+    margin(kRightMargin, p.rightMargin);
+    margin(kTopMargin, p.topMargin);
+    margin(kBottomMargin, p.bottomMargin);
+    b.clear();
+    add16(b, std::uint16_t(p.paperSize));
+    add16(b, std::uint16_t(p.scale));
+    add16(b, 1);  // first page number
+    add16(b, 1);  // fit to one page across ...
+    add16(b, 1);  // ... and down, when fitting were on
+    // Left to right; portrait unless landscape; the bit that would mark
+    // paper, scale and orientation as not valid stays clear.
+    add16(b, p.landscape ? 0 : 0x0002);
+    add16(b, 600);  // resolution
+    add16(b, 600);
+    addDouble(b, p.headerMargin);
+    addDouble(b, p.footerMargin);
+    add16(b, 1);  // copies
+    record(kSetup, b);
+  }
+  for (const auto& [column, units] : columnWidths_) {
+    QByteArray b;
     add16(b, std::uint16_t(column));
     add16(b, std::uint16_t(column));
     add16(b, std::uint16_t(units));
@@ -211,13 +335,41 @@ void Workbook::flushColumns() {
   record(kDimensions, b);
 }
 
-void Workbook::writeText(int row, int column, const QString& text) {
+void Workbook::cellStart(int row, int column) {
   if (!inSheet_) throw std::logic_error("xls: cell outside a sheet");
   if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
     throw std::out_of_range("xls: cell outside the sheet's range");
   if (!columnsDone_) flushColumns();
   lastRow_ = std::max(lastRow_, row);
   lastColumn_ = std::max(lastColumn_, column);
+}
+
+void Workbook::writeNumber(int row, int column, double value, int style) {
+  cellStart(row, column);
+  char p[18];
+  qToLittleEndian(kNumber, p);
+  qToLittleEndian(std::uint16_t(14), p + 2);
+  qToLittleEndian(std::uint16_t(row), p + 4);
+  qToLittleEndian(std::uint16_t(column), p + 6);
+  qToLittleEndian(xfOf(style), p + 8);
+  qToLittleEndian(value, p + 10);
+  file_->write(p, sizeof p);
+}
+
+void Workbook::writeText(int row, int column, const QString& text, int style) {
+  cellStart(row, column);
+  if (text.isEmpty()) {
+    // An empty cell keeps its format; a label without characters would
+    // stop some readers.
+    char p[10];
+    qToLittleEndian(kBlank, p);
+    qToLittleEndian(std::uint16_t(6), p + 2);
+    qToLittleEndian(std::uint16_t(row), p + 4);
+    qToLittleEndian(std::uint16_t(column), p + 6);
+    qToLittleEndian(xfOf(style), p + 8);
+    file_->write(p, sizeof p);
+    return;
+  }
 
   const QChar* chars = text.constData();
   // A label record holds its whole text: readers ignore continuation records
@@ -234,7 +386,7 @@ void Workbook::writeText(int row, int column, const QString& text) {
   qToLittleEndian(std::uint16_t(body), p + 2);
   qToLittleEndian(std::uint16_t(row), p + 4);
   qToLittleEndian(std::uint16_t(column), p + 6);
-  qToLittleEndian(kCellXf, p + 8);
+  qToLittleEndian(xfOf(style), p + 8);
   qToLittleEndian(std::uint16_t(length), p + 10);
   p[12] = compressed ? 0 : 1;
   p += 13;

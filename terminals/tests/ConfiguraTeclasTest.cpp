@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,4 +182,16 @@ TEST_F(FunctionKeysWindow, TheStationMustBeChosenAndReachable) {
   EXPECT_TRUE(win.pnlStatus->text().startsWith("No se pudo establecer la conexión con la terminal Código de Error = "))
       << win.pnlStatus->text().toStdString();
   EXPECT_TRUE(names().isEmpty());
+}
+
+TEST(FunctionKeysWindowAlone, WithoutTheDatabaseItSaysSoAndCloses) {
+  velora::testing::TestEnv env;
+  velora::testing::DialogScript script;
+  TfrmTeclasDeFuncion win;
+  EXPECT_FALSE(win.conectada());
+  EXPECT_EQ(QStringList{"Esta opción no puede ejecutarse. Revise la bitácora"}, script.texts());
+  win.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(win.isVisible());
+  EXPECT_EQ(QDialog::Rejected, win.result());
 }

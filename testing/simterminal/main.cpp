@@ -2,7 +2,7 @@
 // programs and the SDK without hardware.
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
-//               [--users N] [--logs N | --records FILE]
+//               [--users N] [--logs N | --records FILE] [--enrol N]
 //               [--att-form compact|extended|textid|textidva]
 //               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
 // --users fills the user table with N users (numbers 1..N, PIN2 = number);
@@ -13,7 +13,9 @@
 // hh:mm:ss" (by position; any day 1-31 of any month, as the terminal's clock
 // counts), then optionally station (ignored), state, verification mode and
 // work code. --att-form picks the form the log is kept in (compact; text-ID
-// for the textid profile). Prints "listening on ADDRESS:PORT" once ready
+// for the textid profile). --enrol queues N finger captures: each of the
+// next N enrolments started from a desktop reports three good samples and
+// succeeds with a template of its own. Prints "listening on ADDRESS:PORT" once ready
 // (port 0: a free one), "serial line on PATH" and "usb disk in DIR", and
 // serves until SIGINT or SIGTERM. Addresses outside 127.0.0.0/8 are refused.
 // With --tty or --usbdisk the network is served only when --port, --udp-only
@@ -42,9 +44,9 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
-                 "plain|bw|tft|va3750|3750vuvu|tarkomm]\n"
+                 "plain|bw|tft|textid|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
-                 "                   [--users N] [--logs N | --records FILE]\n"
+                 "                   [--users N] [--logs N | --records FILE] [--enrol N]\n"
                  "                   [--att-form compact|extended|textid|textidva]\n"
                  "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
     return 2;
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
     LineOptions line;
     line.addresses.clear();
     bool networkAsked = false;
-    int users = 0, logs = 0;
+    int users = 0, logs = 0, enrolments = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -167,6 +169,10 @@ int main(int argc, char** argv) {
             users = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
         } else if (arg == "--logs") {
             logs = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+        } else if (arg == "--enrol") {
+            enrolments = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+            if (enrolments < 0 || enrolments > 1000)
+                return usage();
         } else if (arg == "--records") {
             records = argv[++i];
         } else if (arg == "--att-form") {
@@ -214,6 +220,11 @@ int main(int argc, char** argv) {
             putUsers(s, makeUsers(users));
             const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
             putAttendance(s, records.empty() ? makeAttendance(logs, users, start, 60) : std::move(loaded), form);
+            for (int n = 0; n < enrolments; ++n) {
+                EnrolScript script;
+                script.templ = makeTemplate(0, 0, 512, static_cast<uint32_t>(n + 1));
+                s.records.enrolScripts.push_back(std::move(script));
+            }
             return 0;
         });
         std::unique_ptr<SerialLine> serialLine;
