@@ -5,9 +5,11 @@
 #include "terminals/ConfiguraTeclas.h"
 #include "terminals/EstableceClaves.h"
 #include "terminals/Grupos.h"
+#include "terminals/LeerUserInfo.h"
 #include "terminals/SeleccionarAcceso.h"
 #include "terminals/SeleccionarEstaciones.h"
 #include "terminals/Terminales.h"
+#include "terminals/UsuariosTerminal.h"
 #include "terminals/ZonasHorarias.h"
 
 void RegistraVentanasTerminales() {
@@ -16,6 +18,8 @@ void RegistraVentanasTerminales() {
   velora::launcher::registerWindow<TfraGrupos>("TfraGrupos");
   velora::launcher::registerWindow<TfrmClavesTerminales>("TfrmClavesTerminales");
   velora::launcher::registerWindow<TfrmTeclasDeFuncion>("TfrmTeclasDeFuncion");
+  velora::launcher::registerWindow<TfrmUsuariosTerminal>("TfrmUsuariosTerminal");
+  velora::launcher::registerWindow<TfrmLeerUserInfo>("TfrmLeerUserInfo");
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarEstaciones"), frmSeleccionarEstaciones);
   velora::terminals::RegistraSeleccionAcceso();
 }

@@ -2,22 +2,25 @@
 // programs and the SDK without hardware.
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
-//               [--users N] [--logs N | --records FILE] [--enrol N]
+//               [--users N [--biometrics]] [--logs N | --records FILE] [--enrol N]
 //               [--att-form compact|extended|textid|textidva]
 //               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
-// --users fills the user table with N users (numbers 1..N, PIN2 = number);
+// --users fills the user table with N users (numbers 1..N, PIN2 = number;
+// text IDs "1".."N" on a TFT platform, whose users and logs have text IDs);
+// --biometrics gives each of them templates of fingers 0 and 1 and a face;
 // --logs fills the attendance log with N records of those users, a minute
 // apart from 2024-03-15 08:00. --records loads the attendance log from a
 // text file, one record a line with TAB-separated fields as a terminal's
 // attendance-log file has them: user (number or ID text), "yyyy-mm-dd
 // hh:mm:ss" (by position; any day 1-31 of any month, as the terminal's clock
 // counts), then optionally station (ignored), state, verification mode and
-// work code. --att-form picks the form the log is kept in (compact; text-ID
-// for the textid profile). --enrol queues N finger captures: each of the
-// next N enrolments started from a desktop reports three good samples and
-// succeeds with a template of its own. Prints "listening on ADDRESS:PORT" once ready
-// (port 0: a free one), "serial line on PATH" and "usb disk in DIR", and
-// serves until SIGINT or SIGTERM. Addresses outside 127.0.0.0/8 are refused.
+// work code. --att-form picks the form the log is kept in (text-ID on a TFT
+// platform, else extended when "~ExtendFmt" is 1, else compact). --enrol
+// queues N finger captures: each of the next N enrolments started from a
+// desktop reports three good samples and succeeds with a template of its
+// own. Prints "listening on ADDRESS:PORT" once ready (port 0: a free one),
+// "serial line on PATH" and "usb disk in DIR", and serves until SIGINT or
+// SIGTERM. Addresses outside 127.0.0.0/8 are refused.
 // With --tty or --usbdisk the network is served only when --port, --udp-only
 // or --tcp-only asks for it.
 
@@ -46,7 +49,7 @@ int usage() {
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
                  "plain|bw|tft|textid|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
-                 "                   [--users N] [--logs N | --records FILE] [--enrol N]\n"
+                 "                   [--users N [--biometrics]] [--logs N | --records FILE] [--enrol N]\n"
                  "                   [--att-form compact|extended|textid|textidva]\n"
                  "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
     return 2;
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
     std::string records;
     bool formGiven = false, textIdProfile = false;
     AttForm form = AttForm::Compact;
+    bool biometrics = false;
     Options options;
     options.port = 4370;
     std::string serial;
@@ -138,6 +142,8 @@ int main(int argc, char** argv) {
             line.echo = true;
         } else if (arg == "--modem") {
             line.modem = true;
+        } else if (arg == "--biometrics") {
+            biometrics = true;
         } else if (!value) {
             return usage();
         } else if (arg == "--address") {
@@ -191,8 +197,16 @@ int main(int argc, char** argv) {
         options.profile.key = static_cast<uint32_t>(key);
     if (line.addresses.empty())
         line.addresses.push_back(1);
-    if (!formGiven && textIdProfile)
-        form = AttForm::TextId;
+    // A terminal of a TFT platform keeps text-ID users and, unless asked
+    // otherwise, text-ID logs, which is how the desktop reads it; the others
+    // keep numeric users and the log form their "~ExtendFmt" names.
+    const bool textId = textIdProfile || options.profile.platform.find("TFT") != std::string::npos;
+    if (textId)
+        options.profile.userRecordSize = 72;
+    if (!formGiven)
+        form = textId                              ? AttForm::TextId
+               : options.profile.extendFmt == "1" ? AttForm::Extended
+                                                  : AttForm::Compact;
     std::vector<AttRecord> loaded;
     if (!records.empty()) {
         if (logs > 0)
@@ -217,7 +231,16 @@ int main(int argc, char** argv) {
     try {
         Terminal terminal(options);
         terminal.withState([&](TerminalState& s) {
-            putUsers(s, makeUsers(users));
+            const std::vector<SimUser> made = makeUsers(users);
+            putUsers(s, made);
+            if (biometrics) {
+                for (const SimUser& u : made) {
+                    for (uint8_t finger : {uint8_t{0}, uint8_t{1}})
+                        s.records.templates[{u.number, finger}] = {1, makeTemplate(u.number, finger, 512)};
+                    s.records.faces[{u.id, uint8_t{50}}] = makeTemplate(u.number, 50, 1400);
+                }
+                s.statusWords[22] = 1;
+            }
             const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
             putAttendance(s, records.empty() ? makeAttendance(logs, users, start, 60) : std::move(loaded), form);
             for (int n = 0; n < enrolments; ++n) {

@@ -46,7 +46,7 @@ void PonUsuarios(simterminal::Terminal& terminal, const std::vector<UsuarioSimul
       r.zones = u.zonas;
       r.followsGroup = u.zonas == std::array<int, 3>{0, 0, 0};
       r.pin2 = u.numero;
-      r.id = std::to_string(u.numero);
+      r.id = u.id.empty() ? std::to_string(u.numero) : u.id;
       r.textZones = {uint16_t(r.followsGroup ? 0 : 1), uint16_t(u.zonas[0]), uint16_t(u.zonas[1]),
                      uint16_t(u.zonas[2])};
       registros.push_back(r);

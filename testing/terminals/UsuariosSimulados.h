@@ -25,12 +25,14 @@ struct UsuarioSimulado {
   std::array<int, 3> zonas = {0, 0, 0};  // all 0: the group's zones
   std::map<uint8_t, simterminal::Bytes> huellas;  // finger 0-9 -> template bytes
   simterminal::Bytes rostro;  // face slot 50; empty: none
+  std::string id;  // text ID of text-ID terminals; empty: the number
 };
 
 // What the terminal is. `perfil` gives the family (tft(), tarkomm(), ...)
 // and firmware; the rest become its options and status words.
 struct TerminalDeUsuarios {
-  simterminal::Profile perfil = simterminal::Profile::tft();
+  // A numeric-ID terminal by default; textId() for text user numbers.
+  simterminal::Profile perfil = simterminal::Profile::blackAndWhite();
   int algoritmo = 9;  // "~TarkoFPVersion"; 0: option absent
   bool tarjetas = true;  // "~RFCardOn"
   bool rostros = false;  // device status 22
