@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
-#include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <random>
