@@ -30,6 +30,7 @@
 #include "employees/Controles.h"
 #include "payroll/DatosNOI.h"
 #include "payroll/EmpleadosNomina.h"
+#include "payroll/EscrituraNomina.h"
 #include "payroll/LibrosNOI.h"
 #include "platform/Application.h"
 #include "platform/Bitacora.h"
@@ -39,7 +40,6 @@
 #include "platform/IntegerEdit.h"
 #include "platform/PasswordBox.h"
 #include "platform/ProgramFolder.h"
-#include "platform/Transaccion.h"
 #include "platform/grid/Grid.h"
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/TopBar.h"
@@ -889,66 +889,41 @@ void TfraNOI::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-bool TfraNOI::existe(const char* sentencia, const char* parametro, int valor, const QString& contexto) {
-  QSqlQuery q(ConexionPrincipal());
-  q.setForwardOnly(true);
-  bool ok = q.prepare(QString::fromLatin1(sentencia));
-  if (ok) {
-    q.bindValue(QString::fromLatin1(parametro), valor);
-    ok = q.exec();
-  }
-  if (!ok) {
-    Bitacora(MarcaDeTiempo() + contexto + q.lastError().text());
+bool TfraNOI::existe(const char* sentencia, int valor, const QString& contexto) {
+  QString error;
+  const std::optional<bool> hay = velora::payroll::ExisteClave(ConexionPrincipal(), sentencia, valor, &error);
+  if (!hay) {
+    Bitacora(MarcaDeTiempo() + contexto + error);
     return false;
   }
-  return q.next() && q.value(0).toInt() > 0;
+  return *hay;
 }
 
 bool TfraNOI::ExisteClaveIncidencia(int AClave) {
-  return existe(velora::payroll::noi::ExisteClaveIncidencia, ":ClaveIncidencia", AClave,
+  return existe(velora::payroll::noi::ExisteClaveIncidencia, AClave,
                 QStringLiteral("|Existe ClaveIncidencia|Error al leer la tabla CatalogoIncidencias|Error: |"));
 }
 bool TfraNOI::ExisteClaveDepartamento(int AClave) {
-  return existe(velora::payroll::noi::ExisteClaveDepartamento, ":ClaveDepartamento", AClave,
+  return existe(velora::payroll::noi::ExisteClaveDepartamento, AClave,
                 QStringLiteral("|Existe Departamento|Error al leer la tabla Departamentos|Error: |"));
 }
 bool TfraNOI::ExisteClavePuesto(int AClave) {
-  return existe(velora::payroll::noi::ExisteClavePuesto, ":ClavePuesto", AClave,
+  return existe(velora::payroll::noi::ExisteClavePuesto, AClave,
                 QStringLiteral("|Existe Puesto|Error al leer la tabla Puestos|Error: |"));
 }
 bool TfraNOI::ExisteClaveEmpleado(int AClave) {
-  return existe(velora::payroll::noi::ExisteClaveEmpleado, ":ClaveEmpleado", AClave,
+  return existe(velora::payroll::noi::ExisteClaveEmpleado, AClave,
                 QStringLiteral("|Existe Empleado|Error al leer la tabla Empleados|Error: |"));
 }
 bool TfraNOI::ExisteID(int AID) {
-  return existe(velora::payroll::noi::ExisteID, ":ID", AID,
+  return existe(velora::payroll::noi::ExisteID, AID,
                 QStringLiteral("|Existe Usuario ID|Error al leer la tabla UsuariosTerminal|Error: |"));
 }
 
 bool TfraNOI::escribe(const char* sentencia, const Parametros& parametros, const QString& textoLog) {
   QSqlDatabase db = ConexionPrincipal();
   QString error;
-  {
-    ScopedTransaction transaccion(db);
-    if (!transaccion.started()) {
-      error = db.lastError().text();
-    } else {
-      QSqlQuery q(db);
-      bool ok = q.prepare(QString::fromLatin1(sentencia));
-      if (ok) {
-        for (const auto& [nombre, valor] : parametros) q.bindValue(nombre, valor);
-        ok = q.exec();
-      }
-      if (!ok) error = q.lastError().text();
-      // An update that found no row wrote nothing: the row went meanwhile.
-      else if (QByteArray(sentencia).startsWith("Update") && q.numRowsAffected() < 1)
-        error = QStringLiteral("El registro ya no existe");
-      q.finish();
-      if (error.isEmpty() && !transaccion.commit()) error = db.lastError().text();
-      if (error.isEmpty()) return true;
-    }
-  }
-  if (error.trimmed().isEmpty()) error = QStringLiteral("Error desconocido");
+  if (velora::payroll::EscribeSola(db, sentencia, parametros, &error)) return true;
   Bitacora(MarcaDeTiempo() + textoLog + error);
   velora::ui::showMessage(QStringLiteral("Error al actualizar los datos.\r\r") + error, this);
   // A database that no longer answers fails every later row the same way.

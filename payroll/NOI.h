@@ -173,7 +173,7 @@ class TfraNOI : public QWidget, public velora::ui::PeriodDatesOpener {
   // The walk of an import over the rows its tab shows.
   void importa(TabImportacion& t, const QStringList& columnas, const std::function<void(int fila)>& porFila,
                const std::function<bool()>& recarga);
-  bool existe(const char* sentencia, const char* parametro, int valor, const QString& contexto);
+  bool existe(const char* sentencia, int valor, const QString& contexto);
   // One statement in its own transaction; false after the log line and the
   // box (and the walk stops when the main database no longer answers).
   bool escribe(const char* sentencia, const std::vector<std::pair<QString, QVariant>>& parametros,
