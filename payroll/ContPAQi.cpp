@@ -174,15 +174,9 @@ TfrmContPAQiNominas::TfrmContPAQiNominas(QWidget* parent) : QWidget(parent) {
   layout->addWidget(PageControl, 1);
 
   // What a handler lets escape (a file that could not be written, a table
-  // that does not open) reaches the general error display.
+  // that does not open, a failed read) reaches the general error display.
   const auto conecta = [this](QToolButton* boton, void (TfrmContPAQiNominas::*handler)()) {
-    connect(boton, &QToolButton::clicked, this, [this, handler] {
-      try {
-        (this->*handler)();
-      } catch (const std::exception& error) {
-        velora::ui::showUnhandledError(error);
-      }
-    });
+    connect(boton, &QToolButton::clicked, this, velora::ui::atSlot(this, [this, handler] { (this->*handler)(); }));
   };
   connect(cbExportaImporta, &QComboBox::currentIndexChanged, this, &TfrmContPAQiNominas::cbExportaImportaChange);
   conecta(btnFiltarPeriodos, &TfrmContPAQiNominas::btnFiltarPeriodosClick);

@@ -1,5 +1,7 @@
 #include "payroll/DatosContPAQi.h"
 
+#include "payroll/DatosNOI.h"
+
 namespace velora::payroll::contpaqi {
 
 QString ConsultaDias(const QString& condiciones) {
@@ -27,26 +29,12 @@ QString ConsultaDias(const QString& condiciones) {
              "%5A.TiempoExtraAutorizado End AS TiempoExtraAutorizado, "
              "%5A.Retardo End AS RetardoEntrada, "
              "%5A.Tolerancia End AS EntradaTolerancia, "
-             // The day's incidence: the one its row carries (the lateness
-             // sanction), else the one applied in slot A.
-             "(Case When A.ClaveIncidencia_1 > 0 Then A.ClaveIncidencia_1 Else coalesce(IA.ClaveIncidencia, 0) End) "
-             "AS ClaveIncidencia, "
-             "CIA.DescripcionIncidenciaCorta, CIA.DescripcionIncidencia "
-             "From Fechas F "
-             "Left Outer Join Empleados E ON (1 = 1) "
-             "Left Outer Join PlanAsistenciaDetalle PD ON (PD.ClavePlan = E.ClavePlan and PD.Fecha = F.Fecha) "
-             "Left Outer Join Asistencia A ON (A.ClaveEmpleado = E.ClaveEmpleado and "
-             "A.Fecha >= F.Fecha and A.Fecha < F.Fecha + 1) "
-             "Left Outer Join Horarios H ON (H.ClaveHorario = A.ClaveHorario) "
-             "Left Outer Join Horarios HP ON (HP.ClaveHorario = PD.ClaveHorario) "
-             "Left Outer Join Incidencias IA ON (IA.ClaveEmpleado = E.ClaveEmpleado and "
-             "IA.FechaIncidencia >= F.Fecha and IA.FechaIncidencia < F.Fecha + 1 and IA.Incidencia = 'A') "
-             "Left Outer Join CatalogoIncidencias CIA ON (CIA.ClaveIncidencia = "
-             "(Case When A.ClaveIncidencia_1 > 0 Then A.ClaveIncidencia_1 Else IA.ClaveIncidencia End)) "
+             "%7 AS ClaveIncidencia, "
+             "CIA.DescripcionIncidenciaCorta, CIA.DescripcionIncidencia %8"
              "Where 1=1 and E.Status = 0 and F.Fecha Between cast(:FechaINI as Date) and cast(:FechaFIN as Date) "
              "and %6 "
              "Order By E.ClaveEmpleado desc, F.Fecha desc")
-      .arg(t, entrada, salida, hoy, conFila, condiciones);
+      .arg(t, entrada, salida, hoy, conFila, condiciones, IncidenciaDelDia(), TablasDelDia());
 }
 
 const char* const TraeIncidencia =

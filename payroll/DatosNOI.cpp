@@ -32,38 +32,43 @@ QString IdentificadorCitado(const QString& nombre) {
 
 QString LeeTablaNOI(const QString& nombre) { return QStringLiteral("Select * From  ") + IdentificadorCitado(nombre); }
 
+QString IncidenciaDelDia() {
+  return QStringLiteral(
+      "(Case When A.ClaveIncidencia_1 > 0 Then A.ClaveIncidencia_1 Else coalesce(IA.ClaveIncidencia, 0) End)");
+}
+
+QString TablasDelDia() {
+  return QStringLiteral(
+      "From Fechas F "
+      "Left Outer Join Empleados E ON (1 = 1) "
+      // Each day's rows by the date alone, as ranges the indexes on key and
+      // date serve.
+      "Left Outer Join PlanAsistenciaDetalle PD ON (PD.ClavePlan = E.ClavePlan and PD.Fecha = F.Fecha) "
+      "Left Outer Join Asistencia A ON (A.ClaveEmpleado = E.ClaveEmpleado and "
+      "A.Fecha >= F.Fecha and A.Fecha < F.Fecha + 1) "
+      "Left Outer Join Horarios H ON (H.ClaveHorario = A.ClaveHorario) "
+      "Left Outer Join Horarios HP ON (HP.ClaveHorario = PD.ClaveHorario) "
+      "Left Outer Join Incidencias IA ON (IA.ClaveEmpleado = E.ClaveEmpleado and "
+      "IA.FechaIncidencia >= F.Fecha and IA.FechaIncidencia < F.Fecha + 1 and IA.Incidencia = 'A') "
+      "Left Outer Join CatalogoIncidencias CIA ON (CIA.ClaveIncidencia = "
+      "(Case When A.ClaveIncidencia_1 > 0 Then A.ClaveIncidencia_1 Else IA.ClaveIncidencia End)) ");
+}
+
 namespace {
 
-// One row per active employee and calendar date of the range. The day's
-// incidence is the one the day row carries (the lateness sanction), else the
-// one applied in slot A.
+// One row per active employee and calendar date of the range.
 QString consultaBase(const QString& extra, const QString& condiciones, const QString& orden) {
   return QStringLiteral(
              "Select E.ClaveEmpleado, E.Referencia, "
              "E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno AS Nombre, "
              "coalesce(A.Tipo, H.Tipo, HP.Tipo, -1) AS TipoDia, "
              "coalesce(A.StatusEntrada, 'N') AS StatusEntrada, coalesce(A.StatusSalida, 'N') AS StatusSalida, "
-             "F.Fecha, "
-             "(Case When A.ClaveIncidencia_1 > 0 Then A.ClaveIncidencia_1 Else coalesce(IA.ClaveIncidencia, 0) End) "
-             "AS ClaveIncidencia, "
-             "CIA.DescripcionIncidencia, CIA.Tipo AS TipoIncidencia%1 "
-             "From Fechas F "
-             "Left Outer Join Empleados E ON (1 = 1) "
-             // Each day's rows by the date alone, as ranges the indexes
-             // on key and date serve.
-             "Left Outer Join PlanAsistenciaDetalle PD ON (PD.ClavePlan = E.ClavePlan and PD.Fecha = F.Fecha) "
-             "Left Outer Join Asistencia A ON (A.ClaveEmpleado = E.ClaveEmpleado and "
-             "A.Fecha >= F.Fecha and A.Fecha < F.Fecha + 1) "
-             "Left Outer Join Horarios H ON (H.ClaveHorario = A.ClaveHorario) "
-             "Left Outer Join Horarios HP ON (HP.ClaveHorario = PD.ClaveHorario) "
-             "Left Outer Join Incidencias IA ON (IA.ClaveEmpleado = E.ClaveEmpleado and "
-             "IA.FechaIncidencia >= F.Fecha and IA.FechaIncidencia < F.Fecha + 1 and IA.Incidencia = 'A') "
-             "Left Outer Join CatalogoIncidencias CIA ON (CIA.ClaveIncidencia = "
-             "(Case When A.ClaveIncidencia_1 > 0 Then A.ClaveIncidencia_1 Else IA.ClaveIncidencia End)) "
+             "F.Fecha, %4 AS ClaveIncidencia, "
+             "CIA.DescripcionIncidencia, CIA.Tipo AS TipoIncidencia%1 %5"
              "Left Outer Join Incidencias IB ON (IB.ClaveEmpleado = E.ClaveEmpleado and "
              "IB.FechaIncidencia >= F.Fecha and IB.FechaIncidencia < F.Fecha + 1 and IB.Incidencia = 'B') "
              "Where E.Status=0 and F.Fecha Between cast(:FechaINI as Date) and cast(:FechaFIN as Date) and %2 %3")
-      .arg(extra, condiciones, orden);
+      .arg(extra, condiciones, orden, IncidenciaDelDia(), TablasDelDia());
 }
 
 }  // namespace

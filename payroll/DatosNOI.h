@@ -26,6 +26,15 @@ bool ServidorLocal(const QString& servidor);
 QString IdentificadorCitado(const QString& nombre);
 QString LeeTablaNOI(const QString& nombre);
 
+// What the calculations of both payroll products read per employee and
+// calendar day: the tables (calendar crossed with the employees, the plan's
+// shift, the day's attendance rows and their shifts, the incidence applied
+// in slot A as IA and the catalogue row of the day's incidence as CIA, from
+// "From" to before the condition) and the day's incidence: the one its row
+// carries (the lateness sanction), else the one applied in slot A.
+QString TablasDelDia();
+QString IncidenciaDelDia();
+
 // The calculation query of the absences or of the overtime, with the
 // employee filter's conditions (filled by EmployeeFilter::Condiciones("E.")).
 QString ConsultaFaltas(const QString& condiciones);
