@@ -1,6 +1,7 @@
 #include "terminals/HuellasUSB.h"
 
 #include <QSqlError>
+#include <QStringList>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -20,6 +21,17 @@ QString sinUsuario(int K) { return QStringLiteral("No existe el usuario ") + QSt
 // The columns of the list's statement: 1-10 are Template100..109, 11-20
 // Template90..99.
 int columna(int algoritmo, int dedo) { return (algoritmo == 10 ? 1 : 11) + dedo; }
+
+// "FotoHuella<d>1<tras>1<sep>FotoHuella<d>2<tras>2<sep>...": the three
+// sample columns of finger d (0-9), each followed by `tras` and its number.
+QString columnasFoto(int d, const QString& tras, const QString& sep) {
+  QStringList c;
+  for (int m = 1; m <= 3; ++m) {
+    const QString n = QString::number(m);
+    c << QStringLiteral("FotoHuella") + QString::number(d) + n + (tras.isEmpty() ? QString() : tras + n);
+  }
+  return c.join(sep);
+}
 
 QVariant blob(const QByteArray& bytes) {
   return bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes);
@@ -125,12 +137,10 @@ bool UpdateHuellaUSB(QSqlDatabase db, int K, int d, int algoritmo, const QString
 
 bool UpdateFotoHuella(QSqlDatabase db, int K, int d, const std::array<QByteArray, 3>& jpeg) {
   if (d < 0 || d > 9) return false;
-  const QString n = QString::number(d);
   return EscribeUsuarioTerminal(
       db,
-      QStringLiteral("Update UsuariosTerminal Set FotoHuella%11 = :FotoHuella1, FotoHuella%12 = :FotoHuella2, "
-                     "FotoHuella%13 = :FotoHuella3 Where ID = :ID")
-          .arg(n),
+      QStringLiteral("Update UsuariosTerminal Set ") + columnasFoto(d, QStringLiteral(" = :FotoHuella"), QStringLiteral(", ")) +
+          QStringLiteral(" Where ID = :ID"),
       {{QStringLiteral(":FotoHuella1"), blob(jpeg[0])},
        {QStringLiteral(":FotoHuella2"), blob(jpeg[1])},
        {QStringLiteral(":FotoHuella3"), blob(jpeg[2])},
@@ -150,13 +160,11 @@ bool SuprimeHuellaUSB(QSqlDatabase db, int K, int d) {
 bool TraeFotoHuella(QSqlDatabase db, int K, int d, std::array<QByteArray, 3>* jpeg) {
   *jpeg = {};
   if (d < 0 || d > 9) return false;
-  const QString n = QString::number(d);
   QSqlQuery q(db);
   q.setForwardOnly(true);
   const QString mensaje = QStringLiteral("Error al leer la foto de la Huella de la DB");
-  if (!q.prepare(QStringLiteral("Select FotoHuella%11, FotoHuella%12, FotoHuella%13 From UsuariosTerminal Where "
-                                "ID = :ID")
-                     .arg(n)) ||
+  if (!q.prepare(QStringLiteral("Select ") + columnasFoto(d, {}, QStringLiteral(", ")) +
+                 QStringLiteral(" From UsuariosTerminal Where ID = :ID")) ||
       (q.bindValue(QStringLiteral(":ID"), K), !q.exec())) {
     RegistraError(QStringLiteral("Velora 3"), mensaje, q.lastError().text().trimmed());
     return false;

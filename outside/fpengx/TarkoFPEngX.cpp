@@ -66,7 +66,7 @@ QByteArray plantilla9(int dedo) {
 QByteArray plantilla10(int dedo) {
     Serie s(uint32_t(dedo) * 2u + 2u);
     const int largo = 256 + (dedo % 8) * 16;
-    std::vector<uint8_t> b(size_t(largo));
+    std::vector<uint8_t> b(static_cast<size_t>(largo));
     for (uint8_t& x : b) x = uint8_t(s.siguiente());
     b[0] = 'V';
     b[1] = '1';

@@ -90,7 +90,9 @@ class EnrolamientoUSB : public ::testing::Test {
 
   // Connects, picks the finger and enrols until the reader's last event ran.
   void enrola(TfrmEnrollUSB& v, int f, int eventos = 7) {
-    if (!v.isConnectedUSB) ASSERT_TRUE(v.ConnectLector()) << v.pnlMensaje->text().toStdString();
+    if (!v.isConnectedUSB) {
+      ASSERT_TRUE(v.ConnectLector()) << v.pnlMensaje->text().toStdString();
+    }
     v.cbDedo->setCurrentIndex(f);
     int vistos = 0;
     const auto c1 = QObject::connect(v.TarkoFPEngX1, &TarkoFPEngX::OnImageReceived, [&](bool&) { ++vistos; });
