@@ -5,6 +5,7 @@
 #include "employees/Registro.h"
 #include "payroll/Registro.h"
 #include "terminals/Enroll.h"
+#include "terminals/EnrollUSB.h"
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
 #include "terminals/RegistroLectura.h"
@@ -16,6 +17,7 @@ void RegistraModulos() {
   RegistraVentanasNomina();
   RegistraVentanasTerminales();
   RegistraEnrolamiento();
+  RegistraEnrolamientoUSB();
   RegistraVentanasReportes();
   RegistraVentanasLectura();
 }

@@ -36,7 +36,7 @@ bool lee(QSqlQuery& q, const QString& sql, int id, const QString& contexto, cons
 }  // namespace
 
 bool EscribeUsuarioTerminal(QSqlDatabase db, const QString& sql, const ValoresSentencia& valores,
-                            const QString& contexto, const QString& mensaje) {
+                            const QString& contexto, const QString& mensaje, const QString& sinFila) {
   QString error;
   {
     ScopedTransaction t(db);
@@ -48,7 +48,7 @@ bool EscribeUsuarioTerminal(QSqlDatabase db, const QString& sql, const ValoresSe
     } else {
       for (const auto& [nombre, valor] : valores) q.bindValue(nombre, valor);
       if (!q.exec()) error = q.lastError().text();
-      else if (q.numRowsAffected() < 1) error = QStringLiteral("No existe el registro del usuario");
+      else if (q.numRowsAffected() < 1) error = sinFila;
       else if (!t.commit()) error = db.lastError().text();
       else return true;
     }

@@ -16,11 +16,12 @@
 namespace velora::terminals {
 
 // One write on the row in its own transaction, values bound by name; a row
-// that is not there is a failure too. False after the log line
-// "|<contexto>|<mensaje>|Error: |<error>".
+// that is not there is a failure too (its error text `sinFila`). False after
+// the log line "|<contexto>|<mensaje>|Error: |<error>".
 using ValoresSentencia = std::vector<std::pair<QString, QVariant>>;
 bool EscribeUsuarioTerminal(QSqlDatabase db, const QString& sql, const ValoresSentencia& valores,
-                            const QString& contexto, const QString& mensaje);
+                            const QString& contexto, const QString& mensaje,
+                            const QString& sinFila = QStringLiteral("No existe el registro del usuario"));
 
 enum class Lectura { Hallado, SinFila, Error };
 

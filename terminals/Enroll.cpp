@@ -866,19 +866,9 @@ void TfrmEnroll::DecodeTemplateData() {
   mmTemplate->clear();
   const int f = cbDedo->currentIndex();
   if (f < 0) return;
-  QString info, plantilla;
-  const auto agrega = [&](const QString& texto, const QString& titulo) {
-    const QStringList l = lineas(texto);
-    info += titulo;
-    for (int i = 0; i < 4; ++i) info += l[i].trimmed() + kCrLf;
-    info += kCrLf;
-    plantilla += titulo + l[4].trimmed() + kCrLf;
-  };
-  if (!Template9[size_t(f)].trimmed().isEmpty()) agrega(Template9[size_t(f)], QStringLiteral("Algoritmo 9:") + kCrLf);
-  if (!Template10[size_t(f)].trimmed().isEmpty())
-    agrega(Template10[size_t(f)], kCrLf + QStringLiteral("Algoritmo 10:") + kCrLf);
-  mmDatosDispositivo->setPlainText(info);
-  mmTemplate->setPlainText(plantilla);
+  const DetalleHuella d = DetalleHuellas(Template9[size_t(f)], Template10[size_t(f)]);
+  mmDatosDispositivo->setPlainText(d.info);
+  mmTemplate->setPlainText(d.plantilla);
 }
 
 void TfrmEnroll::ShapeColor(const QColor& AColor) { imgManos->pintaTodos(AColor); }

@@ -94,6 +94,23 @@ QStringList EncabezadoDeTexto(const QString& texto) {
   return lineas;
 }
 
+DetalleHuella DetalleHuellas(const QString& texto9, const QString& texto10) {
+  const QString crLf = QStringLiteral("\r\n");
+  DetalleHuella d;
+  const auto agrega = [&](const QString& texto, const QString& titulo) {
+    if (recorta(texto).isEmpty()) return;
+    QStringList l = recorta(texto).split(QLatin1Char('\n'));
+    while (l.size() < 5) l << QString();
+    d.info += titulo;
+    for (int i = 0; i < 4; ++i) d.info += recorta(l[i]) + crLf;
+    d.info += crLf;
+    d.plantilla += titulo + recorta(l[4]) + crLf;
+  };
+  agrega(texto9, QStringLiteral("Algoritmo 9:") + crLf);
+  agrega(texto10, crLf + QStringLiteral("Algoritmo 10:") + crLf);
+  return d;
+}
+
 int AlgoritmoDeOpcion(const QString& opcion) {
   bool ok = false;
   const int n = recorta(opcion).toInt(&ok);

@@ -49,6 +49,16 @@ bool TieneTemplate(const QString& texto);
 // where a template came from.
 QStringList EncabezadoDeTexto(const QString& texto);
 
+// One finger's stored texts as the enrolment windows show them: "Info:" gets
+// "Algoritmo 9:" and the header lines of its text, then (after CR LF)
+// "Algoritmo 10:" and those of the other; "Template:" gets each algorithm's
+// template the same way. Lines are trimmed and end with CR LF; an algorithm
+// whose text is blank is left out.
+struct DetalleHuella {
+  QString info, plantilla;
+};
+DetalleHuella DetalleHuellas(const QString& texto9, const QString& texto10);
+
 // Template algorithm from the terminal's option text: 10 when it reads as
 // the whole number 10, else 9 (no number, empty, 0 and every other value).
 int AlgoritmoDeOpcion(const QString& opcion);
