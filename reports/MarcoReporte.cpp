@@ -178,7 +178,7 @@ void TfraReporte::AsignaParametros(QSqlQuery& query, const QDate& FechaINI, cons
 }
 
 bool TfraReporte::OpenDataRegistros(const QDate& FechaINI, const QDate& FechaFIN) {
-  if (NumPeriodo == 0) return false;
+  if (conGuardaDePeriodo && NumPeriodo == 0) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   velora::grid::GridModel& model = gcAsistencia->model();
@@ -215,17 +215,17 @@ void TfraReporte::refresca() {
 void TfraReporte::btnRefreshClick() { refresca(); }
 
 void TfraReporte::btnFiltrarPorEmpleadoClick() {
-  velora::attendance::AbreBuscadorDeEmpleado(this, datos_.opcion, filtro);
+  velora::attendance::AbreBuscadorDeEmpleado(this, datos_.opcion, filtro, viaDialogos);
   refresca();
 }
 
 void TfraReporte::btnFiltrarUbicacionClick() {
-  velora::attendance::AbreFiltroDeEmpleados(this, datos_.opcion, filtro);
+  velora::attendance::AbreFiltroDeEmpleados(this, datos_.opcion, filtro, viaDialogos);
   refresca();
 }
 
 void TfraReporte::btnFiltarPeriodosClick() {
-  velora::attendance::AbreSelectorDePeriodo(this, datos_.opcion, btnFiltarPeriodos, dtFechaINI->date());
+  velora::attendance::AbreSelectorDePeriodo(this, datos_.opcion, btnFiltarPeriodos, dtFechaINI->date(), viaDialogos);
   refresca();
 }
 

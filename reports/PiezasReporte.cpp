@@ -21,6 +21,11 @@
 namespace velora::reports {
 
 BotonesExporta CreaBotonesExporta(QWidget* parent, const velora::grid::Grid& grid, const QString& titulo) {
+  const velora::grid::Grid* g = &grid;
+  return CreaBotonesExporta(parent, [g, titulo] { return std::make_pair(g, titulo); });
+}
+
+BotonesExporta CreaBotonesExporta(QWidget* parent, GridExportada actual) {
   using velora::employees::Boton;
   BotonesExporta b;
   b.btnExportaExcel = Boton(parent, "btnExportaExcel", QStringLiteral("Exporta Excel"),
@@ -31,11 +36,17 @@ BotonesExporta CreaBotonesExporta(QWidget* parent, const velora::grid::Grid& gri
       Boton(parent, "btnExportaTXT", QStringLiteral("Exporta TXT"), QStyle::SP_FileIcon, QStringLiteral("Exporta TXT"));
   b.btnExportaHTML = Boton(parent, "btnExportaHTML", QStringLiteral("Exporta HTML"), QStyle::SP_DirLinkIcon,
                            QStringLiteral("Exporta HTML"));
-  const velora::grid::Grid* g = &grid;
-  QObject::connect(b.btnExportaExcel, &QToolButton::clicked, parent, [g, titulo] { ExportaExcel(*g, titulo); });
-  QObject::connect(b.btnExportaXLM, &QToolButton::clicked, parent, [g, titulo] { ExportaXML(*g, titulo); });
-  QObject::connect(b.btnExportaTXT, &QToolButton::clicked, parent, [g, titulo] { ExportaTXT(*g, titulo); });
-  QObject::connect(b.btnExportaHTML, &QToolButton::clicked, parent, [g, titulo] { ExportaHTML(*g, titulo); });
+  using Exporta = void (*)(const velora::grid::Grid&, const QString&);
+  const auto conecta = [&](QToolButton* boton, Exporta exporta) {
+    QObject::connect(boton, &QToolButton::clicked, parent, [actual, exporta] {
+      const auto [grid, titulo] = actual();
+      if (grid) exporta(*grid, titulo);
+    });
+  };
+  conecta(b.btnExportaExcel, [](const velora::grid::Grid& g, const QString& t) { ExportaExcel(g, t); });
+  conecta(b.btnExportaXLM, [](const velora::grid::Grid& g, const QString& t) { ExportaXML(g, t); });
+  conecta(b.btnExportaTXT, [](const velora::grid::Grid& g, const QString& t) { ExportaTXT(g, t); });
+  conecta(b.btnExportaHTML, [](const velora::grid::Grid& g, const QString& t) { ExportaHTML(g, t); });
   b.fila = new QHBoxLayout;
   for (QToolButton* x : {b.btnExportaExcel, b.btnExportaXLM, b.btnExportaTXT, b.btnExportaHTML}) b.fila->addWidget(x);
   return b;

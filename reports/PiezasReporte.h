@@ -38,6 +38,10 @@ struct BotonesExporta {
 // "Exporta Excel", "Exporta XLM", "Exporta TXT", "Exporta HTML", each
 // exporting the grid under the title.
 BotonesExporta CreaBotonesExporta(QWidget* parent, const velora::grid::Grid& grid, const QString& titulo);
+// The same for a window of several grids: the grid and title exported are
+// those `actual` gives at the click (the tab shown, say).
+using GridExportada = std::function<std::pair<const velora::grid::Grid*, QString>()>;
+BotonesExporta CreaBotonesExporta(QWidget* parent, GridExportada actual);
 
 // A layout's report object over the data set; "Empresa" and "Version" are
 // the only variables that answer.
