@@ -1,6 +1,8 @@
 #include "reports/PiezasReporte.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -10,6 +12,7 @@
 #include "attendance/ScheduleData.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
+#include "platform/Bitacora.h"
 #include "platform/Textos.h"
 #include "employees/CatalogoDatos.h"
 #include "employees/Controles.h"
@@ -111,6 +114,35 @@ bool LeeFilasReporte(QSqlQuery& q, std::vector<velora::grid::GridModel::Row>* ro
     rows->clear();
     return false;
   }
+  return true;
+}
+
+bool LeeEnGrid(velora::grid::Grid& grid, int& xRecNo, const LecturaReporte& lectura) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  velora::grid::GridModel& model = grid.model();
+  xRecNo = 1;
+  if (model.count() > 0) xRecNo = std::max(grid.focusedRecord(), 0) + 1;
+  model.clear();
+
+  QSqlQuery q(ConexionPrincipal());
+  q.setForwardOnly(true);
+  QString error;
+  std::vector<velora::grid::GridModel::Row> rows;
+  bool ok = q.prepare(lectura.sentencia);
+  if (ok) {
+    if (lectura.asigna) lectura.asigna(q);
+    ok = LeeFilasReporte(q, &rows, &error, lectura.completa);
+  } else {
+    error = velora::employees::TextoError(q);
+  }
+  if (!ok) {
+    RegistraError(lectura.contexto, QStringLiteral("Error al leer la tabla"), error);
+    return false;
+  }
+  if (rows.empty()) return false;
+  model.setRows(std::move(rows));
+  grid.setFocusedRecord(std::min(xRecNo, model.count()) - 1);
   return true;
 }
 

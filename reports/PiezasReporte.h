@@ -64,4 +64,18 @@ std::pair<QColor, QColor> ColoresDeFila(const velora::grid::GridModel& model, in
 bool LeeFilasReporte(QSqlQuery& query, std::vector<velora::grid::GridModel::Row>* rows, QString* error,
                      const std::function<void(QVariantList&)>& completa = {});
 
+// What a report window reads into its grid: the statement, the binding of
+// its values, what it computes on each row and the log context of a failure.
+struct LecturaReporte {
+  QString sentencia;
+  std::function<void(QSqlQuery&)> asigna;
+  std::function<void(QVariantList&)> completa;
+  QString contexto;
+};
+// Reads it as every report window does, under the wait cursor: the focused
+// record number goes into xRecNo (1 when the grid was empty), the rows are
+// replaced and that record is focused again. A failure writes one log line
+// and leaves the grid empty. False then and when nothing came back.
+bool LeeEnGrid(velora::grid::Grid& grid, int& xRecNo, const LecturaReporte& lectura);
+
 }  // namespace velora::reports

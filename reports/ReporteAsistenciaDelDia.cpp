@@ -233,40 +233,22 @@ void TfraReporteAsistenciaDelDia::Generales() {
 }
 
 bool TfraReporteAsistenciaDelDia::abreLista(ListaDelDia lista, velora::grid::Grid& grid) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  velora::grid::GridModel& model = grid.model();
-  xRecNo = 1;
-  if (model.count() > 0) xRecNo = std::max(grid.focusedRecord(), 0) + 1;
-  model.clear();
-
   const QDateTime ahora = velora::now();
-  QSqlQuery q(ConexionPrincipal());
-  q.setForwardOnly(true);
-  QString error;
-  std::vector<velora::grid::GridModel::Row> rows;
-  bool ok = q.prepare(rep::CabezaDelDia(lista) + filtro.Condiciones(QStringLiteral("E.")) + rep::OrdenDelDia());
-  if (ok) {
-    q.bindValue(QStringLiteral(":Hoy"), ahora.date());
-    if (lista == ListaDelDia::YaNoLlegaron)
-      q.bindValue(QStringLiteral(":Ahora"),
-                  velora::attendance::ValorFechaHora(ahora));
-    filtro.Asigna(q);
-    const int faltan = int(model.fields().size()) - int(rep::ColumnasDelDia(lista).size());
-    ok = rep::LeeFilasReporte(q, &rows, &error, [faltan](QVariantList& fila) {
-      for (int i = 0; i < faltan; ++i) fila << QVariant();
-    });
-  } else {
-    error = velora::employees::TextoError(q);
-  }
-  if (!ok) {
-    RegistraError(QString::fromUtf8(kContexto), QStringLiteral("Error al leer la tabla"), error);
-    return false;
-  }
-  if (rows.empty()) return false;
-  model.setRows(std::move(rows));
-  grid.setFocusedRecord(std::min(xRecNo, model.count()) - 1);
-  return true;
+  // The hidden columns' fields the list does not select stay empty.
+  const int faltan = int(grid.model().fields().size()) - int(rep::ColumnasDelDia(lista).size());
+  return rep::LeeEnGrid(
+      grid, xRecNo,
+      {rep::CabezaDelDia(lista) + filtro.Condiciones(QStringLiteral("E.")) + rep::OrdenDelDia(),
+       [&](QSqlQuery& q) {
+         q.bindValue(QStringLiteral(":Hoy"), ahora.date());
+         if (lista == ListaDelDia::YaNoLlegaron)
+           q.bindValue(QStringLiteral(":Ahora"), velora::attendance::ValorFechaHora(ahora));
+         filtro.Asigna(q);
+       },
+       [faltan](QVariantList& fila) {
+         for (int i = 0; i < faltan; ++i) fila << QVariant();
+       },
+       QString::fromUtf8(kContexto)});
 }
 
 bool TfraReporteAsistenciaDelDia::OpenDataRegistrosYaLlegaron() {
