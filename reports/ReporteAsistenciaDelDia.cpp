@@ -111,6 +111,9 @@ velora::grid::Grid* creaGrid(QWidget* pagina, const char* nombre, ListaDelDia li
   g->tableView()->horizontalHeader()->setFixedHeight(38);
   g->tableView()->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
   g->model().setFields(campos(lista));
+  // Long captions ("Horario Entrada Comida") get room for two lines.
+  for (velora::grid::GridColumn& c : columnas)
+    if (c.caption.size() > 16 && c.width < 90) c.width = 90;
   g->setColumns(std::move(columnas));
   auto* l = new QVBoxLayout(pagina);
   l->setContentsMargins(0, 0, 0, 0);
