@@ -6,11 +6,14 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "attendance/Registro.h"
+#include "core/Launcher.h"
 #include "core/MainVelora.h"
 #include "employees/Registro.h"
 #include "platform/grid/Grid.h"
+#include "reports/Registro.h"
 #include "reports/ReporteAsistenciaDelDia.h"
 #include "testing/QtPrinters.h"
 #include "testing/attendance/AttendanceFixture.h"
@@ -190,7 +193,15 @@ TEST_F(TodayAttendance, AFailedCountIsLoggedAndTheCountsLeftKeepTheirText) {
         << l.toStdString();
 }
 
-TEST_F(TodayAttendance, ExportsTakeTheTabShownUnderItsTitle) {
+TEST_F(TodayAttendance, TheLauncherOpensItUnderOptionSixteenAndExportsTakeTheTabShownUnderItsTitle) {
+  RegistraVentanasReportes();
+  const velora::launcher::Command* comando = velora::launcher::commandByHandler("mnuReporteAsistenciaDelDiaClick");
+  ASSERT_NE(comando, nullptr);
+  EXPECT_EQ(comando->option, 16);
+  std::unique_ptr<QWidget> creada(velora::launcher::createWindow(*comando, nullptr));
+  EXPECT_NE(dynamic_cast<TfraReporteAsistenciaDelDia*>(creada.get()), nullptr);
+  creada.reset();
+
   TfraReporteAsistenciaDelDia win;
   const char* const titulos[] = {"Velora Reporte Asistencia del día (Empleados que ya llegaron)",
                                  "Velora Reporte Asistencia del día (Empleados que no han llegado)",
