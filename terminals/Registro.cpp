@@ -5,6 +5,7 @@
 #include "terminals/ConfiguraTeclas.h"
 #include "terminals/EstableceClaves.h"
 #include "terminals/Grupos.h"
+#include "terminals/LeerAcceso.h"
 #include "terminals/LeerUserInfo.h"
 #include "terminals/SeleccionarAcceso.h"
 #include "terminals/SeleccionarEstaciones.h"
@@ -20,6 +21,8 @@ void RegistraVentanasTerminales() {
   velora::launcher::registerWindow<TfrmTeclasDeFuncion>("TfrmTeclasDeFuncion");
   velora::launcher::registerWindow<TfrmUsuariosTerminal>("TfrmUsuariosTerminal");
   velora::launcher::registerWindow<TfrmLeerUserInfo>("TfrmLeerUserInfo");
+  velora::launcher::registerWindow<TfrmLeerZonasHorarias>("TfrmLeerZonasHorarias");
+  velora::launcher::registerWindow<TfrmLeerGrupos>("TfrmLeerGrupos");
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarEstaciones"), frmSeleccionarEstaciones);
   velora::terminals::RegistraSeleccionAcceso();
 }
