@@ -274,4 +274,8 @@ QString CabezaIncidencias() {
 
 QString OrdenIncidencias() { return s(" Order By E.ClaveEmpleado, I.FechaIncidencia "); }
 
+QString FuentesIncidencias() { return fuentesIncidencias(); }
+QString FuentesPlanYDia() { return fuentesPlanYDia(); }
+void IncidenciasPorSlot(Columnas& columnas) { incidenciasPorSlot(columnas); }
+
 }  // namespace velora::reports

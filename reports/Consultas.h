@@ -37,6 +37,14 @@ Columnas ColumnasPorDia(PorDia reporte);
 QString CabezaPorDia(PorDia reporte, int tipoIncompleto);
 QString OrdenPorDia();
 
+// Pieces of the per-day statements over "Fechas F" and "Empleados E": the
+// incidence slots IA, IB, IC with their catalogue rows CIA, CIB, CIC; the
+// plan row PD (with PM), its shift HP, the day row A and its shift H; and
+// the nine incidence columns (key, short and long text of A, B and C).
+QString FuentesIncidencias();
+QString FuentesPlanYDia();
+void IncidenciasPorSlot(Columnas& columnas);
+
 // The incidences applied in the range, one line each.
 Columnas ColumnasIncidencias();
 QString CabezaIncidencias();

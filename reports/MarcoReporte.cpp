@@ -178,34 +178,11 @@ void TfraReporte::AsignaParametros(QSqlQuery& query, const QDate& FechaINI, cons
 }
 
 bool TfraReporte::OpenDataRegistros(const QDate& FechaINI, const QDate& FechaFIN) {
-  if (NumPeriodo == 0) return false;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  velora::grid::GridModel& model = gcAsistencia->model();
-  xRecNo = 1;
-  if (model.count() > 0) xRecNo = std::max(gcAsistencia->focusedRecord(), 0) + 1;
-  model.clear();
+  if (conGuardaDePeriodo && NumPeriodo == 0) return false;
   AntesDeLeer();
-
-  QSqlQuery q(ConexionPrincipal());
-  q.setForwardOnly(true);
-  QString error;
-  std::vector<velora::grid::GridModel::Row> rows;
-  bool ok = q.prepare(Sentencia());
-  if (ok) {
-    AsignaParametros(q, FechaINI, FechaFIN);
-    ok = LeeFilasReporte(q, &rows, &error, [this](QVariantList& fila) { CompletaFila(fila); });
-  } else {
-    error = velora::employees::TextoError(q);
-  }
-  if (!ok) {
-    RegistraError(datos_.contexto, QStringLiteral("Error al leer la tabla"), error);
-    return false;
-  }
-  if (rows.empty()) return false;
-  model.setRows(std::move(rows));
-  gcAsistencia->setFocusedRecord(std::min(xRecNo, model.count()) - 1);
-  return true;
+  return LeeEnGrid(*gcAsistencia, xRecNo,
+                   {Sentencia(), [&](QSqlQuery& q) { AsignaParametros(q, FechaINI, FechaFIN); },
+                    [this](QVariantList& fila) { CompletaFila(fila); }, datos_.contexto});
 }
 
 void TfraReporte::refresca() {
@@ -215,17 +192,17 @@ void TfraReporte::refresca() {
 void TfraReporte::btnRefreshClick() { refresca(); }
 
 void TfraReporte::btnFiltrarPorEmpleadoClick() {
-  velora::attendance::AbreBuscadorDeEmpleado(this, datos_.opcion, filtro);
+  velora::attendance::AbreBuscadorDeEmpleado(this, datos_.opcion, filtro, viaDialogos);
   refresca();
 }
 
 void TfraReporte::btnFiltrarUbicacionClick() {
-  velora::attendance::AbreFiltroDeEmpleados(this, datos_.opcion, filtro);
+  velora::attendance::AbreFiltroDeEmpleados(this, datos_.opcion, filtro, viaDialogos);
   refresca();
 }
 
 void TfraReporte::btnFiltarPeriodosClick() {
-  velora::attendance::AbreSelectorDePeriodo(this, datos_.opcion, btnFiltarPeriodos, dtFechaINI->date());
+  velora::attendance::AbreSelectorDePeriodo(this, datos_.opcion, btnFiltarPeriodos, dtFechaINI->date(), viaDialogos);
   refresca();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "employees/FiltroEmpleado.h"
+#include "platform/HandOff.h"
 #include "platform/Openers.h"
 #include "platform/PeriodOpeners.h"
 
@@ -122,6 +123,11 @@ class TfraReporte : public QWidget,
   // Before a read, and for every row read (the window's computed values).
   virtual void AntesDeLeer() {}
   virtual void CompletaFila(QVariantList& fila) { Q_UNUSED(fila) }
+
+  // A window whose statement runs without a pay period (the summaries)
+  // clears this; the lookups reach it through this slot.
+  bool conGuardaDePeriodo = true;
+  velora::ui::Via viaDialogos = velora::ui::Via::Frame;
 
   // The fields of the grid's model: the statement's columns in order.
   void PonCampos(const QStringList& campos);

@@ -1,6 +1,8 @@
 #include "reports/PiezasReporte.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -10,6 +12,7 @@
 #include "attendance/ScheduleData.h"
 #include "core/LoginState.h"
 #include "core/MainVelora.h"
+#include "platform/Bitacora.h"
 #include "platform/Textos.h"
 #include "employees/CatalogoDatos.h"
 #include "employees/Controles.h"
@@ -21,6 +24,11 @@
 namespace velora::reports {
 
 BotonesExporta CreaBotonesExporta(QWidget* parent, const velora::grid::Grid& grid, const QString& titulo) {
+  const velora::grid::Grid* g = &grid;
+  return CreaBotonesExporta(parent, [g, titulo] { return std::make_pair(g, titulo); });
+}
+
+BotonesExporta CreaBotonesExporta(QWidget* parent, GridExportada actual) {
   using velora::employees::Boton;
   BotonesExporta b;
   b.btnExportaExcel = Boton(parent, "btnExportaExcel", QStringLiteral("Exporta Excel"),
@@ -31,11 +39,17 @@ BotonesExporta CreaBotonesExporta(QWidget* parent, const velora::grid::Grid& gri
       Boton(parent, "btnExportaTXT", QStringLiteral("Exporta TXT"), QStyle::SP_FileIcon, QStringLiteral("Exporta TXT"));
   b.btnExportaHTML = Boton(parent, "btnExportaHTML", QStringLiteral("Exporta HTML"), QStyle::SP_DirLinkIcon,
                            QStringLiteral("Exporta HTML"));
-  const velora::grid::Grid* g = &grid;
-  QObject::connect(b.btnExportaExcel, &QToolButton::clicked, parent, [g, titulo] { ExportaExcel(*g, titulo); });
-  QObject::connect(b.btnExportaXLM, &QToolButton::clicked, parent, [g, titulo] { ExportaXML(*g, titulo); });
-  QObject::connect(b.btnExportaTXT, &QToolButton::clicked, parent, [g, titulo] { ExportaTXT(*g, titulo); });
-  QObject::connect(b.btnExportaHTML, &QToolButton::clicked, parent, [g, titulo] { ExportaHTML(*g, titulo); });
+  using Exporta = void (*)(const velora::grid::Grid&, const QString&);
+  const auto conecta = [&](QToolButton* boton, Exporta exporta) {
+    QObject::connect(boton, &QToolButton::clicked, parent, [actual, exporta] {
+      const auto [grid, titulo] = actual();
+      if (grid) exporta(*grid, titulo);
+    });
+  };
+  conecta(b.btnExportaExcel, [](const velora::grid::Grid& g, const QString& t) { ExportaExcel(g, t); });
+  conecta(b.btnExportaXLM, [](const velora::grid::Grid& g, const QString& t) { ExportaXML(g, t); });
+  conecta(b.btnExportaTXT, [](const velora::grid::Grid& g, const QString& t) { ExportaTXT(g, t); });
+  conecta(b.btnExportaHTML, [](const velora::grid::Grid& g, const QString& t) { ExportaHTML(g, t); });
   b.fila = new QHBoxLayout;
   for (QToolButton* x : {b.btnExportaExcel, b.btnExportaXLM, b.btnExportaTXT, b.btnExportaHTML}) b.fila->addWidget(x);
   return b;
@@ -100,6 +114,35 @@ bool LeeFilasReporte(QSqlQuery& q, std::vector<velora::grid::GridModel::Row>* ro
     rows->clear();
     return false;
   }
+  return true;
+}
+
+bool LeeEnGrid(velora::grid::Grid& grid, int& xRecNo, const LecturaReporte& lectura) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  velora::grid::GridModel& model = grid.model();
+  xRecNo = 1;
+  if (model.count() > 0) xRecNo = std::max(grid.focusedRecord(), 0) + 1;
+  model.clear();
+
+  QSqlQuery q(ConexionPrincipal());
+  q.setForwardOnly(true);
+  QString error;
+  std::vector<velora::grid::GridModel::Row> rows;
+  bool ok = q.prepare(lectura.sentencia);
+  if (ok) {
+    if (lectura.asigna) lectura.asigna(q);
+    ok = LeeFilasReporte(q, &rows, &error, lectura.completa);
+  } else {
+    error = velora::employees::TextoError(q);
+  }
+  if (!ok) {
+    RegistraError(lectura.contexto, QStringLiteral("Error al leer la tabla"), error);
+    return false;
+  }
+  if (rows.empty()) return false;
+  model.setRows(std::move(rows));
+  grid.setFocusedRecord(std::min(xRecNo, model.count()) - 1);
   return true;
 }
 

@@ -38,6 +38,10 @@ struct BotonesExporta {
 // "Exporta Excel", "Exporta XLM", "Exporta TXT", "Exporta HTML", each
 // exporting the grid under the title.
 BotonesExporta CreaBotonesExporta(QWidget* parent, const velora::grid::Grid& grid, const QString& titulo);
+// The same for a window of several grids: the grid and title exported are
+// those `actual` gives at the click (the tab shown, say).
+using GridExportada = std::function<std::pair<const velora::grid::Grid*, QString>()>;
+BotonesExporta CreaBotonesExporta(QWidget* parent, GridExportada actual);
 
 // A layout's report object over the data set; "Empresa" and "Version" are
 // the only variables that answer.
@@ -59,5 +63,19 @@ std::pair<QColor, QColor> ColoresDeFila(const velora::grid::GridModel& model, in
 // given. False with the error's text when the query fails.
 bool LeeFilasReporte(QSqlQuery& query, std::vector<velora::grid::GridModel::Row>* rows, QString* error,
                      const std::function<void(QVariantList&)>& completa = {});
+
+// What a report window reads into its grid: the statement, the binding of
+// its values, what it computes on each row and the log context of a failure.
+struct LecturaReporte {
+  QString sentencia;
+  std::function<void(QSqlQuery&)> asigna;
+  std::function<void(QVariantList&)> completa;
+  QString contexto;
+};
+// Reads it as every report window does, under the wait cursor: the focused
+// record number goes into xRecNo (1 when the grid was empty), the rows are
+// replaced and that record is focused again. A failure writes one log line
+// and leaves the grid empty. False then and when nothing came back.
+bool LeeEnGrid(velora::grid::Grid& grid, int& xRecNo, const LecturaReporte& lectura);
 
 }  // namespace velora::reports

@@ -3,10 +3,12 @@
 #include "core/Launcher.h"
 #include "reports/Estadisticas.h"
 #include "reports/ReporteAsistencia.h"
+#include "reports/ReporteAsistenciaDelDia.h"
 #include "reports/ReporteEmpleados.h"
 #include "reports/ReportesCatalogo.h"
 #include "reports/ReporteIncidencias.h"
 #include "reports/ReportesPorDia.h"
+#include "reports/Resumenes.h"
 
 void RegistraVentanasReportes() {
   velora::launcher::registerWindow<TfraReporteAsistencia>("TfraReporteAsistencia");
@@ -19,4 +21,9 @@ void RegistraVentanasReportes() {
   velora::launcher::registerWindow<TfrmReporteEmpleados>("TfrmReporteEmpleados");
   velora::launcher::registerWindow<TfrmReporteEmpleadosAbreviado>("TfrmReporteEmpleadosAbreviado");
   velora::reports::RegistraReportesCatalogo();
+  velora::launcher::registerWindow<TfrmResumenPuntualidad>("TfrmResumenPuntualidad");
+  velora::launcher::registerWindow<TfrmResumenTiempoExtra>("TfrmResumenTiempoExtra");
+  velora::launcher::registerWindow<TfrmResumenTiempoLaborado>("TfrmResumenTiempoLaborado");
+  velora::launcher::registerWindow<TfrmResumenIncidencias>("TfrmResumenIncidencias");
+  velora::launcher::registerWindow<TfraReporteAsistenciaDelDia>("TfraReporteAsistenciaDelDia");
 }
