@@ -6,6 +6,7 @@
 #include "payroll/Registro.h"
 #include "terminals/Enroll.h"
 #include "terminals/EnrollUSB.h"
+#include "terminals/EscribirUserInfo.h"
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
 #include "terminals/RegistroLectura.h"
@@ -18,6 +19,7 @@ void RegistraModulos() {
   RegistraVentanasTerminales();
   RegistraEnrolamiento();
   RegistraEnrolamientoUSB();
+  RegistraPropagacionUsuarios();
   RegistraVentanasReportes();
   RegistraVentanasLectura();
 }

@@ -129,7 +129,7 @@ bool SuprimeRFID(QSqlDatabase db, int id) {
                  QStringLiteral("Error al suprimir el RFID del usuario"));
 }
 
-bool TraeHuellas(QSqlDatabase db, int id, TextosHuellas* textos) {
+bool TraeHuellas(QSqlDatabase db, int id, TextosHuellas* textos, const QString& contexto) {
   *textos = {};
   QString sql = QStringLiteral("Select TemplateFace");
   const auto c9 = ColumnasTemplate(9), c10 = ColumnasTemplate(10);
@@ -137,10 +137,10 @@ bool TraeHuellas(QSqlDatabase db, int id, TextosHuellas* textos) {
   sql += QStringLiteral(" From UsuariosTerminal Where ID = :ID");
   QSqlQuery q(db);
   const QString mensaje = QStringLiteral("Error al leer los templates de la DB");
-  if (!lee(q, sql, id, QStringLiteral("Enrol"), mensaje)) return false;
+  if (!lee(q, sql, id, contexto, mensaje)) return false;
   if (!q.next()) {
     if (!q.lastError().isValid()) return true;
-    RegistraError(QStringLiteral("Enrol"), mensaje, q.lastError().text().trimmed());
+    RegistraError(contexto, mensaje, q.lastError().text().trimmed());
     return false;
   }
   textos->rostro = q.value(0).toString();
@@ -189,15 +189,13 @@ bool UpdateRostro(QSqlDatabase db, int id, const QString& textoCompleto) {
                  kEnroll, QStringLiteral("Error al actualizar el template de rostro del usuario"));
 }
 
-Lectura TraeTemplateRostro(QSqlDatabase db, int id, QString* texto) {
+Lectura TraeTemplateRostro(QSqlDatabase db, int id, QString* texto, const QString& contexto, const QString& mensaje) {
   QSqlQuery q(db);
-  const QString mensaje = QStringLiteral("Error al leer el template de rostro");
-  if (!lee(q, QStringLiteral("Select TemplateRostro From UsuariosTerminal Where ID = :ID"), id,
-           QStringLiteral("VeloraEnroll"), mensaje))
+  if (!lee(q, QStringLiteral("Select TemplateRostro From UsuariosTerminal Where ID = :ID"), id, contexto, mensaje))
     return Lectura::Error;
   if (!q.next()) {
     if (!q.lastError().isValid()) return Lectura::SinFila;
-    RegistraError(QStringLiteral("VeloraEnroll"), mensaje, q.lastError().text().trimmed());
+    RegistraError(contexto, mensaje, q.lastError().text().trimmed());
     return Lectura::Error;
   }
   if (q.value(0).isNull()) return Lectura::SinFila;

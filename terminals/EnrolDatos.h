@@ -56,7 +56,8 @@ struct TextosHuellas {
   std::array<QString, 10> t9, t10;
   QString rostro;
 };
-bool TraeHuellas(QSqlDatabase db, int id, TextosHuellas* textos);
+// Logged in `contexto` (the windows differ).
+bool TraeHuellas(QSqlDatabase db, int id, TextosHuellas* textos, const QString& contexto = QStringLiteral("Enrol"));
 // One finger's column of an algorithm (10, else 9); "" empties it.
 bool UpdateHuella(QSqlDatabase db, int id, int dedo, int algoritmo, const QString& texto);
 // All ten columns of one algorithm at once.
@@ -68,7 +69,9 @@ bool SuprimeHuella(QSqlDatabase db, int id, int dedo);
 // 1000 characters into TemplateFace.
 bool UpdateRostro(QSqlDatabase db, int id, const QString& textoCompleto);
 // The whole stored face text; SinFila also when there is none (null).
-Lectura TraeTemplateRostro(QSqlDatabase db, int id, QString* texto);
+Lectura TraeTemplateRostro(QSqlDatabase db, int id, QString* texto,
+                           const QString& contexto = QStringLiteral("VeloraEnroll"),
+                           const QString& mensaje = QStringLiteral("Error al leer el template de rostro"));
 bool SuprimeRostro(QSqlDatabase db, int id);
 
 }  // namespace velora::terminals

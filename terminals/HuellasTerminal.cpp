@@ -43,27 +43,30 @@ QString TextoFirmware(double firmware) {
   return QLocale::c().toString(firmware, 'g', QLocale::FloatingPointShortest);
 }
 
-FormaEscritura FormaEscrituraHuellas(const TerminalConectada& t) {
-  const QString tft = QStringLiteral("|VeloraEnroll|Error al actualizar el template, TFT: Si, Firmware: ");
+TextosHuellasTerminal TextosEnrolamiento() {
+  return {QStringLiteral("VeloraEnroll"),
+          QStringLiteral("|VeloraEnroll|Error al actualizar el template, TFT: Si, Firmware: "),
+          QStringLiteral("|VeloraEnroll|Error al actualizar el template, B&W: Alg.: 10, Firmware: "),
+          QStringLiteral("|VeloraEnroll|Error al actualizar el template, TFT: No, Firmware: ")};
+}
+
+FormaEscritura FormaEscrituraHuellas(const TerminalConectada& t, const TextosHuellasTerminal& bitacora) {
   const QString a10 = QStringLiteral(", Algoritmo: 10");
   const QString a9 = QStringLiteral(", Algoritmo: 9");
   if (t.tft) {
     const LlamadaHuella llamada =
         FirmwareNueva(t.firmware) ? LlamadaHuella::SetUserTmpExStr : LlamadaHuella::VKR_SetUserTmpStr;
-    return t.algoritmo == 10 ? FormaEscritura{llamada, 10, tft, a10} : FormaEscritura{llamada, 9, tft, a9};
+    return t.algoritmo == 10 ? FormaEscritura{llamada, 10, bitacora.tft, a10} : FormaEscritura{llamada, 9, bitacora.tft, a9};
   }
-  if (t.algoritmo == 10)
-    return {LlamadaHuella::SetUserTmpExStr, 10,
-            QStringLiteral("|VeloraEnroll|Error al actualizar el template, B&W: Alg.: 10, Firmware: "), a10};
-  return {LlamadaHuella::SetUserTmpStr, 9,
-          QStringLiteral("|VeloraEnroll|Error al actualizar el template, TFT: No, Firmware: "), a9};
+  if (t.algoritmo == 10) return {LlamadaHuella::SetUserTmpExStr, 10, bitacora.bw10, a10};
+  return {LlamadaHuella::SetUserTmpStr, 9, bitacora.bw9, a9};
 }
 
 int AlgoritmoLectura(const TerminalConectada& t) { return t.algoritmo == 10 ? 10 : 9; }
 
 bool EscribeHuellas(CTarkoEM& t, const TerminalConectada& d, int id, const std::array<QString, 10>& textos9,
-                    const std::array<QString, 10>& textos10) {
-  const FormaEscritura forma = FormaEscrituraHuellas(d);
+                    const std::array<QString, 10>& textos10, const TextosHuellasTerminal& bitacora) {
+  const FormaEscritura forma = FormaEscrituraHuellas(d, bitacora);
   const std::array<QString, 10>& textos = forma.algoritmo == 10 ? textos10 : textos9;
   const std::array<QString, 10>& otros = forma.algoritmo == 10 ? textos9 : textos10;
   const QString numero = QString::number(id);
@@ -88,14 +91,15 @@ bool EscribeHuellas(CTarkoEM& t, const TerminalConectada& d, int id, const std::
     }
   }
   if (!alguno && algunoOtro)
-    Bitacora(MarcaDeTiempo() + QStringLiteral("|VeloraEnroll|El usuario ") + numero +
+    Bitacora(MarcaDeTiempo() + '|' + bitacora.contexto + QStringLiteral("|El usuario ") + numero +
              QStringLiteral(" solo tiene templates de algoritmo ") + QString::number(forma.algoritmo == 10 ? 9 : 10));
   // The stored set is the master: fingers the user lacks go, also those a
   // former holder of the number left.
   for (int dedo = 0; dedo < 10; ++dedo) {
     if (tiene[size_t(dedo)]) continue;
     if (BorraHuella(t, d.tft, id, dedo) || nadaQueBorrar(t)) continue;
-    Bitacora(MarcaDeTiempo() + QStringLiteral("|VeloraEnroll|Error al suprimir el template de Huella, ID: ") + numero);
+    Bitacora(MarcaDeTiempo() + '|' + bitacora.contexto + QStringLiteral("|Error al suprimir el template de Huella, ID: ") +
+             numero);
     todo = false;
   }
   return todo;

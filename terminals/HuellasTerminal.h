@@ -40,13 +40,26 @@ enum class LlamadaHuella {
   SetUserTmpStr,      // whole number
 };
 
+// The log texts of a whole-set write; each window writing templates has its
+// own. Each refused template logs its text, the firmware number and the
+// algorithm's ending.
+struct TextosHuellasTerminal {
+  QString contexto;  // of the delete and single-algorithm lines
+  QString tft;       // a TFT terminal
+  QString bw10;      // another terminal, algorithm 10
+  QString bw9;       // another terminal, algorithm 9
+};
+// The enrolment window's.
+TextosHuellasTerminal TextosEnrolamiento();
+
 struct FormaEscritura {
   LlamadaHuella llamada;
   int algoritmo;       // the stored templates taken: 10 or 9
   QString errorTexto;  // log text before the firmware number
   QString errorSufijo; // after it
 };
-FormaEscritura FormaEscrituraHuellas(const TerminalConectada& t);
+FormaEscritura FormaEscrituraHuellas(const TerminalConectada& t,
+                                     const TextosHuellasTerminal& bitacora = TextosEnrolamiento());
 
 // The columns a read from this terminal fills: 10 or 9.
 int AlgoritmoLectura(const TerminalConectada& t);
@@ -58,7 +71,8 @@ int AlgoritmoLectura(const TerminalConectada& t);
 // and makes the result false; the other fingers are still sent. `textos9` and
 // `textos10` are the stored texts by finger (header and template).
 bool EscribeHuellas(CTarkoEM& t, const TerminalConectada& d, int id, const std::array<QString, 10>& textos9,
-                    const std::array<QString, 10>& textos10);
+                    const std::array<QString, 10>& textos10,
+                    const TextosHuellasTerminal& bitacora = TextosEnrolamiento());
 
 // Reads the ten fingers of the terminal's algorithm (bare templates; "" for
 // a finger the terminal does not have). False, with the terminal's code, when

@@ -15,6 +15,7 @@
 #include "platform/grid/GridModel.h"
 #include "platform/widgets/TopBar.h"
 #include "terminals/TerminalSession.h"
+#include "terminals/UsuariosGuardados.h"
 
 using velora::grid::GridColumn;
 using velora::grid::GridModel;
@@ -26,39 +27,6 @@ const QString kContexto = QStringLiteral("Leer datos e información biométrica"
 const QString kCaption = QStringLiteral("Velora Server");
 const QString kContinuar = QStringLiteral("\n\r¿Desea continuar?");
 enum { cSel, cID, cNombre, cPassword, cRol, cRFID, cStatusUsuario, cStatusProceso };
-
-// The stored rows with the first 20 characters of every template under the
-// finger's alias: the statement and its column names, in order. Column names
-// and aliases come from fixed tables.
-struct ConsultaUsuarios {
-  QString sql;
-  QStringList campos;
-};
-ConsultaUsuarios SentenciaUsuarios() {
-  ConsultaUsuarios c;
-  QStringList columnas;
-  const auto campo = [&](const QString& expresion, const QString& nombre) {
-    columnas << expresion + QStringLiteral(" as \"") + nombre + QLatin1Char('"');
-    c.campos << nombre;
-  };
-  const auto corte = [&](const QString& columna, const QString& nombre) {
-    campo(QStringLiteral("Cast(SubString(U.%1 From 1 For 20) As VarChar(20))").arg(columna), nombre);
-  };
-  campo(QStringLiteral("U.ID"), QStringLiteral("ID"));
-  campo(QStringLiteral("U.Nombre"), QStringLiteral("Nombre"));
-  campo(QStringLiteral("U.Password"), QStringLiteral("Password"));
-  campo(QStringLiteral("U.ClaveRol"), QStringLiteral("Rol"));
-  campo(QStringLiteral("U.ClaveDepartamento"), QStringLiteral("ClaveDepartamento"));
-  campo(QStringLiteral("D.DescripcionDepartamento"), QStringLiteral("Departamento"));
-  for (int algoritmo : {9, 10})
-    for (int dedo = 0; dedo <= 9; ++dedo) corte(ColumnaTemplate(algoritmo, dedo), AliasDedo(dedo, algoritmo));
-  corte(QStringLiteral("TemplateFace"), QStringLiteral("Template Rostro"));
-  campo(QStringLiteral("U.RFID"), QStringLiteral("RFID"));
-  c.sql = QStringLiteral("Select ") + columnas.join(QStringLiteral(", ")) +
-          QStringLiteral(" From UsuariosTerminal U Left Join Departamentos D On D.ClaveDepartamento = "
-                         "U.ClaveDepartamento Order By U.ID");
-  return c;
-}
 
 }  // namespace
 
@@ -256,35 +224,8 @@ void TfrmLeerUserInfo::Actualiza(Actualizacion tipo) {
 }
 
 bool TfrmLeerUserInfo::OpenDataUsuarios() {
-  QSqlQuery q(db_);
-  q.setForwardOnly(true);
-  GridModel& m = gridUsuarios->model();
-  // The names are the window's own: the server may hand back a non-ASCII
-  // alias in another encoding.
-  const ConsultaUsuarios consulta = SentenciaUsuarios();
-  if (!q.exec(consulta.sql)) {
-    registra(QStringLiteral("Error al leer la tabla VSUsuarios|Error: |") + q.lastError().text());
-    return false;
-  }
-  const QStringList& campos = consulta.campos;
-  std::vector<GridModel::Row> filas;
-  while (q.next()) {
-    QVariantList valores;
-    valores.reserve(campos.size());
-    for (int c = 0; c < campos.size(); ++c) valores << q.value(c);
-    filas.push_back({valores, {}, {}});
-  }
-  m.setFields(campos);
-  std::vector<GridColumn> columnas;
-  for (const QString& campo : campos) {
-    GridColumn c;
-    c.caption = campo;
-    c.field = campo;
-    columnas.push_back(c);
-  }
-  gridUsuarios->setColumns(std::move(columnas));
-  m.setRows(std::move(filas));
-  gridUsuarios->fitColumnsToContents();
-  if (m.count() > 0) gridUsuarios->setFocusedRecord(0);
-  return true;
+  QString error;
+  if (LlenaUsuariosGuardados(gridUsuarios, db_, false, &error)) return true;
+  registra(QStringLiteral("Error al leer la tabla VSUsuarios|Error: |") + error);
+  return false;
 }

@@ -25,6 +25,7 @@
 #include "platform/widgets/TopBar.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalesDatos.h"
+#include "terminals/UsuariosGuardados.h"
 
 using velora::grid::Grid;
 using velora::grid::GridColumn;
@@ -34,15 +35,6 @@ using namespace velora::terminals;
 namespace {
 
 const QString kSel = QStringLiteral("Sel");
-
-// Passwords are kept as the terminal needs them and shown masked.
-class DelegadoOculto : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QString displayText(const QVariant& value, const QLocale&) const override {
-    return QString(value.toString().size(), QLatin1Char('*'));
-  }
-};
 
 QLabel* etiqueta(QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -177,9 +169,7 @@ void MarcoUsuariosTerminal::aviso(const QString& texto, const QString& caption) 
   velora::ui::messageBox(texto, caption, velora::ui::Icon::Information, QMessageBox::Ok, QMessageBox::Ok, this);
 }
 
-void MarcoUsuariosTerminal::ocultaPassword(Grid* rejilla) {
-  rejilla->setFieldDelegate(QStringLiteral("Password"), new DelegadoOculto(rejilla));
-}
+void MarcoUsuariosTerminal::ocultaPassword(Grid* rejilla) { OcultaPassword(rejilla); }
 
 void MarcoUsuariosTerminal::TraeEstacion(int estacion) {
   if (estacion == 0) {

@@ -86,13 +86,13 @@ void PreparaRejilla(velora::grid::Grid* grid, ListaTerminales lista, bool selecc
 }
 
 bool LlenaRejilla(velora::grid::Grid* grid, QSqlDatabase db, ListaTerminales lista, bool seleccion,
-                  const QString& contexto) {
+                  const QString& contexto, const QString& mensaje) {
   if (grid->model().fields().isEmpty()) PreparaRejilla(grid, lista, seleccion);
   std::vector<velora::grid::GridModel::Row> filas;
   QString error;
   const bool ok = LeeTerminales(db, lista, &filas, &error);
   if (!ok)
-    Bitacora(MarcaDeTiempo() + '|' + contexto + QStringLiteral("|Error al leer la tabla|Error: |") + error);
+    Bitacora(MarcaDeTiempo() + '|' + contexto + '|' + mensaje + QStringLiteral("|Error: |") + error);
   if (seleccion)
     for (auto& f : filas) f.values = QVariantList{false, QString()} + f.values;
   grid->model().setRows(std::move(filas));
@@ -114,8 +114,8 @@ RejillaTerminales::RejillaTerminales(velora::grid::Grid* grid, QCheckBox* cbSelT
   }
 }
 
-bool RejillaTerminales::abre(QSqlDatabase db, const QString& contexto) {
-  return LlenaRejilla(grid_, db, lista_, true, contexto);
+bool RejillaTerminales::abre(QSqlDatabase db, const QString& contexto, const QString& mensaje) {
+  return LlenaRejilla(grid_, db, lista_, true, contexto, mensaje);
 }
 
 int RejillaTerminales::filas() const {
@@ -225,7 +225,8 @@ bool CorridaTerminales::ejecuta(const EstiloCorrida& estilo, const PorTerminal& 
     QCoreApplication::processEvents();
   }
   fin.restauraCursor();
-  muestra(!alguna && !estilo.cierreSinSeleccion.isEmpty() ? estilo.cierreSinSeleccion : estilo.cierre);
+  if (!estilo.sinCierre)
+    muestra(!alguna && !estilo.cierreSinSeleccion.isEmpty() ? estilo.cierreSinSeleccion : estilo.cierre);
   return true;
 }
 

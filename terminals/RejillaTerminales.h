@@ -56,11 +56,10 @@ bool LeeTerminales(QSqlDatabase db, ListaTerminales lista, std::vector<velora::g
 
 // Sets a grid up for the list (no "Sel" nor "Status") and fills it; columns
 // widened to fit. On an error the grid is left empty, the line
-// "|<contexto>|Error al leer la tabla|Error: |<error>" is logged and the
-// result is false.
+// "|<contexto>|<mensaje>|Error: |<error>" is logged and the result is false.
 void PreparaRejilla(velora::grid::Grid* grid, ListaTerminales lista, bool seleccion);
 bool LlenaRejilla(velora::grid::Grid* grid, QSqlDatabase db, ListaTerminales lista, bool seleccion,
-                  const QString& contexto);
+                  const QString& contexto, const QString& mensaje = QStringLiteral("Error al leer la tabla"));
 
 // The terminal grid of a list window: "Sel" (column 0), "Status" (column 1,
 // the window's `columnStatus`), then the list.
@@ -77,7 +76,8 @@ class RejillaTerminales : public QObject {
   ListaTerminales lista() const { return lista_; }
 
   // Reads the list into the grid, every row unticked with an empty status.
-  bool abre(QSqlDatabase db, const QString& contexto);
+  bool abre(QSqlDatabase db, const QString& contexto,
+            const QString& mensaje = QStringLiteral("Error al leer la tabla"));
 
   int filas() const;
   bool marcada(int fila) const;
@@ -103,6 +103,7 @@ struct EstiloCorrida {
   std::function<QString(int estacion, const QString& ip)> nombraTerminal;
   QString cierre = QStringLiteral("Proceso concluido");
   QString cierreSinSeleccion;  // when no row was ticked; empty: `cierre`
+  bool sinCierre = false;      // the status label keeps what the last terminal left there
   QString cancelado = QStringLiteral("Proceso cancelado por el usuario");
   // Writers test "Cancelar" before every row, ticked or not (and before every
   // item, through cancelar()); readers only before each ticked row.
