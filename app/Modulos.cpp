@@ -10,6 +10,7 @@
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
 #include "terminals/RegistroLectura.h"
+#include "terminals/RegistroMantenimiento.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
@@ -22,4 +23,5 @@ void RegistraModulos() {
   RegistraPropagacionUsuarios();
   RegistraVentanasReportes();
   RegistraVentanasLectura();
+  RegistraVentanasMantenimiento();
 }
