@@ -1060,7 +1060,15 @@ void Grid::fitColumnsToContents() {
     QHeaderView* header = view_->horizontalHeader();
     int width = QFontMetrics(header->font()).horizontalAdvance(columns_[size_t(c)].caption) +
                 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
-    for (int r = 0; r < model_->count(); ++r) width = std::max(width, estimate(cellText(r, c)) + margin);
+    for (int r = 0; r < model_->count(); ++r) {
+      const QString text = cellText(r, c);
+      // A multi-line cell needs the width of its widest line.
+      if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        for (const QString& line : cellLines(text)) width = std::max(width, estimate(line) + margin);
+      } else {
+        width = std::max(width, estimate(text) + margin);
+      }
+    }
     if (columns_[size_t(c)].footerSum) width = std::max(width, fm.horizontalAdvance(footerText(c)) + margin);
     if (columns_[size_t(c)].groupSum)
       for (const auto& n : rows_->nodes_) width = std::max(width, fm.horizontalAdvance(sumText(c, n.sums[size_t(c)])) + margin);
