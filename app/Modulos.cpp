@@ -6,10 +6,12 @@
 #include "payroll/Registro.h"
 #include "terminals/Enroll.h"
 #include "terminals/EnrollUSB.h"
+#include "terminals/EscribirAcceso.h"
 #include "terminals/EscribirUserInfo.h"
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
 #include "terminals/RegistroLectura.h"
+#include "terminals/RegistroMantenimiento.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
@@ -20,6 +22,8 @@ void RegistraModulos() {
   RegistraEnrolamiento();
   RegistraEnrolamientoUSB();
   RegistraPropagacionUsuarios();
+  RegistraEscrituraAcceso();
   RegistraVentanasReportes();
   RegistraVentanasLectura();
+  RegistraVentanasMantenimiento();
 }
