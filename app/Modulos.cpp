@@ -6,6 +6,7 @@
 #include "payroll/Registro.h"
 #include "terminals/Enroll.h"
 #include "terminals/EnrollUSB.h"
+#include "terminals/EscribirAcceso.h"
 #include "terminals/EscribirUserInfo.h"
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
@@ -20,6 +21,7 @@ void RegistraModulos() {
   RegistraEnrolamiento();
   RegistraEnrolamientoUSB();
   RegistraPropagacionUsuarios();
+  RegistraEscrituraAcceso();
   RegistraVentanasReportes();
   RegistraVentanasLectura();
 }

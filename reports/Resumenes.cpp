@@ -18,12 +18,13 @@ QPointer<TfrmResumenIncidencias> frmResumenIncidencias;
 namespace velora::reports {
 namespace {
 
-// The employee's key and name (a column without caption) lead every grid;
-// the other columns are centred labels.
+// The employee's key and name lead every grid; the name column has no
+// caption of its own and so shows its field's name. The other columns are
+// centred labels.
 ColumnasGrid empleado() {
   ColumnasGrid c;
   c.entero("Clave Empleado", "ClaveEmpleado", 80);
-  c.texto("", "Nombre", 260);
+  c.texto("Nombre", "Nombre", 260);
   return c;
 }
 void etiqueta(ColumnasGrid& c, const char* caption, const char* campo, int ancho = 110) {

@@ -52,6 +52,26 @@ class NumberEdit : public QDoubleSpinBox {
 };
 }  // namespace
 
+QStringList cellLines(const QString& text) {
+  QStringList lines;
+  QString line;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+      line += c;
+      continue;
+    }
+    lines << line;
+    line.clear();
+    // "\r\n" and "\n\r" are one break; "\n\n" is an empty line between two.
+    if (i + 1 < text.size() && (text.at(i + 1) == QLatin1Char('\n') || text.at(i + 1) == QLatin1Char('\r')) &&
+        text.at(i + 1) != c)
+      ++i;
+  }
+  lines << line;
+  return lines;
+}
+
 EditorDelegate::EditorDelegate(const EditorItem* item, std::function<QString(const QVariant&)> text, QObject* parent)
     : QStyledItemDelegate(parent), item_(item), text_(std::move(text)) {}
 
@@ -135,7 +155,48 @@ void EditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
     return;
   }
+  if (kind == 0 && !(item_ && item_->kind == Kind::Memo)) {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (opt.text.contains(QLatin1Char('\n')) || opt.text.contains(QLatin1Char('\r')))
+      return paintLines(painter, opt, cellLines(opt.text));
+  }
   QStyledItemDelegate::paint(painter, option, index);
+}
+
+void EditorDelegate::paintLines(QPainter* painter, QStyleOptionViewItem opt, const QStringList& lines) const {
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  opt.text.clear();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+  const QRect box = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(2, 0, -2, 0);
+  const QFontMetrics fm(opt.font);
+  const int lineHeight = fm.height();
+  const int block = lineHeight * int(lines.size());
+  // The block sits where the alignment says while it fits; a taller one
+  // starts at the top so its first lines stay readable.
+  int top = box.top();
+  if (block < box.height()) {
+    if (opt.displayAlignment & Qt::AlignBottom) top = box.bottom() + 1 - block;
+    else if (opt.displayAlignment & Qt::AlignVCenter) top = box.top() + (box.height() - block) / 2;
+  }
+  const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                          : QPalette::Inactive;
+  painter->save();
+  painter->setClipRect(box, Qt::IntersectClip);
+  painter->setFont(opt.font);
+  painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                               : QPalette::Text));
+  const Qt::Alignment horizontal =
+      QStyle::visualAlignment(opt.direction, opt.displayAlignment & Qt::AlignHorizontal_Mask);
+  for (const QString& line : lines) {
+    if (top > box.bottom()) break;
+    const QRect lineRect(box.left(), top, box.width(), lineHeight);
+    painter->drawText(lineRect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
+                      opt.textElideMode == Qt::ElideNone ? line : fm.elidedText(line, opt.textElideMode, box.width()));
+    top += lineHeight;
+  }
+  painter->restore();
 }
 
 bool EditorDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

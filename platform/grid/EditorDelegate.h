@@ -13,10 +13,16 @@ enum GridRole {
   ExpandedRole,                      // bool: a group row is expanded
 };
 
+// The lines of a cell's text: a line feed, a carriage return or either pair
+// of them ends a line, so texts written on any system break the same way.
+QStringList cellLines(const QString& text);
+
 // Shows and edits one grid column as its shared editor item says: the
 // item's display text and alignment, a check mark, an ellipsis button, and
 // the matching editor widget when the cell may be edited. Group rows and
-// footers are drawn as plain bold or summary text.
+// footers are drawn as plain bold or summary text. A data cell whose text
+// holds line breaks shows one line under the other, within the row's height
+// (the row never grows to fit; the user makes it taller).
 class EditorDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
@@ -43,6 +49,7 @@ class EditorDelegate : public QStyledItemDelegate {
 
  private:
   bool isData(const QModelIndex& index) const { return index.data(RowKindRole).toInt() == 0; }
+  void paintLines(QPainter* painter, QStyleOptionViewItem opt, const QStringList& lines) const;
   const EditorItem* item_;
   std::function<QString(const QVariant&)> text_;
 };

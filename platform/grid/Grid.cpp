@@ -94,15 +94,15 @@ class GridViewModel : public QAbstractTableModel {
         case Qt::EditRole: return grid_.model_->value(e.index, grid_.fieldOf_[size_t(column)]);
         case Qt::TextAlignmentRole: return c.alignment ? QVariant(int(c.alignment)) : QVariant();
         case Qt::BackgroundRole: {
-          const QColor& bg = grid_.model_->row(e.index).background;
+          const QColor bg = grid_.model_->background(e.index);
           return bg.isValid() ? QVariant(bg) : QVariant();
         }
         case Qt::ForegroundRole: {
           // A row with a background of its own but no text colour gets a
           // text that stays readable on it whatever the skin.
-          const auto& row = grid_.model_->row(e.index);
-          if (row.foreground.isValid()) return row.foreground;
-          if (row.background.isValid()) return QColor(row.background.lightness() > 128 ? Qt::black : Qt::white);
+          const QColor fg = grid_.model_->foreground(e.index), bg = grid_.model_->background(e.index);
+          if (fg.isValid()) return fg;
+          if (bg.isValid()) return QColor(bg.lightness() > 128 ? Qt::black : Qt::white);
           return {};
         }
         default: return {};
@@ -1060,7 +1060,15 @@ void Grid::fitColumnsToContents() {
     QHeaderView* header = view_->horizontalHeader();
     int width = QFontMetrics(header->font()).horizontalAdvance(columns_[size_t(c)].caption) +
                 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
-    for (int r = 0; r < model_->count(); ++r) width = std::max(width, estimate(cellText(r, c)) + margin);
+    for (int r = 0; r < model_->count(); ++r) {
+      const QString text = cellText(r, c);
+      // A multi-line cell needs the width of its widest line.
+      if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        for (const QString& line : cellLines(text)) width = std::max(width, estimate(line) + margin);
+      } else {
+        width = std::max(width, estimate(text) + margin);
+      }
+    }
     if (columns_[size_t(c)].footerSum) width = std::max(width, fm.horizontalAdvance(footerText(c)) + margin);
     if (columns_[size_t(c)].groupSum)
       for (const auto& n : rows_->nodes_) width = std::max(width, fm.horizontalAdvance(sumText(c, n.sums[size_t(c)])) + margin);

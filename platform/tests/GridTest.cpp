@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -410,6 +411,81 @@ TEST(Grid, TheRowIndicatorFollowsTheFocusAndRowsResizeTogether) {
   // Never so low that a line of text is cut.
   g->setRowHeight(1);
   EXPECT_GE(g->rowHeight(), g->tableView()->fontMetrics().height());
+}
+
+// Rows of the rectangle holding ink: pixels far from its background (the
+// focused row is highlighted, its text light on dark).
+QList<int> inkRows(const QImage& image, const QRect& rect) {
+  QList<int> out;
+  const QColor paper = image.pixelColor(rect.right() - 1, rect.top() + 1);
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (std::abs(qGray(image.pixel(x, y)) - qGray(paper.rgb())) > 60) {
+        out << y;
+        break;
+      }
+  return out;
+}
+
+// Separate runs of ink rows: one per line of text.
+int bands(const QList<int>& rows) {
+  int n = 0;
+  for (int i = 0; i < rows.size(); ++i)
+    if (i == 0 || rows[i] != rows[i - 1] + 1) ++n;
+  return n;
+}
+
+TEST(Grid, CellsWithLineBreaksShowTheirLinesWithinTheRowsHeight) {
+  using velora::grid::cellLines;
+  const struct {
+    QString text;
+    QStringList lines;
+  } cases[] = {
+      {"a", {"a"}},
+      {"a\n\rb", {"a", "b"}},  // line feed then carriage return: one break
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb\nc", {"a", "b", "c"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\n\r", {"a", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cellLines(c.text), c.lines) << c.text.toStdString();
+
+  auto g = std::make_unique<Grid>();
+  g->model().setFields({"Clave", "Dia"});
+  g->model().appendRow({1, "XXXX\n\rXXXX"});
+  g->model().appendRow({2, QString()});
+  g->setColumns({{"Clave", "Clave"}, {"Dia", "Dia", true, 90, {}, "cxEditRepositoryLabel"}});
+  g->setUserRowResize(true);
+  const int line = g->tableView()->fontMetrics().height();
+  g->setRowHeight(2 * line + 12);
+  g->resize(300, 200);
+  g->show();
+  QTableView* view = g->tableView();
+  const auto cell = [&](int row) { return view->visualRect(view->model()->index(row, 1)).adjusted(1, 1, -1, -1); };
+  QImage image = view->viewport()->grab().toImage();
+  // Two lines, one under the other, the block centred as the label centres.
+  const QList<int> ink = inkRows(image, cell(0));
+  EXPECT_EQ(bands(ink), 2);
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_GT(ink.last() - ink.first(), line);
+  EXPECT_NEAR(ink.first() - cell(0).top(), cell(0).bottom() - ink.last(), 4);
+  EXPECT_EQ(g->rowHeight(), 2 * line + 12);  // the row did not grow to its text
+
+  // A row lower than the text: the first line shows, nothing spills below.
+  g->model().setValue(0, 1, "XXXX\n\rXXXX\n\rXXXX");
+  g->setRowHeight(line + 4);
+  image = view->viewport()->grab().toImage();
+  EXPECT_EQ(bands(inkRows(image, cell(0))), 1);
+  EXPECT_TRUE(inkRows(image, cell(1)).isEmpty());
+  EXPECT_EQ(g->rowHeight(), line + 4);
+
+  // Fitting the widths measures the widest line, not the whole text.
+  g->model().setValue(0, 1, "WWWWWWWW\n\rW");
+  g->fitColumnsToContents();
+  const int multi = g->columns()[1].width;
+  g->model().setValue(0, 1, "WWWWWWWW");
+  g->fitColumnsToContents();
+  EXPECT_EQ(multi, g->columns()[1].width);
 }
 
 TEST(Grid, MoveButtonsWalkTheShownRecords) {

@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <functional>
@@ -12,14 +15,18 @@
 
 #include "attendance/Registro.h"
 #include "core/Launcher.h"
+#include "core/LoginState.h"
 #include "core/MainVelora.h"
+#include "core/UsuariosSistema.h"
 #include "employees/Registro.h"
 #include "platform/HandOff.h"
 #include "platform/grid/Grid.h"
 #include "platform/report/Report.h"
 #include "platform/widgets/DateEdit.h"
 #include "reports/Registro.h"
+#include "reports/ReporteAsistenciaDelDia.h"
 #include "reports/Resumenes.h"
+#include "testing/CoreFixtures.h"
 #include "testing/QtPrinters.h"
 #include "testing/attendance/AttendanceFixture.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -180,17 +187,38 @@ TEST_F(Summaries, IncidencesCountPerEmployeeAndTypeEverySlotAlike) {
   EXPECT_EQ(lineas(win).size(), 1);
 }
 
-TEST_F(Summaries, TheLayoutPrintsTheTotalsUnderTheCaption) {
-  TfrmResumenTiempoLaborado win;
-  quincena(win);
-  QString error;
-  auto paginas = win.frxReport->prepare(&error);
-  ASSERT_TRUE(paginas) << error.toStdString();
-  const QString texto = velora::testing::report::pageTexts(*paginas).join("\n");
-  EXPECT_TRUE(texto.contains("Resumen de Tiempo Laborado|")) << texto.toStdString();
-  EXPECT_TRUE(texto.contains(QString::fromUtf8("Clave Empleado|Nombre|Total de Horas Laboradas|% de Horas Laboradas")))
-      << texto.toStdString();
-  EXPECT_TRUE(texto.contains(QString::fromUtf8("1|Ana López Ruiz|120:00|08:00"))) << texto.toStdString();
+TEST_F(Summaries, EachLayoutPrintsItsTotalsUnderItsCaption) {
+  velora::testing::incidenceType(f, 13, 3, "F");
+  f.incidence(1, QDateTime(kInicio, QTime(0, 0)), "A", 13);
+  const struct {
+    std::function<velora::reports::TfrmResumen*()> crea;
+    const char* titulo;
+    const char* columnas;
+    const char* linea;
+  } casos[] = {
+      {[] { return new TfrmResumenTiempoLaborado; }, "Resumen de Tiempo Laborado",
+       "Clave Empleado|Nombre|Total de Horas Laboradas|% de Horas Laboradas", "1|Ana López Ruiz|120:00|08:00"},
+      {[] { return new TfrmResumenPuntualidad; }, "Resumen de Puntualidad",
+       "Clave Empleado|Nombre|Número de Retardos|Total de Horas de Retardo|% de Horas de Retardo",
+       "1|Ana López Ruiz|1|00:15|00:01"},
+      {[] { return new TfrmResumenTiempoExtra; }, "Resumen de Tiempo Extra",
+       "Clave Empleado|Nombre|Total de Horas Extra|% de Horas Extra", "1|Ana López Ruiz|02:15|00:09"},
+      {[] { return new TfrmResumenIncidencias; }, "Resumen de Incidencias",
+       "Clave Empleado|Nombre|Clave|Desc. Corta|Descripción Incidencia|Número de Incidencias",
+       "1|Ana López Ruiz|13|F|Incidencia 13|1"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.titulo);
+    std::unique_ptr<velora::reports::TfrmResumen> win(c.crea());
+    quincena(*win);
+    QString error;
+    auto paginas = win->frxReport->prepare(&error);
+    ASSERT_TRUE(paginas) << error.toStdString();
+    const QString texto = velora::testing::report::pageTexts(*paginas).join("\n");
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(c.titulo) + "|")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(c.columnas))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(c.linea))) << texto.toStdString();
+  }
 }
 
 TEST_F(Summaries, AFailedReadIsLoggedUnderTheWindowsContextWithoutABox) {
@@ -249,6 +277,9 @@ TEST_F(Summaries, EachWindowOpensUnderItsOptionWithItsKeyTitleAndLookups) {
       w.exec(QStringLiteral("INSERT INTO Reportes (ClaveReporte, Reporte) VALUES (%1, 'x')").arg(k));
     std::unique_ptr<velora::reports::TfrmResumen> win(v.crea());
     EXPECT_EQ(win->windowTitle(), QString::fromUtf8(v.caption));
+    // The name column has no caption of its own: its header, like the
+    // exports', reads the field's name.
+    EXPECT_EQ(win->gcAsistencia->tableView()->model()->headerData(1, Qt::Horizontal).toString(), "Nombre");
     // The menu drops from the print button's arrow alone; a click on the
     // button itself does nothing.
     EXPECT_EQ(win->cxButton1->toolTip(), "Exporta HTML");
@@ -291,6 +322,77 @@ TEST_F(Summaries, EachWindowOpensUnderItsOptionWithItsKeyTitleAndLookups) {
       EXPECT_EQ(marco, nullptr);
     }
   }
+}
+
+// The five windows of these totals and of today's attendance, tried from
+// the main window as clerks of the server (not the administrator): one
+// without their options opens none of them, one with only them opens each
+// and reads it under his own database rights.
+TEST_F(Summaries, AClerkOpensTheseWindowsOnlyWithTheirOptions) {
+  RegistraVentanasReportes();
+  RegistraVentanasAsistencia();
+  RegistraVentanasEmpleados();
+  ASSERT_TRUE(w.main->ConnectDB());
+  velora::testing::incidenceType(f, 13, 3, "F");
+  f.incidence(1, QDateTime(kInicio, QTime(0, 0)), "A", 13);
+  const std::vector<int> opciones{16, 57, 58, 59, 60};
+  const auto creaCapturista = [&](const velora::testing::ServerLogin& login, bool conEllas) {
+    TfrmUsuariosSistema win;
+    win.btnNuevoClick();
+    win.edLogin->setText(login.name());
+    win.edNombre->setText("Carla");
+    win.edPassword->setText("secreta");
+    win.edConfirmar->setText("secreta");
+    win.InitOpciones(!conEllas);
+    for (int o : opciones) win.chkOpcion(o)->setChecked(conEllas);
+    win.btnGuardarClick();
+    ASSERT_EQ(win.pnlMensaje->text(), QString("Se actualizarón los datos")) << w.script.texts().join("\n").toStdString();
+  };
+  velora::testing::ServerLogin sinEllas{w.env, "sinresumen"}, conEllas{w.env, "resumenes"};
+  creaCapturista(sinEllas, false);
+  creaCapturista(conEllas, true);
+  const qsizetype lineasDeAlta = w.logLines().size();  // the user window's own notes
+  const auto restaura = qScopeGuard([] {
+    LoginUsuario = velora::testing::TestEnv::user();
+    PasswordUsuario = velora::testing::TestEnv::password();
+  });
+  const struct {
+    const char* manejador;
+    const char* clase;
+  } comandos[] = {{"mnuReporteAsistenciaDelDiaClick", "TfraReporteAsistenciaDelDia"},
+                  {"mnuResumenPuntualidadClick", "TfrmResumenPuntualidad"},
+                  {"mnuResumenTiempoExtraClick", "TfrmResumenTiempoExtra"},
+                  {"mnuResumenTiempoLaboradoClick", "TfrmResumenTiempoLaborado"},
+                  {"mnuResumenIncidenciasClick", "TfrmResumenIncidencias"}};
+
+  ASSERT_TRUE(w.logIn(sinEllas.name(), "secreta") && w.main->ConnectDB());
+  EXPECT_TRUE(w.main->TraeAcceso(1));
+  w.script.messages.clear();
+  for (const auto& c : comandos) w.main->accion(QLatin1String(c.manejador))->trigger();
+  EXPECT_EQ(w.main->ventanasAbiertas(), 0);
+  EXPECT_EQ(w.script.texts(), QStringList(5, QString::fromUtf8("Usted no tiene acceso a esta opción")));
+
+  ASSERT_TRUE(w.logIn(conEllas.name(), "secreta") && w.main->ConnectDB());
+  ASSERT_EQ(LoginUsuario.toUpper(), conEllas.serverName());
+  EXPECT_FALSE(w.main->TraeAcceso(1));
+  w.script.messages.clear();
+  for (const auto& c : comandos) {
+    SCOPED_TRACE(c.clase);
+    w.main->accion(QLatin1String(c.manejador))->trigger();
+    QWidget* ventana = w.main->ventana(QLatin1String(c.clase));
+    ASSERT_NE(ventana, nullptr);
+    if (auto* hoy = qobject_cast<TfraReporteAsistenciaDelDia*>(ventana)) {
+      EXPECT_EQ(hoy->lblPorAsistir->text(), "0");  // the counts ran
+      continue;
+    }
+    auto* resumen = qobject_cast<velora::reports::TfrmResumen*>(ventana);
+    ASSERT_NE(resumen, nullptr);
+    quincena(*resumen);
+    EXPECT_FALSE(lineas(*resumen).isEmpty());
+  }
+  EXPECT_EQ(w.main->ventanasAbiertas(), 5);
+  EXPECT_TRUE(w.script.messages.empty()) << w.script.texts().join("\n").toStdString();
+  EXPECT_EQ(w.logLines().size(), lineasDeAlta) << w.logLines().join("\n").toStdString();
 }
 
 }  // namespace
