@@ -5,7 +5,7 @@
 // write, two template writes, eight finger deletes, the disable and the face
 // write; then refresh, enable, close), with the templates decoded once.
 //
-// Besides the ratio it prints the share of the run that the per-user card
+// Its second ratio line is the share of the run that the per-user card
 // function reads take, measured as N bare Q_GetCardFun calls.
 //
 //   bench_propagate_users [--users N]
