@@ -94,15 +94,15 @@ class GridViewModel : public QAbstractTableModel {
         case Qt::EditRole: return grid_.model_->value(e.index, grid_.fieldOf_[size_t(column)]);
         case Qt::TextAlignmentRole: return c.alignment ? QVariant(int(c.alignment)) : QVariant();
         case Qt::BackgroundRole: {
-          const QColor& bg = grid_.model_->row(e.index).background;
+          const QColor bg = grid_.model_->background(e.index);
           return bg.isValid() ? QVariant(bg) : QVariant();
         }
         case Qt::ForegroundRole: {
           // A row with a background of its own but no text colour gets a
           // text that stays readable on it whatever the skin.
-          const auto& row = grid_.model_->row(e.index);
-          if (row.foreground.isValid()) return row.foreground;
-          if (row.background.isValid()) return QColor(row.background.lightness() > 128 ? Qt::black : Qt::white);
+          const QColor fg = grid_.model_->foreground(e.index), bg = grid_.model_->background(e.index);
+          if (fg.isValid()) return fg;
+          if (bg.isValid()) return QColor(bg.lightness() > 128 ? Qt::black : Qt::white);
           return {};
         }
         default: return {};

@@ -1,6 +1,241 @@
 #include "platform/grid/GridModel.h"
 
+#include <QDateTime>
+#include <bit>
+#include <cstring>
+#include <limits>
+
 namespace velora::grid {
+
+// ---- CompactRows ------------------------------------------------------------
+
+struct CompactRows::Column {
+  enum class Kind : quint8 { Unset, Integer, Real, Stamp, Day, Clock, Text, Any };
+  Kind kind = Kind::Unset;
+  QMetaType type;  // of every value, nulls included
+  Qt::TimeSpec spec = Qt::LocalTime;  // of the time stamps
+  int width = 1;  // bytes per cell
+  std::vector<char> cells;
+  std::vector<bool> nulls;
+  std::vector<QString> texts;  // each distinct text once
+  QHash<QString, qint64> textNumber;
+  std::vector<QVariant> any;  // Any: one value per row
+
+  qint64 cell(int row) const {
+    const char* p = cells.data() + size_t(row) * size_t(width);
+    switch (width) {
+      case 1: return qint8(*p);
+      case 2: { qint16 v; std::memcpy(&v, p, 2); return v; }
+      case 4: { qint32 v; std::memcpy(&v, p, 4); return v; }
+      default: { qint64 v; std::memcpy(&v, p, 8); return v; }
+    }
+  }
+  void setCell(int row, qint64 x) {
+    char* p = cells.data() + size_t(row) * size_t(width);
+    switch (width) {
+      case 1: *p = char(qint8(x)); break;
+      case 2: { const qint16 v = qint16(x); std::memcpy(p, &v, 2); break; }
+      case 4: { const qint32 v = qint32(x); std::memcpy(p, &v, 4); break; }
+      default: std::memcpy(p, &x, 8);
+    }
+  }
+  static int widthOf(qint64 x) {
+    if (x >= std::numeric_limits<qint8>::min() && x <= std::numeric_limits<qint8>::max()) return 1;
+    if (x >= std::numeric_limits<qint16>::min() && x <= std::numeric_limits<qint16>::max()) return 2;
+    if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) return 4;
+    return 8;
+  }
+  void widen(int to, int rows) {
+    if (to <= width) return;
+    std::vector<char> old;
+    old.swap(cells);
+    const int from = width;
+    width = to;
+    cells.assign(size_t(rows) * size_t(to), 0);
+    cells.reserve(old.capacity() / size_t(from) * size_t(to));
+    Column view;
+    view.width = from;
+    view.cells.swap(old);
+    for (int r = 0; r < rows; ++r) setCell(r, view.cell(r));
+  }
+
+  QVariant decode(int row) const {
+    if (kind == Kind::Any) return any[size_t(row)];
+    if (nulls[size_t(row)]) return QVariant(type);
+    const qint64 x = cell(row);
+    switch (kind) {
+      case Kind::Integer:
+        switch (type.id()) {
+          case QMetaType::Int: return QVariant(int(x));
+          case QMetaType::LongLong: return QVariant(qlonglong(x));
+          default: {
+            QVariant v(qlonglong{x});
+            v.convert(type);
+            return v;
+          }
+        }
+      case Kind::Real: return QVariant(std::bit_cast<double>(x));
+      case Kind::Stamp:
+        return QDateTime(QDate::fromJulianDay(x / kDayMs), QTime::fromMSecsSinceStartOfDay(int(x % kDayMs)), spec);
+      case Kind::Day: return QDate::fromJulianDay(x);
+      case Kind::Clock: return QTime::fromMSecsSinceStartOfDay(int(x));
+      case Kind::Text: return texts[size_t(x)];
+      default: return QVariant(type);
+    }
+  }
+
+  // The column keeps its values as they come from now on.
+  void makeAny(int rows) {
+    std::vector<QVariant> values;
+    values.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r) values.push_back(decode(r));
+    kind = Kind::Any;
+    any = std::move(values);
+    cells = {};
+    texts = {};
+    textNumber = {};
+    width = 1;
+  }
+
+  static constexpr qint64 kDayMs = 86400000;
+
+  // How a value is kept, Any when none of the compact ways fits it.
+  static Kind kindOf(const QVariant& v) {
+    using K = Kind;
+    switch (v.typeId()) {
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+      case QMetaType::Char:
+      case QMetaType::SChar:
+      case QMetaType::UChar:
+      case QMetaType::Bool: return K::Integer;
+      case QMetaType::Double: return K::Real;
+      case QMetaType::QDateTime: {
+        // Wall-clock and UTC stamps only; a zone or offset would be lost.
+        const QDateTime t = v.toDateTime();
+        return t.isValid() && (t.timeSpec() == Qt::UTC || t.timeSpec() == Qt::LocalTime) ? K::Stamp : K::Any;
+      }
+      case QMetaType::QDate: return v.toDate().isValid() ? K::Day : K::Any;
+      case QMetaType::QTime: return v.toTime().isValid() ? K::Clock : K::Any;
+      case QMetaType::QString: return K::Text;
+      default: return K::Any;
+    }
+  }
+};
+
+
+CompactRows::CompactRows(int fields) : columns_(size_t(std::max(fields, 0))), fields_(std::max(fields, 0)) {}
+CompactRows::CompactRows(CompactRows&&) noexcept = default;
+CompactRows& CompactRows::operator=(CompactRows&&) noexcept = default;
+CompactRows::~CompactRows() = default;
+
+void CompactRows::reserve(int rows) {
+  for (Column& c : columns_) {
+    c.nulls.reserve(size_t(rows));
+    if (c.kind == Column::Kind::Any) c.any.reserve(size_t(rows));
+    else c.cells.reserve(size_t(rows) * size_t(c.width));
+  }
+}
+
+void CompactRows::append(const QVariantList& values) {
+  const int row = rows_++;
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    Column& c = columns_[f];
+    c.nulls.push_back(true);
+    if (c.kind == Column::Kind::Any) c.any.emplace_back(c.type);
+    else c.cells.resize(c.cells.size() + size_t(c.width), 0);
+    if (qsizetype(f) < values.size()) put(c, row, values[qsizetype(f)]);
+  }
+}
+
+void CompactRows::put(Column& c, int row, const QVariant& v) {
+  using K = Column::Kind;
+  if (v.isNull()) {
+    if (!c.type.isValid()) c.type = v.metaType();
+    if (c.kind == K::Any) c.any[size_t(row)] = v;
+    c.nulls[size_t(row)] = true;
+    return;
+  }
+  const K k = Column::kindOf(v);
+  if (c.kind == K::Unset && k != K::Any && (!c.type.isValid() || c.type == v.metaType())) {
+    c.kind = k;
+    c.type = v.metaType();
+    if (k == K::Stamp) c.spec = v.toDateTime().timeSpec();
+    if (k == K::Real || k == K::Stamp) c.widen(8, rows_);
+  } else if (c.kind != K::Any &&
+             (k != c.kind || v.metaType() != c.type || (k == K::Stamp && v.toDateTime().timeSpec() != c.spec))) {
+    c.makeAny(rows_);
+  }
+  if (c.kind == K::Any) {
+    c.any[size_t(row)] = v;
+    c.nulls[size_t(row)] = false;
+    return;
+  }
+  qint64 x = 0;
+  switch (c.kind) {
+    case K::Integer: x = v.toLongLong(); break;
+    case K::Real: x = std::bit_cast<qint64>(v.toDouble()); break;
+    case K::Stamp: {
+      const QDateTime t = v.toDateTime();
+      x = t.date().toJulianDay() * Column::kDayMs + t.time().msecsSinceStartOfDay();
+      break;
+    }
+    case K::Day: x = v.toDate().toJulianDay(); break;
+    case K::Clock: x = v.toTime().msecsSinceStartOfDay(); break;
+    case K::Text: {
+      const QString t = v.toString();
+      const auto it = c.textNumber.constFind(t);
+      if (it != c.textNumber.constEnd()) {
+        x = it.value();
+      } else {
+        x = qint64(c.texts.size());
+        c.texts.push_back(t);
+        c.textNumber.insert(t, x);
+      }
+      break;
+    }
+    default: break;
+  }
+  c.widen(Column::widthOf(x), rows_);
+  c.setCell(row, x);
+  c.nulls[size_t(row)] = false;
+}
+
+QVariant CompactRows::value(int row, int field) const {
+  if (row < 0 || row >= rows_ || field < 0 || field >= fieldCount()) return {};
+  return columns_[size_t(field)].decode(row);
+}
+
+bool CompactRows::setValue(int row, int field, const QVariant& value) {
+  if (row < 0 || row >= rows_ || field < 0 || field >= fieldCount()) return false;
+  put(columns_[size_t(field)], row, value);
+  return true;
+}
+
+void CompactRows::clear() {
+  columns_.clear();
+  columns_.resize(size_t(fields_));
+  rows_ = 0;
+}
+
+qint64 CompactRows::bytes() const {
+  qint64 n = sizeof(*this) + qint64(columns_.capacity() * sizeof(Column));
+  for (const Column& c : columns_) {
+    n += qint64(c.cells.capacity()) + qint64(c.nulls.capacity() / 8);
+    n += qint64(c.texts.capacity() * sizeof(QString));
+    // A text's block: its characters and a header; a hash entry: the key
+    // (shared with the list), the number and the node's overhead.
+    for (const QString& t : c.texts) n += 2 * (t.size() + 1) + 16;
+    n += qint64(c.textNumber.capacity()) * qint64(sizeof(QString) + sizeof(qint64) + 8);
+    n += qint64(c.any.capacity() * sizeof(QVariant));
+  }
+  return n;
+}
+
+// ---- GridModel --------------------------------------------------------------
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -9,6 +244,8 @@ void GridModel::setFields(const QStringList& fields) {
   fields_ = fields;
   editable_.assign(size_t(fields.size()), false);
   rows_.clear();
+  compactRows_ = CompactRows(int(fields.size()));
+  compact_ = false;
   endResetModel();
 }
 
@@ -25,12 +262,53 @@ void GridModel::setEditable(const QString& field, bool editable) {
 
 void GridModel::setRows(std::vector<Row> rows) {
   beginResetModel();
+  compactRows_.clear();
+  compact_ = false;
   rows_ = std::move(rows);
   for (Row& r : rows_) r.values.resize(fields_.size());
   endResetModel();
 }
 
+void GridModel::setCompactRows(CompactRows rows) {
+  beginResetModel();
+  rows_.clear();
+  compactRows_ = std::move(rows);
+  compact_ = true;
+  endResetModel();
+}
+
+void GridModel::makePlain() {
+  if (!compact_) return;
+  // Same rows, same values: no signal.
+  std::vector<Row> rows(size_t(compactRows_.count()));
+  for (int r = 0; r < compactRows_.count(); ++r) {
+    QVariantList& v = rows[size_t(r)].values;
+    v.reserve(fields_.size());
+    for (int f = 0; f < fields_.size(); ++f) v << compactRows_.value(r, f);
+  }
+  compactRows_.clear();
+  compact_ = false;
+  rows_ = std::move(rows);
+}
+
+GridModel::Row GridModel::row(int row) const {
+  if (!compact_) return rows_[size_t(row)];
+  Row r;
+  r.values.reserve(fields_.size());
+  for (int f = 0; f < fields_.size(); ++f) r.values << compactRows_.value(row, f);
+  return r;
+}
+
+QColor GridModel::background(int row) const {
+  return compact_ || row < 0 || row >= count() ? QColor() : rows_[size_t(row)].background;
+}
+
+QColor GridModel::foreground(int row) const {
+  return compact_ || row < 0 || row >= count() ? QColor() : rows_[size_t(row)].foreground;
+}
+
 int GridModel::appendRow(const QVariantList& values, const QColor& background, const QColor& foreground) {
+  makePlain();
   const int at = count();
   beginInsertRows({}, at, at);
   Row r{values, background, foreground};
@@ -42,6 +320,7 @@ int GridModel::appendRow(const QVariantList& values, const QColor& background, c
 
 void GridModel::removeRow(int row) {
   if (row < 0 || row >= count()) return;
+  makePlain();
   beginRemoveRows({}, row, row);
   rows_.erase(rows_.begin() + row);
   endRemoveRows();
@@ -50,23 +329,31 @@ void GridModel::removeRow(int row) {
 void GridModel::clear() {
   beginResetModel();
   rows_.clear();
+  compactRows_.clear();
+  compact_ = false;
   endResetModel();
 }
 
 QVariant GridModel::value(int row, int field) const {
   if (row < 0 || row >= count() || field < 0 || field >= fields_.size()) return {};
+  if (compact_) return compactRows_.value(row, field);
   return rows_[size_t(row)].values.at(field);
 }
 
 bool GridModel::setValue(int row, int field, const QVariant& value) {
   if (row < 0 || row >= count() || field < 0 || field >= fields_.size()) return false;
-  rows_[size_t(row)].values[field] = value;
+  if (compact_) {
+    if (field >= compactRows_.fieldCount()) makePlain();
+    else compactRows_.setValue(row, field, value);
+  }
+  if (!compact_) rows_[size_t(row)].values[field] = value;
   emit dataChanged(index(row, field), index(row, field), {Qt::DisplayRole, Qt::EditRole});
   return true;
 }
 
 void GridModel::setRowColors(int row, const QColor& background, const QColor& foreground) {
   if (row < 0 || row >= count()) return;
+  makePlain();
   rows_[size_t(row)].background = background;
   rows_[size_t(row)].foreground = foreground;
   emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::BackgroundRole, Qt::ForegroundRole});
@@ -77,6 +364,10 @@ int GridModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
+  if (compact_) {
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return compactRows_.value(index.row(), index.column());
+    return {};
+  }
   const Row& r = rows_[size_t(index.row())];
   switch (role) {
     case Qt::DisplayRole:
