@@ -4,6 +4,7 @@
 #include "reports/Estadisticas.h"
 #include "reports/ReporteAsistencia.h"
 #include "reports/ReporteAsistenciaDelDia.h"
+#include "reports/ReporteChecadas.h"
 #include "reports/ReporteEmpleados.h"
 #include "reports/ReportesCatalogo.h"
 #include "reports/ReporteIncidencias.h"
@@ -26,4 +27,5 @@ void RegistraVentanasReportes() {
   velora::launcher::registerWindow<TfrmResumenTiempoLaborado>("TfrmResumenTiempoLaborado");
   velora::launcher::registerWindow<TfrmResumenIncidencias>("TfrmResumenIncidencias");
   velora::launcher::registerWindow<TfraReporteAsistenciaDelDia>("TfraReporteAsistenciaDelDia");
+  velora::launcher::registerWindow<TfraReporteChecadas>("TfraReporteChecadas");
 }
