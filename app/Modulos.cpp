@@ -11,6 +11,7 @@
 #include "terminals/Registro.h"
 #include "reports/Registro.h"
 #include "terminals/RegistroLectura.h"
+#include "terminals/RegistroMantenimiento.h"
 
 void RegistraModulos() {
   RegistraVentanasEmpleados();
@@ -24,4 +25,5 @@ void RegistraModulos() {
   RegistraEscrituraAcceso();
   RegistraVentanasReportes();
   RegistraVentanasLectura();
+  RegistraVentanasMantenimiento();
 }

@@ -1,6 +1,10 @@
 #include "terminals/DescargaRegistros.h"
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
 #include <stdexcept>
 
 #include "CTarkoEM.h"
@@ -182,7 +186,6 @@ int DescargaRegistros::LeeAttLogs(const QString& IP, int Estacion, int IDProgram
   } ocupada(ocupada_);
 
   std::vector<RegistroTerminal> lista;
-  const QString sitio = QString::number(Estacion) + QLatin1Char('|') + IP;
   // The key and the process number come first; a process number that
   // cannot be read ends the terminal before it is contacted, so no punch
   // ever carries a missing or foreign process.
@@ -212,69 +215,12 @@ int DescargaRegistros::LeeAttLogs(const QString& IP, int Estacion, int IDProgram
   };
   const auto obra = [&](CTarkoEM& sdk, const Identidad&) -> Trabajo {
     fase = Fase::Lectura;
-    const auto codigoDeFallo = [&sdk] {
-      int codigo = 0;
-      sdk.GetLastError(codigo);
-      return codigo;
-    };
-    if (!sdk.ReadGeneralLogData(kMaquina)) {
-      const int codigo = codigoDeFallo();
-      if (codigo == 0) return {Resultado::SinRegistros, false};
-      throw std::runtime_error(("No se pudo leer el registro de asistencia, Código de Error: " +
-                                QString::number(codigo)).toStdString());
-    }
-    while (true) {
-      RegistroTerminal r;
-      int anio = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0;
-      QString usuarioTexto;
-      bool numerico = true;
-      if (tft) {
-        if (!sdk.VKR_GetGeneralLogData(kMaquina, usuarioTexto, r.VerifyMode, r.InOutMode, anio, mes, dia, hora,
-                                       minuto, segundo, r.WorkCode))
-          break;
-        numerico = usuarioNumerico(usuarioTexto, r.ID);
-      } else {
-        int maquinaTerminal = 0, maquinaRegistro = 0;
-        if (!sdk.GetGeneralLogData(kMaquina, maquinaTerminal, r.ID, maquinaRegistro, r.VerifyMode, r.InOutMode, anio,
-                                   mes, dia, hora, minuto))
-          break;
-        // These terminals give no seconds: the punch is kept at second 0,
-        // as every earlier download stored it.
-        segundo = 0;
-        r.WorkCode = 0;
-      }
-      ++RegLeidos;
-      ctx_.estado(QStringLiteral("Leyendo de ") + IP + QStringLiteral(" registro ") + QString::number(RegLeidos) +
-                  QStringLiteral(" de ") + QString::number(total));
-      if (!tft || RegLeidos % 10 == 0) QCoreApplication::processEvents();
-      r.Fecha = QDateTime(QDate(anio, mes, dia), QTime(hora, minuto, segundo), Qt::UTC);
-      if (!QDate::isValid(anio, mes, dia) || !QTime::isValid(hora, minuto, segundo)) {
-        Bitacora(MarcaDeTiempo() + QLatin1Char('|') + kContexto + QLatin1Char('|') + sitio +
-                 QStringLiteral("|Error: ") +
-                 QString::fromUtf8("Fecha no válida: %1-%2-%3 %4:%5:%6")
-                     .arg(anio, 4, 10, QLatin1Char('0'))
-                     .arg(mes, 2, 10, QLatin1Char('0'))
-                     .arg(dia, 2, 10, QLatin1Char('0'))
-                     .arg(hora, 2, 10, QLatin1Char('0'))
-                     .arg(minuto, 2, 10, QLatin1Char('0'))
-                     .arg(segundo, 2, 10, QLatin1Char('0')));
-        continue;
-      }
-      if (!todos && (r.Fecha < desde || r.Fecha > hasta)) continue;
-      if (!numerico) {
-        Bitacora(MarcaDeTiempo() + QLatin1Char('|') + kContexto + QLatin1Char('|') + sitio +
-                 QString::fromUtf8("|Usuario no numérico: ") + usuarioTexto);
-        continue;
-      }
-      if (r.ID < 1) continue;
-      lista.push_back(r);
-    }
-    // The record call also answers false when the link failed: only "no
-    // more data" is the log's end.
-    if (const int codigo = codigoDeFallo(); codigo != 0)
-      throw std::runtime_error(("Se interrumpió la lectura del registro de asistencia, Código de Error: " +
-                                QString::number(codigo)).toStdString());
-    return {Resultado::Ok, false};
+    LecturaAsistencia como;
+    como.todos = todos;
+    como.desde = desde;
+    como.hasta = hasta;
+    como.estado = [this](const QString& t) { ctx_.estado(t); };
+    return {LeeRegistrosAsistencia(sdk, Estacion, IP, tft, total, como, lista, RegLeidos), false};
   };
 
   const Resultado resultado = sesion.ejecuta(Estacion, IP, clave, obra, lecturas);
@@ -336,6 +282,116 @@ int DescargaRegistros::registra(const std::vector<RegistroTerminal>& lista, cons
     engine_.registraChecada(ctx_, r.ID, origen, OrigenTerminal, r.Fecha);
   }
   return entregados;
+}
+
+Resultado LeeRegistrosAsistencia(CTarkoEM& sdk, int Estacion, const QString& IP, bool tft, int total,
+                                 const LecturaAsistencia& como, std::vector<RegistroTerminal>& lista,
+                                 int& RegLeidos) {
+  const QString sitio = QString::number(Estacion) + QLatin1Char('|') + IP;
+  const auto estado = [&como](const QString& t) {
+    if (como.estado) como.estado(t);
+  };
+  const auto codigoDeFallo = [&sdk] {
+    int codigo = 0;
+    sdk.GetLastError(codigo);
+    return codigo;
+  };
+  if (!sdk.ReadGeneralLogData(kMaquina)) {
+    const int codigo = codigoDeFallo();
+    if (codigo == 0) return Resultado::SinRegistros;
+    throw std::runtime_error(
+        ("No se pudo leer el registro de asistencia, Código de Error: " + QString::number(codigo)).toStdString());
+  }
+  while (true) {
+    RegistroTerminal r;
+    int anio = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0;
+    QString usuarioTexto;
+    bool numerico = true;
+    if (tft) {
+      if (!sdk.VKR_GetGeneralLogData(kMaquina, usuarioTexto, r.VerifyMode, r.InOutMode, anio, mes, dia, hora, minuto,
+                                     segundo, r.WorkCode))
+        break;
+      numerico = usuarioNumerico(usuarioTexto, r.ID);
+    } else {
+      int maquinaTerminal = 0, maquinaRegistro = 0;
+      if (!sdk.GetGeneralLogData(kMaquina, maquinaTerminal, r.ID, maquinaRegistro, r.VerifyMode, r.InOutMode, anio,
+                                 mes, dia, hora, minuto))
+        break;
+      // These terminals give no seconds: the punch is kept at second 0,
+      // as every earlier download stored it.
+      segundo = 0;
+      r.WorkCode = 0;
+    }
+    ++RegLeidos;
+    estado(QStringLiteral("Leyendo de ") + IP + QStringLiteral(" registro ") + QString::number(RegLeidos) +
+           QStringLiteral(" de ") + QString::number(total));
+    if (!tft || RegLeidos % 10 == 0) QCoreApplication::processEvents();
+    r.Fecha = QDateTime(QDate(anio, mes, dia), QTime(hora, minuto, segundo), Qt::UTC);
+    if (!QDate::isValid(anio, mes, dia) || !QTime::isValid(hora, minuto, segundo)) {
+      Bitacora(MarcaDeTiempo() + QLatin1Char('|') + como.contexto + QLatin1Char('|') + sitio +
+               QStringLiteral("|Error: ") +
+               QString::fromUtf8("Fecha no válida: %1-%2-%3 %4:%5:%6")
+                   .arg(anio, 4, 10, QLatin1Char('0'))
+                   .arg(mes, 2, 10, QLatin1Char('0'))
+                   .arg(dia, 2, 10, QLatin1Char('0'))
+                   .arg(hora, 2, 10, QLatin1Char('0'))
+                   .arg(minuto, 2, 10, QLatin1Char('0'))
+                   .arg(segundo, 2, 10, QLatin1Char('0')));
+      continue;
+    }
+    if (!como.todos && (r.Fecha < como.desde || r.Fecha > como.hasta)) continue;
+    if (!numerico) {
+      Bitacora(MarcaDeTiempo() + QLatin1Char('|') + como.contexto + QLatin1Char('|') + sitio +
+               QString::fromUtf8("|Usuario no numérico: ") + usuarioTexto);
+      continue;
+    }
+    if (r.ID < 1) continue;
+    lista.push_back(r);
+  }
+  // The record call also answers false when the link failed: only "no
+  // more data" is the log's end.
+  if (const int codigo = codigoDeFallo(); codigo != 0)
+    throw std::runtime_error(("Se interrumpió la lectura del registro de asistencia, Código de Error: " +
+                              QString::number(codigo))
+                                 .toStdString());
+  return Resultado::Ok;
+}
+
+int RegistrosSinDescargar(QSqlDatabase db, const std::vector<RegistroTerminal>& lista, const QString& contexto) {
+  if (lista.empty()) return 0;
+  // One read of the stored punches of the records' days (a day more on
+  // each side), compared here: a query per record would make a large log
+  // take hours.
+  QDateTime primera = lista.front().Fecha, ultima = primera;
+  for (const RegistroTerminal& r : lista) {
+    primera = std::min(primera, r.Fecha);
+    ultima = std::max(ultima, r.Fecha);
+  }
+  // Employee and second, from the date and time as written, whatever zone
+  // the value carries.
+  const auto clave = [](int id, const QDateTime& f) {
+    return std::pair<int, qint64>(id, f.date().toJulianDay() * 86400 + f.time().msecsSinceStartOfDay() / 1000);
+  };
+  QSet<std::pair<int, qint64>> guardadas;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  const bool ok = q.prepare(QStringLiteral("SELECT ID, Fecha FROM Checadas WHERE Fecha >= :Desde AND Fecha < :Hasta")) &&
+                  (q.bindValue(QStringLiteral(":Desde"), QDateTime(primera.date().addDays(-1), QTime(0, 0), Qt::UTC)),
+                   q.bindValue(QStringLiteral(":Hasta"), QDateTime(ultima.date().addDays(2), QTime(0, 0), Qt::UTC)),
+                   q.exec());
+  if (ok) {
+    guardadas.reserve(int(lista.size()));
+    while (q.next()) guardadas.insert(clave(q.value(0).toInt(), q.value(1).toDateTime()));
+  }
+  if (!ok || q.lastError().isValid()) {
+    Bitacora(MarcaDeTiempo() + QLatin1Char('|') + contexto + QStringLiteral("|Error al consultar la tabla Checadas|Error: ") +
+             enUnaLinea(q.lastError().text()));
+    return -1;
+  }
+  int faltan = 0;
+  for (const RegistroTerminal& r : lista)
+    if (!guardadas.contains(clave(r.ID, r.Fecha))) ++faltan;
+  return faltan;
 }
 
 QString TextoLectura(int codigo, int leidos, int nuevos, bool conErrores) {

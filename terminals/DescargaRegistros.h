@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "attendance/PunchEngine.h"
+#include "terminals/TerminalSession.h"
 
+class CTarkoEM;
 class QObject;
 
 namespace velora::terminals {
@@ -88,6 +90,30 @@ class DescargaRegistros {
   QObject* dueno_;
   bool ocupada_ = false;
 };
+
+// How a terminal's attendance log is read: the range kept, the context of
+// the log lines of dropped records, and the progress shown.
+struct LecturaAsistencia {
+  QString contexto = QStringLiteral("Lectura de Registros Manual");
+  bool todos = true;
+  QDateTime desde, hasta;
+  std::function<void(const QString&)> estado;
+};
+
+// Reads the whole attendance log of a connected (and disabled) terminal,
+// record by record, appending what the download keeps to `lista`: records
+// of the range with a valid date and time and a user number of 1 or more
+// (a text that is no number is dropped). Seconds are 0 on terminals that
+// give none. SinRegistros when the terminal holds no records; throws
+// std::runtime_error when the fetch or the reading fails.
+Resultado LeeRegistrosAsistencia(CTarkoEM& sdk, int Estacion, const QString& IP, bool tft, int total,
+                                 const LecturaAsistencia& como, std::vector<RegistroTerminal>& lista,
+                                 int& RegLeidos);
+
+// How many of the records Checadas does not hold (same employee, same
+// second, as the download tests them), reading the stored punches once; -1
+// after a log line when they cannot be read.
+int RegistrosSinDescargar(QSqlDatabase db, const std::vector<RegistroTerminal>& lista, const QString& contexto);
 
 // The texts of the terminal grid's "Status" column for an outcome.
 QString TextoLectura(int codigo, int leidos, int nuevos, bool conErrores);

@@ -188,6 +188,7 @@ bool CorridaTerminales::ejecuta(const EstiloCorrida& estilo, const PorTerminal& 
       for (const QPointer<QWidget>& w : c.apagar_)
         if (w) w->setEnabled(true);
       c.corriendo_ = false;
+      c.fila_ = -1;
       emit c.termino();
     }
   } fin{*this};
@@ -220,7 +221,9 @@ bool CorridaTerminales::ejecuta(const EstiloCorrida& estilo, const PorTerminal& 
     if (estilo.nombraTerminal) muestra(estilo.nombraTerminal(estacion, ip));
     QCoreApplication::processEvents();
     hayTextoPropio_ = false;
+    fila_ = f;
     const int resultado = porTerminal(ip, estacion);
+    fila_ = -1;
     rejilla_->ponStatus(f, hayTextoPropio_ ? textoPropio_ : TextoResultado(estilo, resultado));
     QCoreApplication::processEvents();
   }

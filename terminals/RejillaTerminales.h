@@ -134,6 +134,8 @@ class CorridaTerminales : public QObject {
   // was pressed: writers call it before every item.
   bool cancelar();
   bool cancelado() const { return cancelar_; }
+  // The row whose terminal the routine is working on; -1 outside a run.
+  int fila() const { return fila_; }
   // Called by the routine: the row's status text for this terminal, in place
   // of the outcome's text (counts read, say).
   void textoDeFila(const QString& texto) {
@@ -159,6 +161,7 @@ class CorridaTerminales : public QObject {
   bool cancelar_ = false;
   QString textoPropio_;
   bool hayTextoPropio_ = false;
+  int fila_ = -1;
 };
 
 // A window that has a session or a run going refuses to close: the event is

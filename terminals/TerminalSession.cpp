@@ -91,8 +91,9 @@ Resultado Sesion::ejecuta(int estacion, const QString& ip, int clave, const Obra
     return t.resultado;
   } catch (...) {
     error_ = textoDe(std::current_exception());
-    Bitacora(MarcaDeTiempo() + '|' + estilo_.contexto + '|' + QString::number(estacion) + '|' + ip +
-             QStringLiteral("|Error: ") + error_);
+    Bitacora(estilo_.lineaError ? estilo_.lineaError(estacion, ip, error_)
+                                : MarcaDeTiempo() + '|' + estilo_.contexto + '|' + QString::number(estacion) +
+                                      '|' + ip + QStringLiteral("|Error: ") + error_);
     if (conectada) {
       sinFallar([&] { sdk->RefreshData(kMaquina); });
       sinFallar([&] { sdk->EnableDevice(kMaquina, true); });

@@ -37,6 +37,9 @@ struct EstiloSesion {
   // SetCommPassword also for key 0 (the read-out tests the stored text for
   // blankness, not its number).
   bool claveCero = false;
+  // The line logged for what the session throws; empty: time stamp|context|
+  // station|address|Error: text.
+  std::function<QString(int estacion, const QString& ip, const QString& error)> lineaError;
 };
 
 struct Identidad {
