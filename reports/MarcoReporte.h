@@ -98,7 +98,7 @@ class TfraReporte : public QWidget,
   int TraePeriodo();
   // Reads the window's statement for the range into the grid; false when
   // nothing came back, after a logged failure, or while NumPeriodo is 0.
-  bool OpenDataRegistros(const QDate& FechaINI, const QDate& FechaFIN);
+  virtual bool OpenDataRegistros(const QDate& FechaINI, const QDate& FechaFIN);
   // The whole statement as OpenDataRegistros runs it, and its values.
   QString Sentencia() const;
   virtual void AsignaParametros(QSqlQuery& query, const QDate& FechaINI, const QDate& FechaFIN) const;

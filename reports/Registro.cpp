@@ -4,6 +4,7 @@
 #include "reports/Estadisticas.h"
 #include "reports/ReporteAsistencia.h"
 #include "reports/ReporteAsistenciaDelDia.h"
+#include "reports/ReporteAsistenciaPorColumna.h"
 #include "reports/ReporteChecadas.h"
 #include "reports/ReporteEmpleados.h"
 #include "reports/ReportesCatalogo.h"
@@ -27,5 +28,6 @@ void RegistraVentanasReportes() {
   velora::launcher::registerWindow<TfrmResumenTiempoLaborado>("TfrmResumenTiempoLaborado");
   velora::launcher::registerWindow<TfrmResumenIncidencias>("TfrmResumenIncidencias");
   velora::launcher::registerWindow<TfraReporteAsistenciaDelDia>("TfraReporteAsistenciaDelDia");
+  velora::launcher::registerWindow<TfrmReporteAsistenciaPorColumna>("TfrmReporteAsistenciaPorColumna");
   velora::launcher::registerWindow<TfraReporteChecadas>("TfraReporteChecadas");
 }

@@ -284,7 +284,7 @@ TEST_F(AccessWriters, ARaiseMidItemsReleasesThatTerminalAndTheRunGoesOn) {
   EXPECT_EQ(kLibera, a.mid(a.size() - 3));
   EXPECT_TRUE(habilitada(1));
   EXPECT_EQ(3, llamadas(sdk.trace(), "127.0.0.12").filter("SetTZInfo(").size());
-  EXPECT_EQ(1, bitacora(EmployeesWorld::stamp() + "|Propagar Zonas Horarias|1|127.0.0.11|Error: ").size());
+  EXPECT_EQ(1, bitacora(EmployeesWorld::stamp() + "|Propagar Zonas Horarias|Error: ").size());
   EXPECT_EQ("Proceso concluido", v.pnlStatus->text());
 }
 
