@@ -286,6 +286,9 @@ TfrmEscribirAcceso::TfrmEscribirAcceso(const MiembroEscritura& miembro, QWidget*
   estilo.contexto = miembro_.caption;
   estilo.deshabilita = Deshabilita::AlConectar;
   estilo.refresca = Refresca::Siempre;
+  estilo.lineaError = [contexto = miembro_.caption](int, const QString&, const QString& error) {
+    return MarcaDeTiempo() + QLatin1Char('|') + contexto + QStringLiteral("|Error: ") + error;
+  };
   sesion_ = std::make_unique<Sesion>(estilo, this, [this](const QString& t) { estado(t); });
 
   btnActualizarTerminales = new QToolButton(this);

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 
 #include "RecordingTarkoEM.h"
@@ -252,6 +253,23 @@ TEST_F(Maintenance, WithoutAnOptionOrAYesNoTerminalIsContacted) {
   run(win, {}, true, true);
   EXPECT_EQ("Proceso concluido. No se seleccionaron terminales", win.pnlStatus->text());
   EXPECT_EQ(0, sdk.objects());
+}
+
+TEST_F(Maintenance, CancelStopsBeforeTheNextTickedTerminal) {
+  TfrmMantenimiento win(w.main.get());
+  win.rejilla->ponStatus(1, "antes");
+  // The first terminal presses "Cancelar" while its operation log is emptied.
+  w.terminal(1).setHandler(33, [&win](sim::Context& c) {
+    c.state.records.opLog.clear();
+    QMetaObject::invokeMethod(win.btnCancelar, "click", Qt::QueuedConnection);
+    return sim::Reply{};
+  });
+  EXPECT_EQ((QStringList{"OK", "antes"}), run(win, {0, 1}, false, true));
+  EXPECT_EQ("Proceso cancelado por el usuario", win.pnlStatus->text());
+  EXPECT_TRUE(win.btnActualizarTerminales->isEnabled());
+  EXPECT_EQ(0u, operaciones(1));
+  EXPECT_EQ(2u, operaciones(2));
+  EXPECT_EQ(1, sdk.objects());
 }
 
 TEST_F(Maintenance, TheLauncherOpensTheWindow) {
