@@ -319,3 +319,21 @@ TEST_F(AccessWriters, NothingToWriteOrNowhereToWriteIsSaidAfterTheQuestion) {
   }
   EXPECT_EQ(0, sdk.objects());
 }
+
+TEST_F(AccessWriters, AListThatCannotBeReadIsLoggedTwiceAndLeftEmpty) {
+  w.addTerminal({1, QStringLiteral("A"), {}, {}, {}, {}});
+  w.exec("DROP TABLE Grupos");
+  RecordingFactory sdk;
+  TfrmEscribirGrupos v(w.main.get());
+  EXPECT_EQ(0, v.cuentaItems());
+  EXPECT_EQ(1, v.rejilla->filas());
+  const QString stamp = EmployeesWorld::stamp();
+  const QStringList lineas = bitacora("|Propagar Grupos de Acceso|");
+  ASSERT_EQ(2, lineas.size()) << lineas.join("\n").toStdString();
+  EXPECT_TRUE(lineas[0].startsWith(stamp + "|Propagar Grupos de Acceso|Error al leer la tabla de Zonas Horarias|Error: |"));
+  EXPECT_GT(lineas[0].size(), (stamp + "|Propagar Grupos de Acceso|Error al leer la tabla de Zonas Horarias|Error: |").size());
+  EXPECT_EQ(stamp + "|Propagar Grupos de Acceso|Error al abrir la tabla de VSUsuarios", lineas[1]);
+  corre(v, {1});
+  EXPECT_EQ("No hay Grupos en la DB", w.script.messages.back().text);
+  EXPECT_EQ(0, sdk.objects());
+}
