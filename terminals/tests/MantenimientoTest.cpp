@@ -255,6 +255,26 @@ TEST_F(Maintenance, WithoutAnOptionOrAYesNoTerminalIsContacted) {
   EXPECT_EQ(0, sdk.objects());
 }
 
+TEST_F(Maintenance, StoredPunchesThatCannotBeReadKeepTheLog) {
+  carga(w.terminal(1), {rec("1", 8, 0, 0)}, sim::AttForm::TextId);
+  checadas({"1, '2024-03-04 08:00:00'"});
+  velora::terminals::Mantenimiento m;
+  m.suprimirChecadas = true;
+  m.suprimirLogs = true;
+  m.db = QSqlDatabase();  // no connection: the check cannot be made
+  int faltan = -1;
+  EXPECT_EQ(velora::terminals::kMantenimientoError,
+            velora::terminals::MantenimientoTerminal(m, 1, "127.0.0.11", 0, &faltan));
+  EXPECT_EQ(0, faltan);
+  EXPECT_EQ(1u, asistencia(1));
+  EXPECT_EQ(0u, operaciones(1));
+  EXPECT_TRUE(enabled(1));
+  const QStringList lines = w.logLines();
+  ASSERT_EQ(1, lines.size());
+  EXPECT_TRUE(lines[0].startsWith(EmployeesWorld::stamp() + "|Mantenimiento|Error al consultar la tabla Checadas|Error: "))
+      << lines[0].toStdString();
+}
+
 TEST_F(Maintenance, CancelStopsBeforeTheNextTickedTerminal) {
   TfrmMantenimiento win(w.main.get());
   win.rejilla->ponStatus(1, "antes");
