@@ -39,7 +39,12 @@ struct RegistraParte {
   explicit RegistraParte(Parte parte);
 };
 
-// The process's peak resident memory in KiB (VmHWM), -1 when unknown.
+// The process's peak resident memory in KiB (VmHWM), -1 when unknown. Reset
+// it before a benchmark so that the peak it reports is the benchmark's own,
+// not the generation's.
 long picoKiB();
+void reiniciaPico();
+// The resident memory now, in KiB (VmRSS).
+long residenteKiB();
 
 }  // namespace velora::bench::pivote

@@ -94,12 +94,24 @@ QDate fin() { return kInicio.addDays(gOpciones.dias - 1); }
 
 RegistraParte::RegistraParte(Parte parte) { partes().push_back(std::move(parte)); }
 
-long picoKiB() {
+namespace {
+long estado(const char* campo) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray clave(campo);
   for (const QByteArray& l : f.readAll().split('\n'))
-    if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLong();
+    if (l.startsWith(clave)) return l.mid(clave.size()).trimmed().split(' ').value(0).toLong();
   return -1;
+}
+}  // namespace
+
+long picoKiB() { return estado("VmHWM:"); }
+long residenteKiB() { return estado("VmRSS:"); }
+
+void reiniciaPico() {
+  // "5" resets the peak resident size to the current one (Linux 4.0 on).
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 }  // namespace velora::bench::pivote

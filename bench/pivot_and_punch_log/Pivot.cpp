@@ -2,7 +2,7 @@
 // OpenDataRegistros (statement, verdicts, the builder, the grid's model and
 // columns) against its own statement and values read bare: forward-only,
 // every column read, nothing kept. Each prints the peak resident memory
-// after it; the bare statement runs first so that its peak is its own.
+// while it ran and how far above the memory it started with.
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -25,6 +25,8 @@ TfrmReporteAsistenciaPorColumna* ventana() {
 
 void PivotBare(benchmark::State& state) {
   TfrmReporteAsistenciaPorColumna* v = ventana();
+  reiniciaPico();
+  const long antes = residenteKiB();
   size_t filas = 0;
   for (auto _ : state) {
     QSqlQuery q(frmMainVelora->UniConnection);
@@ -41,10 +43,13 @@ void PivotBare(benchmark::State& state) {
   }
   state.counters["rows"] = double(filas);
   state.counters["peakKiB"] = double(picoKiB());
+  state.counters["addedKiB"] = double(picoKiB() - antes);
 }
 
 void PivotIntoTheGrid(benchmark::State& state) {
   TfrmReporteAsistenciaPorColumna* v = ventana();
+  reiniciaPico();
+  const long antes = residenteKiB();
   int lineas = 0;
   for (auto _ : state) {
     if (!v->OpenDataRegistros(kInicio, fin())) state.SkipWithError("the pivot could not be read");
@@ -55,6 +60,7 @@ void PivotIntoTheGrid(benchmark::State& state) {
     state.SkipWithError("the pivot does not have a column per day");
   state.counters["lines"] = lineas;
   state.counters["peakKiB"] = double(picoKiB());
+  state.counters["addedKiB"] = double(picoKiB() - antes);
 }
 
 const RegistraParte kPivote{{
