@@ -174,7 +174,10 @@ bool TfrmReporteAsistenciaPorColumna::OpenDataRegistros(const QDate& FechaINI, c
   velora::grid::GridModel& model = gcAsistencia->model();
   xRecNo = 1;
   if (model.count() > 0) xRecNo = std::max(gcAsistencia->focusedRecord(), 0) + 1;
-  model.clear();
+  // Unbound until rows come back: no rows and no day columns of an earlier
+  // range.
+  gcAsistencia->setColumns({});
+  model.setFields({});
 
   QSqlQuery q(ConexionPrincipal());
   q.setForwardOnly(true);

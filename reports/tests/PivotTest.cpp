@@ -145,6 +145,7 @@ TEST_F(Pivot, TheRangeGivesTheDayColumnsAndAReversedRangeNothing) {
   EXPECT_EQ(win.lFecha, QDateTime(kLunes, QTime(0, 0, 0, 1)));
   rango(win, kLunes.addDays(2), kLunes);
   EXPECT_EQ(win.gcAsistencia->model().count(), 0);
+  EXPECT_TRUE(win.gcAsistencia->columns().empty());  // no captions of the range before
   // Typed dates leave the period caption as it was.
   EXPECT_EQ(win.lblPeriodo->text(), QString::fromUtf8("Período: 21 Semanal"));
   // Without a period nothing is read.
