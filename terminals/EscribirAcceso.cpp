@@ -247,11 +247,8 @@ bool lee(QSqlDatabase db, const QString& sentencia, Lectura* l, QString* error) 
   for (int i = 0; i < r.count(); ++i) l->campos << r.fieldName(i);
   while (q.next()) {
     QVariantList v;
-    for (int i = 0; i < r.count(); ++i) {
-      // Texts come padded from CHAR columns and expressions.
-      const QVariant x = q.value(i);
-      v << (x.isNull() ? QVariant() : x.typeId() == QMetaType::QString ? QVariant(x.toString().trimmed()) : x);
-    }
+    // Values as stored: a zone's text goes to the terminal unchanged.
+    for (int i = 0; i < r.count(); ++i) v << (q.value(i).isNull() ? QVariant() : q.value(i));
     l->filas.push_back(std::move(v));
   }
   if (q.lastError().isValid()) {
@@ -286,6 +283,9 @@ TfrmEscribirAcceso::TfrmEscribirAcceso(const MiembroEscritura& miembro, QWidget*
   estilo.contexto = miembro_.caption;
   estilo.deshabilita = Deshabilita::AlConectar;
   estilo.refresca = Refresca::Siempre;
+  estilo.lineaError = [contexto = miembro_.caption](int, const QString&, const QString& error) {
+    return MarcaDeTiempo() + QLatin1Char('|') + contexto + QStringLiteral("|Error: ") + error;
+  };
   sesion_ = std::make_unique<Sesion>(estilo, this, [this](const QString& t) { estado(t); });
 
   btnActualizarTerminales = new QToolButton(this);

@@ -7,6 +7,7 @@
 #include "terminals/Grupos.h"
 #include "terminals/LeerAcceso.h"
 #include "terminals/LeerUserInfo.h"
+#include "terminals/Logs.h"
 #include "terminals/SeleccionarAcceso.h"
 #include "terminals/SeleccionarEstaciones.h"
 #include "terminals/Terminales.h"
@@ -23,6 +24,7 @@ void RegistraVentanasTerminales() {
   velora::launcher::registerWindow<TfrmLeerUserInfo>("TfrmLeerUserInfo");
   velora::launcher::registerWindow<TfrmLeerZonasHorarias>("TfrmLeerZonasHorarias");
   velora::launcher::registerWindow<TfrmLeerGrupos>("TfrmLeerGrupos");
+  velora::launcher::registerWindow<TfrmLogs>("TfrmLogs");
   velora::ui::registerHandOffDialog(QStringLiteral("TfrmSeleccionarEstaciones"), frmSeleccionarEstaciones);
   velora::terminals::RegistraSeleccionAcceso();
 }

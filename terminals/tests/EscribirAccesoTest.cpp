@@ -284,7 +284,7 @@ TEST_F(AccessWriters, ARaiseMidItemsReleasesThatTerminalAndTheRunGoesOn) {
   EXPECT_EQ(kLibera, a.mid(a.size() - 3));
   EXPECT_TRUE(habilitada(1));
   EXPECT_EQ(3, llamadas(sdk.trace(), "127.0.0.12").filter("SetTZInfo(").size());
-  EXPECT_EQ(1, bitacora(EmployeesWorld::stamp() + "|Propagar Zonas Horarias|1|127.0.0.11|Error: ").size());
+  EXPECT_EQ(1, bitacora(EmployeesWorld::stamp() + "|Propagar Zonas Horarias|Error: ").size());
   EXPECT_EQ("Proceso concluido", v.pnlStatus->text());
 }
 
@@ -317,5 +317,23 @@ TEST_F(AccessWriters, NothingToWriteOrNowhereToWriteIsSaidAfterTheQuestion) {
     corre(v, {});
     EXPECT_EQ("No hay terminales en la DB", w.script.messages.back().text);
   }
+  EXPECT_EQ(0, sdk.objects());
+}
+
+TEST_F(AccessWriters, AListThatCannotBeReadIsLoggedTwiceAndLeftEmpty) {
+  w.addTerminal({1, QStringLiteral("A"), {}, {}, {}, {}});
+  w.exec("DROP TABLE Grupos");
+  RecordingFactory sdk;
+  TfrmEscribirGrupos v(w.main.get());
+  EXPECT_EQ(0, v.cuentaItems());
+  EXPECT_EQ(1, v.rejilla->filas());
+  const QString stamp = EmployeesWorld::stamp();
+  const QStringList lineas = bitacora("|Propagar Grupos de Acceso|");
+  ASSERT_EQ(2, lineas.size()) << lineas.join("\n").toStdString();
+  EXPECT_TRUE(lineas[0].startsWith(stamp + "|Propagar Grupos de Acceso|Error al leer la tabla de Zonas Horarias|Error: |"));
+  EXPECT_GT(lineas[0].size(), (stamp + "|Propagar Grupos de Acceso|Error al leer la tabla de Zonas Horarias|Error: |").size());
+  EXPECT_EQ(stamp + "|Propagar Grupos de Acceso|Error al abrir la tabla de VSUsuarios", lineas[1]);
+  corre(v, {1});
+  EXPECT_EQ("No hay Grupos en la DB", w.script.messages.back().text);
   EXPECT_EQ(0, sdk.objects());
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 
@@ -192,4 +195,21 @@ TEST_F(TerminalInfo, TheLauncherOpensTheWindow) {
   auto* info = qobject_cast<TfrmInformacion*>(win.get());
   ASSERT_TRUE(info);
   EXPECT_EQ(4, info->rejilla->filas());
+}
+
+TEST_F(TerminalInfo, TheGridIsExportedUnderItsTitle) {
+  TfrmInformacion win(w.main.get());
+  run(win, {0});
+  QTemporaryDir dir;
+  const QString path = dir.filePath("info.html");
+  w.script.chooseFile(path);
+  win.btnExportaHTML->click();
+  ASSERT_EQ(1u, w.script.fileDialogs.size());
+  EXPECT_EQ(QString("Velora Server, Información de Terminales"), w.script.fileDialogs[0].title);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(html.contains("<title>Velora Server, Información de Terminales</title>"));
+  EXPECT_TRUE(html.contains("Checadas que quedan"));
+  EXPECT_TRUE(html.contains("Ver 6.60 Apr 12 2010"));
 }

@@ -34,7 +34,8 @@ TEST(OpLogsTable, ColumnsInOrderWithDefaultsAndBothIndexes) {
             lista(db, "SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'LOGS' "
                       "ORDER BY RDB$FIELD_POSITION"));
 
-  // Every index on the table as "column,column"; the key's is there too.
+  // Every index on the table as "column,column": the key's, the one that
+  // finds the largest key, and the two look-ups.
   QSqlQuery indices(db);
   ASSERT_TRUE(indices.exec("SELECT i.RDB$INDEX_NAME, s.RDB$FIELD_NAME FROM RDB$INDICES i "
                            "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
@@ -44,7 +45,7 @@ TEST(OpLogsTable, ColumnsInOrderWithDefaultsAndBothIndexes) {
   QStringList encontrados;
   for (const QStringList& c : columnas) encontrados << c.join(',');
   encontrados.sort();
-  EXPECT_EQ((QStringList{"ESTACION,FECHA", "NUMLOG", "SERIAL,FECHA"}), encontrados);
+  EXPECT_EQ((QStringList{"ESTACION,FECHA", "NUMLOG", "NUMLOG", "SERIAL,FECHA"}), encontrados);
 
   ASSERT_TRUE(ejecuta(db, "INSERT INTO Logs (NumLog) VALUES (1)"));
   QSqlQuery q(db);

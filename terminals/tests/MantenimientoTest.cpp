@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 
 #include "RecordingTarkoEM.h"
@@ -252,6 +253,43 @@ TEST_F(Maintenance, WithoutAnOptionOrAYesNoTerminalIsContacted) {
   run(win, {}, true, true);
   EXPECT_EQ("Proceso concluido. No se seleccionaron terminales", win.pnlStatus->text());
   EXPECT_EQ(0, sdk.objects());
+}
+
+TEST_F(Maintenance, StoredPunchesThatCannotBeReadKeepTheLog) {
+  carga(w.terminal(1), {rec("1", 8, 0, 0)}, sim::AttForm::TextId);
+  checadas({"1, '2024-03-04 08:00:00'"});
+  velora::terminals::Mantenimiento m;
+  m.suprimirChecadas = true;
+  m.suprimirLogs = true;
+  m.db = QSqlDatabase();  // no connection: the check cannot be made
+  int faltan = -1;
+  EXPECT_EQ(velora::terminals::kMantenimientoError,
+            velora::terminals::MantenimientoTerminal(m, 1, "127.0.0.11", 0, &faltan));
+  EXPECT_EQ(0, faltan);
+  EXPECT_EQ(1u, asistencia(1));
+  EXPECT_EQ(0u, operaciones(1));
+  EXPECT_TRUE(enabled(1));
+  const QStringList lines = w.logLines();
+  ASSERT_EQ(1, lines.size());
+  EXPECT_TRUE(lines[0].startsWith(EmployeesWorld::stamp() + "|Mantenimiento|Error al consultar la tabla Checadas|Error: "))
+      << lines[0].toStdString();
+}
+
+TEST_F(Maintenance, CancelStopsBeforeTheNextTickedTerminal) {
+  TfrmMantenimiento win(w.main.get());
+  win.rejilla->ponStatus(1, "antes");
+  // The first terminal presses "Cancelar" while its operation log is emptied.
+  w.terminal(1).setHandler(33, [&win](sim::Context& c) {
+    c.state.records.opLog.clear();
+    QMetaObject::invokeMethod(win.btnCancelar, "click", Qt::QueuedConnection);
+    return sim::Reply{};
+  });
+  EXPECT_EQ((QStringList{"OK", "antes"}), run(win, {0, 1}, false, true));
+  EXPECT_EQ("Proceso cancelado por el usuario", win.pnlStatus->text());
+  EXPECT_TRUE(win.btnActualizarTerminales->isEnabled());
+  EXPECT_EQ(0u, operaciones(1));
+  EXPECT_EQ(2u, operaciones(2));
+  EXPECT_EQ(1, sdk.objects());
 }
 
 TEST_F(Maintenance, TheLauncherOpensTheWindow) {

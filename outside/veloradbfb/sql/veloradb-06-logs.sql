@@ -25,3 +25,7 @@ CREATE TABLE Logs (
    shown by station and time. */
 CREATE INDEX IX_Logs_Serial ON Logs (Serial, Fecha);
 CREATE INDEX IX_Logs_Estacion ON Logs (Estacion, Fecha);
+
+/* The next key is read before every insert; Firebird finds a maximum
+   quickly only through a descending index. */
+CREATE DESCENDING INDEX IX_Logs_NumLogDesc ON Logs (NumLog);
