@@ -172,7 +172,8 @@ TEST_F(AccessWriters, ZonesReachEachKindOfTerminalAsItsStatusTells) {
   EXPECT_EQ(1, bitacora(stamp + "|Propagar Zonas Horarias|Terminal protegida por password de seguridad|3|127.0.0.13")
                    .size());
   const QStringList sinConexion =
-      bitacora(stamp + "|Propagar Zonas Horarias|No se pudo establecer la conexión con la terminal Código de Error: ");
+      bitacora(stamp + "|Propagar Zonas Horarias|No se pudo establecer la conexión con la terminal "
+                       "Código de Error: ");
   ASSERT_EQ(1, sinConexion.size());
   EXPECT_TRUE(sinConexion[0].endsWith("|4|127.0.0.14"));
   EXPECT_TRUE(bitacora("Error al aplicar la ZH").isEmpty());
@@ -330,8 +331,9 @@ TEST_F(AccessWriters, AListThatCannotBeReadIsLoggedTwiceAndLeftEmpty) {
   const QString stamp = EmployeesWorld::stamp();
   const QStringList lineas = bitacora("|Propagar Grupos de Acceso|");
   ASSERT_EQ(2, lineas.size()) << lineas.join("\n").toStdString();
-  EXPECT_TRUE(lineas[0].startsWith(stamp + "|Propagar Grupos de Acceso|Error al leer la tabla de Zonas Horarias|Error: |"));
-  EXPECT_GT(lineas[0].size(), (stamp + "|Propagar Grupos de Acceso|Error al leer la tabla de Zonas Horarias|Error: |").size());
+  const QString lectura = stamp + "|Propagar Grupos de Acceso|Error al leer la tabla de Zonas Horarias|Error: |";
+  EXPECT_TRUE(lineas[0].startsWith(lectura));
+  EXPECT_GT(lineas[0].size(), lectura.size()) << "the driver's message follows";
   EXPECT_EQ(stamp + "|Propagar Grupos de Acceso|Error al abrir la tabla de VSUsuarios", lineas[1]);
   corre(v, {1});
   EXPECT_EQ("No hay Grupos en la DB", w.script.messages.back().text);
