@@ -239,14 +239,22 @@ TEST_F(AccessWriters, CancelBetweenItemsLeavesTheTerminalInconclusoAndStartsNoOt
 
   auto estado = std::make_shared<RecordingState>();
   QStringList progreso;
+  bool cerro = true;
   CTarkoEM::setFactory([&](QObject* p) -> std::unique_ptr<CTarkoEM> {
     return std::make_unique<Gancho>(estado, p, [&](int slot) {
       progreso << v.pnlStatus->text();
+      // Neither closing nor a second start while a terminal is being written.
+      if (slot == 1) {
+        cerro = v.close();
+        v.btnActualizarTerminales->click();
+      }
       if (slot == 3) v.btnCancelar->click();
     });
   });
   const QStringList s = corre(v, {1, 2});
   CTarkoEM::setFactory({});
+  EXPECT_FALSE(cerro);
+  EXPECT_EQ(1, estado->trace.filter("Connect_Net(").size());
   EXPECT_EQ((QStringList{"Proceso inconluso", ""}), s);
   EXPECT_EQ("¡ Proceso cancelado por el usuario !", v.pnlStatus->text());
   EXPECT_EQ((QStringList{"Escribiendo Zona Horaria 1, estación 1 en 127.0.0.11 registro 0 de 3",
