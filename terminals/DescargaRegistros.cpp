@@ -379,15 +379,15 @@ int RegistrosSinDescargar(QSqlDatabase db, const std::vector<RegistroTerminal>& 
   for (const RegistroTerminal& r : lista) pendientes.insert(clave(r.ID, r.Fecha));
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  const bool ok = q.prepare(QStringLiteral("SELECT ID, Fecha FROM Checadas WHERE Fecha >= :Desde AND Fecha < :Hasta")) &&
-                  (q.bindValue(QStringLiteral(":Desde"), QDateTime(primera.date().addDays(-1), QTime(0, 0), Qt::UTC)),
-                   q.bindValue(QStringLiteral(":Hasta"), QDateTime(ultima.date().addDays(2), QTime(0, 0), Qt::UTC)),
-                   q.exec());
+  const bool ok =
+      q.prepare(QStringLiteral("SELECT ID, Fecha FROM Checadas WHERE Fecha >= :Desde AND Fecha < :Hasta")) &&
+      (q.bindValue(QStringLiteral(":Desde"), QDateTime(primera.date().addDays(-1), QTime(0, 0), Qt::UTC)),
+       q.bindValue(QStringLiteral(":Hasta"), QDateTime(ultima.date().addDays(2), QTime(0, 0), Qt::UTC)), q.exec());
   if (ok)
     while (!pendientes.isEmpty() && q.next()) pendientes.remove(clave(q.value(0).toInt(), q.value(1).toDateTime()));
   if (!ok || q.lastError().isValid()) {
-    Bitacora(MarcaDeTiempo() + QLatin1Char('|') + contexto + QStringLiteral("|Error al consultar la tabla Checadas|Error: ") +
-             enUnaLinea(q.lastError().text()));
+    Bitacora(MarcaDeTiempo() + QLatin1Char('|') + contexto +
+             QStringLiteral("|Error al consultar la tabla Checadas|Error: ") + enUnaLinea(q.lastError().text()));
     return -1;
   }
   // Every record counts, a record the terminal holds twice included.

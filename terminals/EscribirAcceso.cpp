@@ -448,7 +448,8 @@ void TfrmEscribirAcceso::InitDatos() {
   if (!OpenDataItems()) registra(miembro_.caption, miembro_.abrirItems);
   if (miembro_.usuarios && !OpenDataDetalle()) registra(miembro_.caption, miembro_.abrirDetalle);
   if (!OpenDataTerminales()) registra(miembro_.caption, QStringLiteral("Error al abrir la tabla de VSTerminales"));
-  if (rejilla->filas() > 0) gcTerminales->setFocusedRecord(0);
+  // The user windows leave their terminal list without a focused row.
+  if (!miembro_.usuarios && rejilla->filas() > 0) gcTerminales->setFocusedRecord(0);
   if (gcItems && gcItems->model().count() > 0) gcItems->setFocusedRecord(0);
 }
 
