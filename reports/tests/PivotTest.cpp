@@ -255,7 +255,8 @@ TEST_F(Pivot, AFailedReadLogsOneLineUnderItsContextAndLeavesTheGridEmpty) {
   EXPECT_TRUE(w.script.messages.empty());
   const QStringList log = w.logLines();
   ASSERT_EQ(log.size(), 1) << log.join("\n").toStdString();
-  EXPECT_TRUE(log[0].startsWith("2024/03/13 10:00:00|Reporte de Asistencia Por Columna|Error al leer la tabla|Error: |"))
+  EXPECT_TRUE(log[0].startsWith(
+      "2024/03/13 10:00:00|Reporte de Asistencia Por Columna|Error al leer la tabla|Error: |"))
       << log[0].toStdString();
 }
 
