@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -76,6 +77,23 @@ class CierraPestana : public QObject {
  private:
   QPointer<QMdiSubWindow> pestana_;
   bool cerrando_ = false;
+};
+
+// Escape closes a tab the way its close button does, the window's own close
+// handling included. Watching the sub-window sees only the presses that came
+// up unhandled from the focused widget: a cell editor, an open list or a
+// pick list keeps its Escape, where a shortcut would have taken it first.
+// A held key does not go on to close the tabs behind.
+class EscapeCierraPestana : public QObject {
+ public:
+  explicit EscapeCierraPestana(QMdiSubWindow* pestana) : QObject(pestana) { pestana->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* tecla = static_cast<QKeyEvent*>(event);
+    if (!tecla->matches(QKeySequence::Cancel)) return false;
+    if (!tecla->isAutoRepeat()) static_cast<QMdiSubWindow*>(watched)->close();
+    return true;
+  }
 };
 }  // namespace
 
@@ -484,6 +502,7 @@ void TfrmMainVelora::muestraEnPestana(QWidget* ventana) {
   QMdiSubWindow* sub = mdiArea->addSubWindow(ventana);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   new CierraPestana(ventana, sub);
+  new EscapeCierraPestana(sub);
   connect(sub, &QMdiSubWindow::windowTitleChanged, this, [this] { actualizaTitulo(); });
   // Once the closed window is gone, the caption and the close buttons follow
   // the tab that remains active.

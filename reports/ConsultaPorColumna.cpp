@@ -26,7 +26,8 @@ Columnas ColumnasPorColumna() {
   agrega(c, "NumAsistencia", "Coalesce(A.NumAsistencia, 0)");
   for (const char* p : kPunches) {
     const QString n = QLatin1String(p);
-    agrega(c, QStringLiteral("Registro") + n, QStringLiteral("Case When A.Status%1 = 'S' Then A.Registro%1 End").arg(n));
+    agrega(c, QStringLiteral("Registro") + n,
+           QStringLiteral("Case When A.Status%1 = 'S' Then A.Registro%1 End").arg(n));
   }
   for (const char* slot : {"A", "B", "C"})
     agrega(c, QStringLiteral("I%1Tipo").arg(QLatin1String(slot)),

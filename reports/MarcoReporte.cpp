@@ -186,6 +186,9 @@ bool TfraReporte::OpenDataRegistros(const QDate& FechaINI, const QDate& FechaFIN
 }
 
 void TfraReporte::refresca() {
+  // F5 leaves the focus in a date box still being typed in: the range read
+  // is the one the boxes show, and an impossible date stops the run.
+  if (!dtFechaINI->commitText() || !dtFechaFIN->commitText()) return;
   if (frmMainVelora && frmMainVelora->ConnectDB()) OpenDataRegistros(dtFechaINI->date(), dtFechaFIN->date());
 }
 

@@ -5,6 +5,7 @@
 #include "reports/ReporteAsistencia.h"
 #include "reports/ReporteAsistenciaDelDia.h"
 #include "reports/ReporteAsistenciaPorColumna.h"
+#include "reports/ReporteChecadas.h"
 #include "reports/ReporteEmpleados.h"
 #include "reports/ReportesCatalogo.h"
 #include "reports/ReporteIncidencias.h"
@@ -28,4 +29,5 @@ void RegistraVentanasReportes() {
   velora::launcher::registerWindow<TfrmResumenIncidencias>("TfrmResumenIncidencias");
   velora::launcher::registerWindow<TfraReporteAsistenciaDelDia>("TfraReporteAsistenciaDelDia");
   velora::launcher::registerWindow<TfrmReporteAsistenciaPorColumna>("TfrmReporteAsistenciaPorColumna");
+  velora::launcher::registerWindow<TfraReporteChecadas>("TfraReporteChecadas");
 }

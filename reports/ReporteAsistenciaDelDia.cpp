@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -111,9 +113,16 @@ velora::grid::Grid* creaGrid(QWidget* pagina, const char* nombre, ListaDelDia li
   g->tableView()->horizontalHeader()->setFixedHeight(38);
   g->tableView()->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
   g->model().setFields(campos(lista));
-  // Long captions ("Horario Entrada Comida") get room for two lines.
+  // The header has room for two lines: a long caption ("Horario Entrada
+  // Comida") widens its column until it wraps into no more than two.
+  QHeaderView* cabecera = g->tableView()->horizontalHeader();
+  const QFontMetrics medidas(cabecera->font());
+  const int margen = 2 * cabecera->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecera) + 6;
+  const auto lineas = [&medidas](const QString& texto, int ancho) {
+    return medidas.boundingRect(QRect(0, 0, ancho, 10000), Qt::TextWordWrap, texto).height() / medidas.lineSpacing();
+  };
   for (velora::grid::GridColumn& c : columnas)
-    if (c.caption.size() > 16 && c.width < 90) c.width = 90;
+    while (c.width < 400 && lineas(c.caption, c.width - margen) > 2) c.width += 5;
   g->setColumns(std::move(columnas));
   auto* l = new QVBoxLayout(pagina);
   l->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -144,6 +146,8 @@ TfrmReporteAsistenciaPorColumna::TfrmReporteAsistenciaPorColumna(QWidget* parent
   gcAsistencia->setRowHeight(32);
   connect(gcAsistencia, &velora::grid::Grid::cellDoubleClicked, this,
           &TfrmReporteAsistenciaPorColumna::gcAsistenciaDBTableViewCellDblClick);
+  // Enter on a day does what the double click does.
+  gcAsistencia->tableView()->installEventFilter(this);
   FormCreate();
 }
 
@@ -170,7 +174,10 @@ bool TfrmReporteAsistenciaPorColumna::OpenDataRegistros(const QDate& FechaINI, c
   velora::grid::GridModel& model = gcAsistencia->model();
   xRecNo = 1;
   if (model.count() > 0) xRecNo = std::max(gcAsistencia->focusedRecord(), 0) + 1;
-  model.clear();
+  // Unbound until rows come back: no rows and no day columns of an earlier
+  // range.
+  gcAsistencia->setColumns({});
+  model.setFields({});
 
   QSqlQuery q(ConexionPrincipal());
   q.setForwardOnly(true);
@@ -259,6 +266,18 @@ void TfrmReporteAsistenciaPorColumna::gcAsistenciaDBTableViewCellDblClick(int fi
     if (auto* lista = dynamic_cast<velora::ui::PunchListDialog*>(&d)) lista->Prepara(clave, nombre, dia, dia);
   };
   velora::ui::openHandOffDialog(QStringLiteral("TfrmChecadasPorEmpleado"), pedido);
+}
+
+bool TfrmReporteAsistenciaPorColumna::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == gcAsistencia->tableView() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const QModelIndex actual = gcAsistencia->tableView()->currentIndex();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && actual.isValid()) {
+      gcAsistenciaDBTableViewCellDblClick(gcAsistencia->sourceRow(actual.row()), actual.column());
+      return true;
+    }
+  }
+  return TfraReporte::eventFilter(watched, event);
 }
 
 void TfrmReporteAsistenciaPorColumna::btnFiltarPeriodosClick() {

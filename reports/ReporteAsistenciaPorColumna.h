@@ -42,6 +42,7 @@ class TfrmReporteAsistenciaPorColumna : public velora::reports::TfraReporte {
   void btnFiltarPeriodosClick();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   QString Cabeza() const override;
   QString Orden() const override;
   // Reads the open query's rows; false with the error's text when a fetch

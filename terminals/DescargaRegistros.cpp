@@ -372,25 +372,28 @@ int RegistrosSinDescargar(QSqlDatabase db, const std::vector<RegistroTerminal>& 
   const auto clave = [](int id, const QDateTime& f) {
     return std::pair<int, qint64>(id, f.date().toJulianDay() * 86400 + f.time().msecsSinceStartOfDay() / 1000);
   };
-  QSet<std::pair<int, qint64>> guardadas;
+  // The records' keys not found yet; the stored rows stream past them, so
+  // memory follows the log, not the table.
+  QSet<std::pair<int, qint64>> pendientes;
+  pendientes.reserve(int(lista.size()));
+  for (const RegistroTerminal& r : lista) pendientes.insert(clave(r.ID, r.Fecha));
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  const bool ok = q.prepare(QStringLiteral("SELECT ID, Fecha FROM Checadas WHERE Fecha >= :Desde AND Fecha < :Hasta")) &&
-                  (q.bindValue(QStringLiteral(":Desde"), QDateTime(primera.date().addDays(-1), QTime(0, 0), Qt::UTC)),
-                   q.bindValue(QStringLiteral(":Hasta"), QDateTime(ultima.date().addDays(2), QTime(0, 0), Qt::UTC)),
-                   q.exec());
-  if (ok) {
-    guardadas.reserve(int(lista.size()));
-    while (q.next()) guardadas.insert(clave(q.value(0).toInt(), q.value(1).toDateTime()));
-  }
+  const bool ok =
+      q.prepare(QStringLiteral("SELECT ID, Fecha FROM Checadas WHERE Fecha >= :Desde AND Fecha < :Hasta")) &&
+      (q.bindValue(QStringLiteral(":Desde"), QDateTime(primera.date().addDays(-1), QTime(0, 0), Qt::UTC)),
+       q.bindValue(QStringLiteral(":Hasta"), QDateTime(ultima.date().addDays(2), QTime(0, 0), Qt::UTC)), q.exec());
+  if (ok)
+    while (!pendientes.isEmpty() && q.next()) pendientes.remove(clave(q.value(0).toInt(), q.value(1).toDateTime()));
   if (!ok || q.lastError().isValid()) {
-    Bitacora(MarcaDeTiempo() + QLatin1Char('|') + contexto + QStringLiteral("|Error al consultar la tabla Checadas|Error: ") +
-             enUnaLinea(q.lastError().text()));
+    Bitacora(MarcaDeTiempo() + QLatin1Char('|') + contexto +
+             QStringLiteral("|Error al consultar la tabla Checadas|Error: ") + enUnaLinea(q.lastError().text()));
     return -1;
   }
+  // Every record counts, a record the terminal holds twice included.
   int faltan = 0;
   for (const RegistroTerminal& r : lista)
-    if (!guardadas.contains(clave(r.ID, r.Fecha))) ++faltan;
+    if (pendientes.contains(clave(r.ID, r.Fecha))) ++faltan;
   return faltan;
 }
 

@@ -247,11 +247,8 @@ bool lee(QSqlDatabase db, const QString& sentencia, Lectura* l, QString* error) 
   for (int i = 0; i < r.count(); ++i) l->campos << r.fieldName(i);
   while (q.next()) {
     QVariantList v;
-    for (int i = 0; i < r.count(); ++i) {
-      // Texts come padded from CHAR columns and expressions.
-      const QVariant x = q.value(i);
-      v << (x.isNull() ? QVariant() : x.typeId() == QMetaType::QString ? QVariant(x.toString().trimmed()) : x);
-    }
+    // Values as stored: a zone's text goes to the terminal unchanged.
+    for (int i = 0; i < r.count(); ++i) v << (q.value(i).isNull() ? QVariant() : q.value(i));
     l->filas.push_back(std::move(v));
   }
   if (q.lastError().isValid()) {
@@ -451,7 +448,8 @@ void TfrmEscribirAcceso::InitDatos() {
   if (!OpenDataItems()) registra(miembro_.caption, miembro_.abrirItems);
   if (miembro_.usuarios && !OpenDataDetalle()) registra(miembro_.caption, miembro_.abrirDetalle);
   if (!OpenDataTerminales()) registra(miembro_.caption, QStringLiteral("Error al abrir la tabla de VSTerminales"));
-  if (rejilla->filas() > 0) gcTerminales->setFocusedRecord(0);
+  // The user windows leave their terminal list without a focused row.
+  if (!miembro_.usuarios && rejilla->filas() > 0) gcTerminales->setFocusedRecord(0);
   if (gcItems && gcItems->model().count() > 0) gcItems->setFocusedRecord(0);
 }
 

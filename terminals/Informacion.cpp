@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <functional>
 
 #include "CTarkoEM.h"
@@ -68,8 +67,20 @@ const std::vector<Lectura>& lecturas() {
         v = leida && t.trimmed().toInt(&ok) == 10 && ok ? 10 : 9;
         return true;
       },
-      estado(1), estado(2), estado(3), estado(4), estado(21, true), estado(5), estado(6), estado(7), estado(8),
-      estado(22, true), estado(9), estado(10), estado(11), estado(12),
+      estado(1),
+      estado(2),
+      estado(3),
+      estado(4),
+      estado(21, true),
+      estado(5),
+      estado(6),
+      estado(7),
+      estado(8),
+      estado(22, true),
+      estado(9),
+      estado(10),
+      estado(11),
+      estado(12),
   };
   return l;
 }
@@ -118,7 +129,8 @@ TfrmInformacion::TfrmInformacion(QWidget* parent) : QDialog(parent) {
   btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
   btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
   btnCancelar->setAutoDefault(false);
-  btnExportaExcel = Boton(this, "btnExportaExcel", QStringLiteral("Exporta a Excel"), QStyle::SP_FileDialogDetailedView);
+  btnExportaExcel =
+      Boton(this, "btnExportaExcel", QStringLiteral("Exporta a Excel"), QStyle::SP_FileDialogDetailedView);
   btnExportaXML = Boton(this, "btnExportaXML", QStringLiteral("Exporta a XLM"), QStyle::SP_FileDialogContentsView);
   btnExportaTXT = Boton(this, "btnExportaTXT", QStringLiteral("Exporta a TXT"), QStyle::SP_FileIcon);
   btnExportaHTML = Boton(this, "btnExportaHTML", QStringLiteral("Exporta a HTML"), QStyle::SP_DirLinkIcon);
@@ -166,10 +178,14 @@ TfrmInformacion::TfrmInformacion(QWidget* parent) : QDialog(parent) {
   using velora::ui::atSlot;
   connect(btnRefresh, &QPushButton::clicked, this, atSlot(this, &TfrmInformacion::btnRefreshClick));
   connect(btnCancelar, &QPushButton::clicked, this, atSlot(this, &TfrmInformacion::btnCancelarClick));
-  connect(btnExportaExcel, &QToolButton::clicked, this, atSlot(this, [this] { ExportaExcel(*cxTerminales, kTituloExporta); }));
-  connect(btnExportaXML, &QToolButton::clicked, this, atSlot(this, [this] { ExportaXML(*cxTerminales, kTituloExporta); }));
-  connect(btnExportaTXT, &QToolButton::clicked, this, atSlot(this, [this] { ExportaTXT(*cxTerminales, kTituloExporta); }));
-  connect(btnExportaHTML, &QToolButton::clicked, this, atSlot(this, [this] { ExportaHTML(*cxTerminales, kTituloExporta); }));
+  connect(btnExportaExcel, &QToolButton::clicked, this,
+          atSlot(this, [this] { ExportaExcel(*cxTerminales, kTituloExporta); }));
+  connect(btnExportaXML, &QToolButton::clicked, this,
+          atSlot(this, [this] { ExportaXML(*cxTerminales, kTituloExporta); }));
+  connect(btnExportaTXT, &QToolButton::clicked, this,
+          atSlot(this, [this] { ExportaTXT(*cxTerminales, kTituloExporta); }));
+  connect(btnExportaHTML, &QToolButton::clicked, this,
+          atSlot(this, [this] { ExportaHTML(*cxTerminales, kTituloExporta); }));
 
   bCancelar = false;
   if (frmMainVelora && frmMainVelora->ConnectDB() && !OpenDataTerminales())
@@ -225,10 +241,14 @@ int TfrmInformacion::LeeTerminal(const QString& IP, int Estacion, int fila) {
     return {Resultado::Ok, false};
   };
   switch (sesion.ejecuta(Estacion, IP, TraePassword(Estacion), obra)) {
-    case Resultado::Ok: return kInfoOk;
-    case Resultado::Protegida: return kInfoProtegida;
-    case Resultado::SinConexion: return kInfoSinConexion;
-    default: return kInfoError;
+    case Resultado::Ok:
+      return kInfoOk;
+    case Resultado::Protegida:
+      return kInfoProtegida;
+    case Resultado::SinConexion:
+      return kInfoSinConexion;
+    default:
+      return kInfoError;
   }
 }
 

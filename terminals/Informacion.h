@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
-
 #include <vector>
 
 class QCheckBox;

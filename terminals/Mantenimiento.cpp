@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <exception>
 #include <vector>
 
@@ -33,7 +32,9 @@ constexpr int kMaquina = 1;
 // GetDeviceStatus: the number of attendance records.
 constexpr int kEstadoRegistros = 6;
 
-QString lineaError(const QString& error) { return MarcaDeTiempo() + QStringLiteral("Mantenimiento|VeloraServer|") + error; }
+QString lineaError(const QString& error) {
+  return MarcaDeTiempo() + QStringLiteral("Mantenimiento|VeloraServer|") + error;
+}
 
 }  // namespace
 
@@ -101,10 +102,14 @@ int MantenimientoTerminal(const Mantenimiento& m, int Estacion, const QString& I
   const Resultado r = sesion.ejecuta(Estacion, IP, clave, obra, lecturas);
   if (sinDescargar) *sinDescargar = faltan;
   switch (r) {
-    case Resultado::Ok: return faltan > 0 ? kMantenimientoSinDescargar : kMantenimientoOk;
-    case Resultado::Protegida: return kMantenimientoProtegida;
-    case Resultado::SinConexion: return kMantenimientoSinConexion;
-    default: return kMantenimientoError;
+    case Resultado::Ok:
+      return faltan > 0 ? kMantenimientoSinDescargar : kMantenimientoOk;
+    case Resultado::Protegida:
+      return kMantenimientoProtegida;
+    case Resultado::SinConexion:
+      return kMantenimientoSinConexion;
+    default:
+      return kMantenimientoError;
   }
 }
 

@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <functional>
 
 class QCheckBox;

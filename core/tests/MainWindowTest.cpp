@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QFile>
@@ -301,6 +304,48 @@ TEST_F(MainWindow, OnlyTheActiveTabOffersItsCloseButton) {
     }
     tabs->setCurrentIndex(1 - tabs->currentIndex());
   }
+}
+
+TEST_F(MainWindow, EscapeClosesTheActiveTabOnceNothingInsideTakesIt) {
+  TfrmMainVelora& m = open();
+  run("btnHorariosClick");
+  run("btnEmpresaClick");
+  auto* ventana = static_cast<VentanaDePrueba*>(m.ventana("TfrmEmpresa"));
+  ASSERT_NE(ventana, nullptr);
+  ASSERT_EQ(m.ventanasAbiertas(), 2);
+  auto* tabla = new QTableWidget(1, 1, ventana);
+  tabla->setItem(0, 0, new QTableWidgetItem(QStringLiteral("antes")));
+  tabla->show();
+  const auto escape = [](QWidget* w, bool repeat = false) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(w, &e);
+    settle();
+    QCoreApplication::processEvents();
+  };
+
+  // The open cell editor takes the key: the edit is dropped, the tab stays.
+  tabla->edit(tabla->model()->index(0, 0));
+  auto* editor = qobject_cast<QLineEdit*>(tabla->indexWidget(tabla->model()->index(0, 0)));
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("después"));
+  escape(editor);
+  EXPECT_EQ(tabla->indexWidget(tabla->model()->index(0, 0)), nullptr);
+  EXPECT_EQ(tabla->item(0, 0)->text(), "antes");
+  EXPECT_EQ(m.ventanasAbiertas(), 2);
+
+  // A window that refuses to close keeps its tab, and a held key closes nothing.
+  ventana->refuseClose = true;
+  escape(tabla);
+  EXPECT_EQ(m.ventanasAbiertas(), 2);
+  ventana->refuseClose = false;
+  escape(tabla, true);
+  EXPECT_EQ(m.ventanasAbiertas(), 2);
+
+  // From the grid itself the key goes up and closes this tab only.
+  escape(tabla);
+  EXPECT_EQ(m.ventanasAbiertas(), 1);
+  EXPECT_EQ(m.ventana("TfrmEmpresa"), nullptr);
+  EXPECT_NE(m.ventana("TfraHorarios"), nullptr);
 }
 
 TEST_F(MainWindow, ClosingLogsTheEndUnlessAChildStaysOpen) {

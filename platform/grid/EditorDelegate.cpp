@@ -192,8 +192,11 @@ void EditorDelegate::paintLines(QPainter* painter, QStyleOptionViewItem opt, con
   for (const QString& line : lines) {
     if (top > box.bottom()) break;
     const QRect lineRect(box.left(), top, box.width(), lineHeight);
-    painter->drawText(lineRect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine,
-                      opt.textElideMode == Qt::ElideNone ? line : fm.elidedText(line, opt.textElideMode, box.width()));
+    const QString text =
+        opt.textElideMode == Qt::ElideNone ? line : fm.elidedText(line, opt.textElideMode, box.width());
+    // A line wider than the cell shows its start, wherever it is aligned.
+    const Qt::Alignment where = fm.horizontalAdvance(text) > box.width() ? Qt::AlignLeft : horizontal;
+    painter->drawText(lineRect, int(where | Qt::AlignVCenter) | Qt::TextSingleLine, text);
     top += lineHeight;
   }
   painter->restore();

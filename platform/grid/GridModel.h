@@ -71,6 +71,8 @@ class GridModel : public QAbstractTableModel {
   void setRows(std::vector<Row> rows);
   void setCompactRows(CompactRows rows);
   bool isCompact() const { return compact_; }
+  // The compact rows held; null while the model holds plain rows.
+  const CompactRows* compactRows() const { return compact_ ? &compactRows_ : nullptr; }
   int appendRow(const QVariantList& values, const QColor& background = {}, const QColor& foreground = {});
   void removeRow(int row);
   void clear();

@@ -479,6 +479,20 @@ TEST(Grid, CellsWithLineBreaksShowTheirLinesWithinTheRowsHeight) {
   EXPECT_TRUE(inkRows(image, cell(1)).isEmpty());
   EXPECT_EQ(g->rowHeight(), line + 4);
 
+  // A line wider than the centred cell shows its start, not its middle.
+  g->setRowHeight(2 * line + 12);
+  g->model().setValue(0, 1, "X" + QString(30, ' ') + "X\n\rX");
+  image = view->viewport()->grab().toImage();
+  const QRect c0 = cell(0);
+  int left = c0.right();
+  for (int y = c0.top(); y < c0.top() + c0.height() / 2; ++y)
+    for (int x = c0.left(); x <= c0.right(); ++x)
+      if (std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(c0.right() - 1, c0.top() + 1))) > 60) {
+        left = std::min(left, x);
+        break;
+      }
+  EXPECT_LE(left - c0.left(), 6);
+
   // Fitting the widths measures the widest line, not the whole text.
   g->model().setValue(0, 1, "WWWWWWWW\n\rW");
   g->fitColumnsToContents();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -144,6 +145,7 @@ TEST_F(Pivot, TheRangeGivesTheDayColumnsAndAReversedRangeNothing) {
   EXPECT_EQ(win.lFecha, QDateTime(kLunes, QTime(0, 0, 0, 1)));
   rango(win, kLunes.addDays(2), kLunes);
   EXPECT_EQ(win.gcAsistencia->model().count(), 0);
+  EXPECT_TRUE(win.gcAsistencia->columns().empty());  // no captions of the range before
   // Typed dates leave the period caption as it was.
   EXPECT_EQ(win.lblPeriodo->text(), QString::fromUtf8("Período: 21 Semanal"));
   // Without a period nothing is read.
@@ -152,7 +154,7 @@ TEST_F(Pivot, TheRangeGivesTheDayColumnsAndAReversedRangeNothing) {
   EXPECT_EQ(win.gcAsistencia->model().count(), 0);
 }
 
-TEST_F(Pivot, ADoubleClickOnADayListsThatDaysPunchesAndNowhereElse) {
+TEST_F(Pivot, ADoubleClickOrEnterOnADayListsThatDaysPunchesAndNowhereElse) {
   registraLista();
   TfrmReporteAsistenciaPorColumna win;
   rango(win, kDomingo, kLunes.addDays(6));
@@ -162,7 +164,10 @@ TEST_F(Pivot, ADoubleClickOnADayListsThatDaysPunchesAndNowhereElse) {
   // Through the view as the user does it: the third column is the second day.
   QTableView* vista = win.gcAsistencia->tableView();
   emit vista->doubleClicked(vista->model()->index(1, 3));
-  win.gcAsistenciaDBTableViewCellDblClick(0, 9);
+  // By keyboard: Enter on the last day.
+  vista->setCurrentIndex(vista->model()->index(0, 9));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(vista, &enter);
   EXPECT_EQ(abiertas, (QStringList{QString::fromUtf8("2|  José Peña Núñez|2024-03-11|2024-03-11"),
                                    QString::fromUtf8("1|  Ana López Ruiz|2024-03-17|2024-03-17")}));
 }
@@ -250,7 +255,8 @@ TEST_F(Pivot, AFailedReadLogsOneLineUnderItsContextAndLeavesTheGridEmpty) {
   EXPECT_TRUE(w.script.messages.empty());
   const QStringList log = w.logLines();
   ASSERT_EQ(log.size(), 1) << log.join("\n").toStdString();
-  EXPECT_TRUE(log[0].startsWith("2024/03/13 10:00:00|Reporte de Asistencia Por Columna|Error al leer la tabla|Error: |"))
+  EXPECT_TRUE(log[0].startsWith(
+      "2024/03/13 10:00:00|Reporte de Asistencia Por Columna|Error al leer la tabla|Error: |"))
       << log[0].toStdString();
 }
 

@@ -36,7 +36,8 @@ TEST(PivotBuilder, EachKindOfDayShowsItsTextAndCounts) {
   FilaPivote lunch = fila(1, "Normal", e, s);
   lunch.RegistroEntradaComida = QTime(13, 0);
   FilaPivote faltaConChecadas = fila(1, "Normal", e, s);
-  faltaConChecadas.ClaveIncidenciaA = 13, faltaConChecadas.IATipo = 3, faltaConChecadas.DescripcionIncidenciaCortaA = "F";
+  faltaConChecadas.ClaveIncidenciaA = 13, faltaConChecadas.IATipo = 3;
+  faltaConChecadas.DescripcionIncidenciaCortaA = "F";
   FilaPivote futura = fila(5, "Normal");
   futura.Status = "?";
   FilaPivote pasada = fila(1, "Normal");
@@ -110,7 +111,8 @@ TEST(PivotBuilder, ANormalDaySumsItsFirstRowAGroupedDayAllOfThem) {
   ASSERT_TRUE(p.error.isEmpty());
   ASSERT_EQ(p.renglones.size(), 1u);
   const auto& r = p.renglones[0];
-  EXPECT_EQ(r.Dias, QStringList({L("08:00", "17:00") + SEP + L("00:00", "00:00"), "Abierto" + SEP + L("08:00", "00:00")}));
+  EXPECT_EQ(r.Dias,
+            QStringList({L("08:00", "17:00") + SEP + L("00:00", "00:00"), "Abierto" + SEP + L("08:00", "00:00")}));
   EXPECT_EQ(r.MinutosLaborados, 480 + 100 + 180);
   EXPECT_EQ(r.MinutosExtra, 30 + 5 + 10);
   EXPECT_EQ(r.Retardos, 0);
@@ -144,7 +146,9 @@ TEST(PivotBuilder, ARowItCannotPlaceStopsItKeepingTheLinesBefore) {
     std::vector<FilaPivote> filas;
     size_t lineas;  // the employees finished before the row
   } casos[] = {
-      {"a date after the range", {fila(0, "Descanso"), fila(0, "Descanso", {}, {}, 2), fila(3, "Descanso", {}, {}, 2)}, 1},
+      {"a date after the range",
+       {fila(0, "Descanso"), fila(0, "Descanso", {}, {}, 2), fila(3, "Descanso", {}, {}, 2)},
+       1},
       {"a date before the range", {fila(0, "Descanso"), fila(-1, "Descanso", {}, {}, 2)}, 1},
       {"dates out of order", {fila(0, "Descanso"), fila(1, "Descanso", {}, {}, 2), fila(0, "Descanso", {}, {}, 2)}, 1},
       {"an employee again", {fila(0, "Descanso"), fila(0, "Descanso", {}, {}, 2), fila(1, "Descanso")}, 2},

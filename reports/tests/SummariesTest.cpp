@@ -164,6 +164,26 @@ TEST_F(Summaries, TotalsAndAveragesReadAsHoursAndMinutesPastAHundredHours) {
   EXPECT_TRUE(w.logLines().isEmpty()) << w.logLines().join("\n").toStdString();
 }
 
+TEST_F(Summaries, F5ReadsTheDatesAsTheBoxesShowThemWhileTheyAreTyped) {
+  TfrmResumenTiempoLaborado win;
+  win.dtFechaINI->setDate(kInicio);
+  win.dtFechaFIN->setDate(kInicio);
+  win.Action1->trigger();
+  ASSERT_EQ(lineas(win).size(), 2);  // Ana and Luis on the first day
+  // Typed, not yet left with Tab or Enter.
+  win.dtFechaFIN->setText("15/03/2024");
+  win.Action1->trigger();
+  EXPECT_EQ(lineas(win).value(0), QString::fromUtf8("1|Ana López Ruiz|120:00|08:00"));
+  // An impossible date is refused and nothing is read.
+  w.script.messages.clear();
+  win.dtFechaINI->setText("31/02/2024");
+  win.Action1->trigger();
+  EXPECT_EQ(w.script.messages.size(), 1u);
+  EXPECT_EQ(win.dtFechaINI->date(), kInicio);
+  EXPECT_EQ(lineas(win).value(0), QString::fromUtf8("1|Ana López Ruiz|120:00|08:00"));
+  EXPECT_TRUE(w.logLines().isEmpty()) << w.logLines().join("\n").toStdString();
+}
+
 TEST_F(Summaries, IncidencesCountPerEmployeeAndTypeEverySlotAlike) {
   velora::testing::incidenceType(f, 10, 0, "JD");
   velora::testing::incidenceType(f, 13, 3, "F");

@@ -12,6 +12,7 @@
 #include "core/Launcher.h"
 #include "core/MainVelora.h"
 #include "employees/Registro.h"
+#include "platform/HandOff.h"
 #include "platform/grid/Grid.h"
 #include "reports/Registro.h"
 #include "reports/ReporteAsistenciaDelDia.h"
@@ -134,11 +135,17 @@ TEST_F(TodayAttendance, CountsAndListsSortEveryoneDueOnANormalShift) {
   EXPECT_EQ(n.cellText(1, n.columnIndex("StatusEntrada")), "");  // not selected by this list
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(w.logLines().isEmpty()) << w.logLines().join("\n").toStdString();
-  // At 12:01 employee 3's window has closed too.
+  // At 12:01 employee 3's window has closed too; each list keeps the row
+  // it stood on.
+  win.gcAsistenciaYaLlegaron->setFocusedRecord(2);
+  win.gcAsistenciaNoHanLlegado->setFocusedRecord(3);
   w.now.set(QDateTime(kHoy, QTime(12, 1)));
   win.Action1->trigger();
   EXPECT_EQ(conteos(win), (QStringList{"6", "2", "4", "2"}));
   EXPECT_EQ(claves(win.gcAsistenciaYaNoLlegaron), (QList<int>{2, 3}));
+  EXPECT_EQ(win.gcAsistenciaYaLlegaron->focusedRecord(), 2);
+  EXPECT_EQ(win.gcAsistenciaNoHanLlegado->focusedRecord(), 3);
+  EXPECT_EQ(win.gcAsistenciaYaNoLlegaron->focusedRecord(), 0);
 }
 
 TEST_F(TodayAttendance, TheFilterReReadsOnlyTheFirstListAndNeverTheCounts) {
@@ -150,12 +157,21 @@ TEST_F(TodayAttendance, TheFilterReReadsOnlyTheFirstListAndNeverTheCounts) {
   f.dayRow(tarde);
   for (const char* boton : {"finder", "filter"}) {
     SCOPED_TRACE(boton);
-    w.modal.onShow([&](QDialog&) {
+    QString opcion;
+    QWidget* marco = nullptr;
+    w.modal.onShow([&](QDialog& d) {
+      // The dialogs reach the window through the frame slot under its name.
+      if (auto* h = dynamic_cast<velora::ui::HandOffDialog*>(&d)) {
+        opcion = h->Opcion;
+        marco = h->ptr_Frame;
+      }
       win.filtro.fClaveEmpleadoINI = 2;
       win.filtro.fClaveEmpleadoFIN = 4;
       return int(QDialog::Accepted);
     });
     (QLatin1String(boton) == QLatin1String("finder") ? win.btnFiltrarPorEmpleado : win.btnFiltrarUbicacion)->click();
+    EXPECT_EQ(opcion, "ReporteAsistenciaDelDia");
+    EXPECT_EQ(marco, &win);
     esperaListas(win, {3, 4}, {2, 3, 7, 8}, {2});
     EXPECT_EQ(conteos(win), (QStringList{"6", "2", "4", "1"}));
   }

@@ -138,6 +138,42 @@ TEST(SharedLibrary, ReadsUsersAndALogFromATerminalProcessOverTcp) {
     EXPECT_EQ(0, dlclose(library));
 }
 
+// A terminal process tells its card function as any terminal does: a card
+// reader unless it was started without one.
+TEST(SharedLibrary, ATerminalProcessAnswersItsCardFunction) {
+    void* library = dlopen(VELORA_BIN_DIR "/libtarkoemsdk.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(library) << dlerror();
+    using Connect = void* (*)(const char*, int, int, int, int);
+    using CardFun = int (*)(void*, int*);
+    using Close = int (*)(void*);
+    const auto connect = reinterpret_cast<Connect>(dlsym(library, "Q_Connect_NETEX"));
+    const auto cardFun = reinterpret_cast<CardFun>(dlsym(library, "Q_GetCardFun"));
+    const auto close = reinterpret_cast<Close>(dlsym(library, "Q_Close"));
+    ASSERT_TRUE(connect && cardFun && close);
+    const struct {
+        const char* cards;  // null: not given
+        int function;
+    } cases[] = {{nullptr, 2}, {"on", 2}, {"off", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cards ? c.cards : "default");
+        std::vector<const char*> argv = {"simterminal", "--port", "0", "--tcp-only", "--profile", "textid"};
+        if (c.cards) {
+            argv.push_back("--cards");
+            argv.push_back(c.cards);
+        }
+        argv.push_back(nullptr);
+        TerminalProcess terminal(argv.data());
+        ASSERT_TRUE(terminal.ready());
+        void* h = connect(terminal.address().c_str(), terminal.port(), 0, 0, 0);
+        ASSERT_TRUE(h);
+        int function = -1;
+        EXPECT_EQ(1, cardFun(h, &function));
+        EXPECT_EQ(c.function, function);
+        EXPECT_EQ(1, close(h));
+    }
+    EXPECT_EQ(0, dlclose(library));
+}
+
 // The flash of a terminal process backed up into a file through Plexa, the
 // terminal cleared, and the backup restored: a new backup equals the first.
 TEST(SharedLibrary, BacksUpClearsAndRestoresATerminalProcessThroughPlexa) {

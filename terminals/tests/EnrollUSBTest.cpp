@@ -154,6 +154,23 @@ TEST_F(EnrolamientoUSB, TheListTakesEveryStoredTemplateInOrderAndSkipsCorruptTex
             w.logLines());
 }
 
+TEST_F(EnrolamientoUSB, AnUnreadableTableIsLoggedAndNotTakenForAnEmptyOne) {
+  huella(9, 0, 1);
+  auto v = abre();
+  ASSERT_TRUE(v->ConnectLector());
+  ASSERT_EQ(2u, v->FEmpleados.size());
+  w.exec("ALTER TABLE UsuariosTerminal ALTER COLUMN Template95 TO Template95x");
+  const QStringList antes = w.logLines();
+  ASSERT_TRUE(v->ConnectLector());
+  mensajes();
+  EXPECT_TRUE(v->FEmpleados.empty()) << "no stale entries from the last connect";
+  EXPECT_EQ("Conectado al dispositivo USB", v->pnlMensaje->text()) << "the line keeps what it showed";
+  const QStringList nuevas = w.logLines().mid(antes.size());
+  ASSERT_EQ(1, nuevas.size());
+  EXPECT_TRUE(nuevas[0].startsWith(w.stamp() + "|Reloj|Error al leer la tabla VSUsuarios| ")) << nuevas[0].toStdString();
+  EXPECT_GT(nuevas[0].size(), (w.stamp() + "|Reloj|Error al leer la tabla VSUsuarios| ").size()) << "with the error";
+}
+
 TEST(DuplicadoDeHuella, TheFirstMatchOfAnotherFingerDecides) {
   // Entries: employee, the template (here: its physical finger), finger.
   const ListaEmpleados l{{3, "10", 2}, {7, "20", 1}, {3, "30", 5}, {9, "20", 4}, {7, "40", 0}};

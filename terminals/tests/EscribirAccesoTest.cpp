@@ -172,7 +172,8 @@ TEST_F(AccessWriters, ZonesReachEachKindOfTerminalAsItsStatusTells) {
   EXPECT_EQ(1, bitacora(stamp + "|Propagar Zonas Horarias|Terminal protegida por password de seguridad|3|127.0.0.13")
                    .size());
   const QStringList sinConexion =
-      bitacora(stamp + "|Propagar Zonas Horarias|No se pudo establecer la conexión con la terminal Código de Error: ");
+      bitacora(stamp + "|Propagar Zonas Horarias|No se pudo establecer la conexión con la terminal "
+                       "Código de Error: ");
   ASSERT_EQ(1, sinConexion.size());
   EXPECT_TRUE(sinConexion[0].endsWith("|4|127.0.0.14"));
   EXPECT_TRUE(bitacora("Error al aplicar la ZH").isEmpty());
@@ -238,14 +239,22 @@ TEST_F(AccessWriters, CancelBetweenItemsLeavesTheTerminalInconclusoAndStartsNoOt
 
   auto estado = std::make_shared<RecordingState>();
   QStringList progreso;
+  bool cerro = true;
   CTarkoEM::setFactory([&](QObject* p) -> std::unique_ptr<CTarkoEM> {
     return std::make_unique<Gancho>(estado, p, [&](int slot) {
       progreso << v.pnlStatus->text();
+      // Neither closing nor a second start while a terminal is being written.
+      if (slot == 1) {
+        cerro = v.close();
+        v.btnActualizarTerminales->click();
+      }
       if (slot == 3) v.btnCancelar->click();
     });
   });
   const QStringList s = corre(v, {1, 2});
   CTarkoEM::setFactory({});
+  EXPECT_FALSE(cerro);
+  EXPECT_EQ(1, estado->trace.filter("Connect_Net(").size());
   EXPECT_EQ((QStringList{"Proceso inconluso", ""}), s);
   EXPECT_EQ("¡ Proceso cancelado por el usuario !", v.pnlStatus->text());
   EXPECT_EQ((QStringList{"Escribiendo Zona Horaria 1, estación 1 en 127.0.0.11 registro 0 de 3",
@@ -317,5 +326,24 @@ TEST_F(AccessWriters, NothingToWriteOrNowhereToWriteIsSaidAfterTheQuestion) {
     corre(v, {});
     EXPECT_EQ("No hay terminales en la DB", w.script.messages.back().text);
   }
+  EXPECT_EQ(0, sdk.objects());
+}
+
+TEST_F(AccessWriters, AListThatCannotBeReadIsLoggedTwiceAndLeftEmpty) {
+  w.addTerminal({1, QStringLiteral("A"), {}, {}, {}, {}});
+  w.exec("DROP TABLE Grupos");
+  RecordingFactory sdk;
+  TfrmEscribirGrupos v(w.main.get());
+  EXPECT_EQ(0, v.cuentaItems());
+  EXPECT_EQ(1, v.rejilla->filas());
+  const QString stamp = EmployeesWorld::stamp();
+  const QStringList lineas = bitacora("|Propagar Grupos de Acceso|");
+  ASSERT_EQ(2, lineas.size()) << lineas.join("\n").toStdString();
+  const QString lectura = stamp + "|Propagar Grupos de Acceso|Error al leer la tabla de Zonas Horarias|Error: |";
+  EXPECT_TRUE(lineas[0].startsWith(lectura));
+  EXPECT_GT(lineas[0].size(), lectura.size()) << "the driver's message follows";
+  EXPECT_EQ(stamp + "|Propagar Grupos de Acceso|Error al abrir la tabla de VSUsuarios", lineas[1]);
+  corre(v, {1});
+  EXPECT_EQ("No hay Grupos en la DB", w.script.messages.back().text);
   EXPECT_EQ(0, sdk.objects());
 }

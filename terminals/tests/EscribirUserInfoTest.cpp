@@ -287,6 +287,26 @@ TEST_F(Propagar, OnlyTheTickedUsersGoToTheTickedTerminals) {
   EXPECT_EQ((std::map<std::pair<uint16_t, uint8_t>, sim::Bytes>{{{8, 1}, bytes(81, 9)}}), huellas(t3));
 }
 
+TEST_F(Propagar, ATftTerminalWithoutACardReaderGetsNoCardAndKeepsItsOwn) {
+  Forma sinLector;
+  sinLector.tarjetas = false;
+  sim::Terminal& t = terminal(2, sinLector);
+  UsuarioSimulado antes;
+  antes.numero = 7;
+  antes.tarjeta = 555;
+  PonUsuarios(t, {antes});
+  usuario(7, {{1, 71}}, "12345", false);
+  auto v = abre();
+  RecordingFactory sdk;
+  EXPECT_EQ(QStringList{"Actualizada"}, corre(*v, {2}));
+  EXPECT_TRUE(sdk.trace().filter("SetStrCardNumber").isEmpty());
+  EXPECT_TRUE(sdk.trace().contains("VKR_SetUserInfo(1,7,Empleado 7,*,1,true)"));
+  RegistroSimulado r;
+  ASSERT_TRUE(LeeUsuario(t, 7, r));
+  EXPECT_EQ("Empleado 7", r.nombre);
+  EXPECT_EQ(555u, r.tarjeta);
+}
+
 TEST_F(Propagar, FailuresGiveTheTerminalItsStatusAndTheRunGoesOn) {
   struct Caso {
     const char* nombre;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <map>
 
 #include "RecordingTarkoEM.h"
@@ -68,7 +70,9 @@ class TerminalInfo : public ::testing::Test {
     for (int f : filas) win.rejilla->marca(f, true);
     win.btnRefresh->click();
   }
-  bool enabled(int e) { return w.terminal(e).withState([](sim::TerminalState& s) { return s.enabled; }); }
+  bool enabled(int e) {
+    return w.terminal(e).withState([](sim::TerminalState& s) { return s.enabled; });
+  }
   TerminalsWorld w;
   RecordingFactory sdk;
 };
@@ -84,10 +88,18 @@ TEST_F(TerminalInfo, CellsHoldWhatEachTickedTerminalReports) {
   EXPECT_EQ("Proceso concluido", win.pnlStatus->text());
 
   // Every counter column against the item the terminal keeps for it.
-  const std::vector<std::pair<QString, int>> items = {
-      {"Administradores", 1}, {"Usuarios", 2},      {"Huellas", 3},           {"Passwords", 4},
-      {"Logs", 5},            {"Checadas", 6},      {"CapHuellas", 7},        {"CapUsuarios", 8},
-      {"CapChecadas", 9},     {"HuellasQueQuedan", 10}, {"UsuariosQueQuedan", 11}, {"ChecadasQueQuedan", 12}};
+  const std::vector<std::pair<QString, int>> items = {{"Administradores", 1},
+                                                      {"Usuarios", 2},
+                                                      {"Huellas", 3},
+                                                      {"Passwords", 4},
+                                                      {"Logs", 5},
+                                                      {"Checadas", 6},
+                                                      {"CapHuellas", 7},
+                                                      {"CapUsuarios", 8},
+                                                      {"CapChecadas", 9},
+                                                      {"HuellasQueQuedan", 10},
+                                                      {"UsuariosQueQuedan", 11},
+                                                      {"ChecadasQueQuedan", 12}};
   for (const auto& [campo, item] : items) {
     SCOPED_TRACE(campo.toStdString());
     EXPECT_EQ(100 + kPalabra.at(item), cell(win, 0, campo).toInt());
@@ -108,7 +120,8 @@ TEST_F(TerminalInfo, CellsHoldWhatEachTickedTerminalReports) {
   EXPECT_EQ("TK-500", cell(win, 0, "Modelo").toString());
   EXPECT_EQ("SIM0000001", cell(win, 0, "Serial").toString());
   EXPECT_EQ("BN-2", cell(win, 1, "Serial").toString());
-  EXPECT_EQ((QVariantList{"Viejo", "S-VIEJA"}), w.rows("SELECT Modelo, Serial FROM Terminales WHERE Estacion = 1").at(0));
+  EXPECT_EQ((QVariantList{"Viejo", "S-VIEJA"}),
+            w.rows("SELECT Modelo, Serial FROM Terminales WHERE Estacion = 1").at(0));
   // Unreached terminals keep empty cells.
   EXPECT_TRUE(cell(win, 2, "Usuarios").isNull());
   EXPECT_TRUE(cell(win, 3, "Firmware").isNull());
@@ -192,4 +205,21 @@ TEST_F(TerminalInfo, TheLauncherOpensTheWindow) {
   auto* info = qobject_cast<TfrmInformacion*>(win.get());
   ASSERT_TRUE(info);
   EXPECT_EQ(4, info->rejilla->filas());
+}
+
+TEST_F(TerminalInfo, TheGridIsExportedUnderItsTitle) {
+  TfrmInformacion win(w.main.get());
+  run(win, {0});
+  QTemporaryDir dir;
+  const QString path = dir.filePath("info.html");
+  w.script.chooseFile(path);
+  win.btnExportaHTML->click();
+  ASSERT_EQ(1u, w.script.fileDialogs.size());
+  EXPECT_EQ(QString("Velora Server, Información de Terminales"), w.script.fileDialogs[0].title);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(html.contains("<title>Velora Server, Información de Terminales</title>"));
+  EXPECT_TRUE(html.contains("Checadas que quedan"));
+  EXPECT_TRUE(html.contains("Ver 6.60 Apr 12 2010"));
 }

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 
 #include "RecordingTarkoEM.h"
@@ -31,8 +32,7 @@ namespace {
 const QDate kLunes(2024, 3, 4);
 
 uint32_t stamp(const QDate& d, int h, int mi, int s) {
-  return uint32_t((((d.year() - 2000) * 12 + (d.month() - 1)) * 31 + (d.day() - 1)) * 86400 + h * 3600 + mi * 60 +
-                  s);
+  return uint32_t((((d.year() - 2000) * 12 + (d.month() - 1)) * 31 + (d.day() - 1)) * 86400 + h * 3600 + mi * 60 + s);
 }
 sim::AttRecord rec(const std::string& user, int h, int mi, int s, const QDate& d = kLunes) {
   sim::AttRecord r;
@@ -66,9 +66,15 @@ class Maintenance : public ::testing::Test {
     for (const char* v : valores)
       w.exec(QStringLiteral("INSERT INTO Checadas (NumChecada, ID, Fecha) VALUES (%1, %2)").arg(++numChecada_).arg(v));
   }
-  size_t asistencia(int e) { return w.terminal(e).withState([](sim::TerminalState& s) { return s.records.attendance.size(); }); }
-  size_t operaciones(int e) { return w.terminal(e).withState([](sim::TerminalState& s) { return s.records.opLog.size(); }); }
-  bool enabled(int e) { return w.terminal(e).withState([](sim::TerminalState& s) { return s.enabled; }); }
+  size_t asistencia(int e) {
+    return w.terminal(e).withState([](sim::TerminalState& s) { return s.records.attendance.size(); });
+  }
+  size_t operaciones(int e) {
+    return w.terminal(e).withState([](sim::TerminalState& s) { return s.records.opLog.size(); });
+  }
+  bool enabled(int e) {
+    return w.terminal(e).withState([](sim::TerminalState& s) { return s.enabled; });
+  }
   // Ticks the rows, sets the boxes, answers the question and runs; the rows' status.
   QStringList run(TfrmMantenimiento& win, std::initializer_list<int> filas, bool checadas, bool logs,
                   QMessageBox::StandardButton respuesta = QMessageBox::Yes) {
@@ -130,15 +136,21 @@ TEST_F(Maintenance, APunchNotYetStoredKeepsTheAttendanceLogButNotTheOperationLog
     QString fila;
   };
   const std::vector<Caso> casos = {
-      {"one missing", {rec("1", 8, 0, 0), rec("2", 8, 5, 9)}, {"1, '2024-03-04 08:00:00'"},
+      {"one missing",
+       {rec("1", 8, 0, 0), rec("2", 8, 5, 9)},
+       {"1, '2024-03-04 08:00:00'"},
        "No suprimido: 1 registros sin descargar"},
       // The same employee one second earlier is another punch.
-      {"a second apart", {rec("1", 8, 0, 1), rec("1", 9, 0, 0)}, {"1, '2024-03-04 08:00:00'", "1, '2024-03-04 09:00:00'"},
+      {"a second apart",
+       {rec("1", 8, 0, 1), rec("1", 9, 0, 0)},
+       {"1, '2024-03-04 08:00:00'", "1, '2024-03-04 09:00:00'"},
        "No suprimido: 1 registros sin descargar"},
       // Records the download never keeps (user 0, a text ID that is no
       // number) need no punch.
-      {"not kept by the download", {rec("0", 8, 0, 0), rec("abc", 8, 1, 0), rec("3", 10, 0, 0)},
-       {"3, '2024-03-04 10:00:00'"}, "OK"},
+      {"not kept by the download",
+       {rec("0", 8, 0, 0), rec("abc", 8, 1, 0), rec("3", 10, 0, 0)},
+       {"3, '2024-03-04 10:00:00'"},
+       "OK"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -216,7 +228,8 @@ TEST_F(Maintenance, RefusedUnreadableOrRaisingClearsShowErrorAndLeaveTheTerminal
   sdk.fail("ClearSLog", 2, FailureKind::Throw);
   sdk.clearTrace();
   EXPECT_EQ("Error", run(win, {0}, false, true).at(0));
-  EXPECT_TRUE(w.logLines().contains(EmployeesWorld::stamp() + "Mantenimiento|VeloraServer|falla provocada en ClearSLog"));
+  EXPECT_TRUE(
+      w.logLines().contains(EmployeesWorld::stamp() + "Mantenimiento|VeloraServer|falla provocada en ClearSLog"));
   const QStringList trace = sdk.trace();
   EXPECT_LT(trace.indexOf("ClearSLog(1)"), trace.indexOf("RefreshData(1)"));
   EXPECT_TRUE(trace.contains("Disconnect()"));
@@ -240,8 +253,9 @@ TEST_F(Maintenance, WithoutAnOptionOrAYesNoTerminalIsContacted) {
     bool checadas, logs;
     QString texto;
   };
-  for (const Caso& c : {Caso{true, false, "Los registros de asistencia de las terminales seleccionadas serán suprimidos"},
-                        Caso{false, true, "Los registros de configuración de las terminales seleccionadas serán suprimidos"}}) {
+  for (const Caso& c :
+       {Caso{true, false, "Los registros de asistencia de las terminales seleccionadas serán suprimidos"},
+        Caso{false, true, "Los registros de configuración de las terminales seleccionadas serán suprimidos"}}) {
     w.script.messages.clear();
     EXPECT_EQ("antes", run(win, {0, 1}, c.checadas, c.logs, QMessageBox::No).at(0));
     ASSERT_EQ(1u, w.script.messages.size());
@@ -252,6 +266,44 @@ TEST_F(Maintenance, WithoutAnOptionOrAYesNoTerminalIsContacted) {
   run(win, {}, true, true);
   EXPECT_EQ("Proceso concluido. No se seleccionaron terminales", win.pnlStatus->text());
   EXPECT_EQ(0, sdk.objects());
+}
+
+TEST_F(Maintenance, StoredPunchesThatCannotBeReadKeepTheLog) {
+  carga(w.terminal(1), {rec("1", 8, 0, 0)}, sim::AttForm::TextId);
+  checadas({"1, '2024-03-04 08:00:00'"});
+  velora::terminals::Mantenimiento m;
+  m.suprimirChecadas = true;
+  m.suprimirLogs = true;
+  m.db = QSqlDatabase();  // no connection: the check cannot be made
+  int faltan = -1;
+  EXPECT_EQ(velora::terminals::kMantenimientoError,
+            velora::terminals::MantenimientoTerminal(m, 1, "127.0.0.11", 0, &faltan));
+  EXPECT_EQ(0, faltan);
+  EXPECT_EQ(1u, asistencia(1));
+  EXPECT_EQ(0u, operaciones(1));
+  EXPECT_TRUE(enabled(1));
+  const QStringList lines = w.logLines();
+  ASSERT_EQ(1, lines.size());
+  EXPECT_TRUE(
+      lines[0].startsWith(EmployeesWorld::stamp() + "|Mantenimiento|Error al consultar la tabla Checadas|Error: "))
+      << lines[0].toStdString();
+}
+
+TEST_F(Maintenance, CancelStopsBeforeTheNextTickedTerminal) {
+  TfrmMantenimiento win(w.main.get());
+  win.rejilla->ponStatus(1, "antes");
+  // The first terminal presses "Cancelar" while its operation log is emptied.
+  w.terminal(1).setHandler(33, [&win](sim::Context& c) {
+    c.state.records.opLog.clear();
+    QMetaObject::invokeMethod(win.btnCancelar, "click", Qt::QueuedConnection);
+    return sim::Reply{};
+  });
+  EXPECT_EQ((QStringList{"OK", "antes"}), run(win, {0, 1}, false, true));
+  EXPECT_EQ("Proceso cancelado por el usuario", win.pnlStatus->text());
+  EXPECT_TRUE(win.btnActualizarTerminales->isEnabled());
+  EXPECT_EQ(0u, operaciones(1));
+  EXPECT_EQ(2u, operaciones(2));
+  EXPECT_EQ(1, sdk.objects());
 }
 
 TEST_F(Maintenance, TheLauncherOpensTheWindow) {

@@ -124,7 +124,8 @@ TEST_F(AccessPropagation, PersonalZonesAreSentToEveryTickedUserAndARefusalIsTold
 }
 
 TEST_F(AccessPropagation, AUserWhoseGroupIsNotStoredIsNotSentAndThePassGoesOn) {
-  w.exec("INSERT INTO Grupos (ClaveGrupo, DescripcionGrupo, ClaveZH1, ClaveZH2, ClaveZH3) VALUES (2, 'Turno', 3, 5, 0)");
+  w.exec("INSERT INTO Grupos (ClaveGrupo, DescripcionGrupo, ClaveZH1, ClaveZH2, ClaveZH3) "
+         "VALUES (2, 'Turno', 3, 5, 0)");
   usuario(1, 0, 0, 0, 0, 2);
   usuario(2, 0, 0, 0, 0, 9);  // no such group
   usuario(3, 0, 0, 0, 0, 2);
@@ -158,7 +159,8 @@ TEST_F(AccessPropagation, AnEmptyUserListIsSaidOnlyAfterYes) {
   corre(v);
   ASSERT_EQ(3u, w.script.messages.size());
   const QString pregunta =
-      "¡ Los datos de acceso de los empleados y las terminales seleccionadas serán sustituidas !\r\n¿Desea continuar?";
+      "¡ Los datos de acceso de los empleados y las terminales seleccionadas serán sustituidas !\r\n"
+      "¿Desea continuar?";
   EXPECT_EQ((QStringList{pregunta, pregunta, "No hay usuarios en la DB"}), w.script.texts());
   EXPECT_EQ("Velora Server", w.script.messages[0].caption);
   EXPECT_EQ("Velora Enroll", w.script.messages[2].caption);

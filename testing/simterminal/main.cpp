@@ -3,7 +3,8 @@
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
 //               [--users N [--biometrics]] [--logs N | --records FILE] [--enrol N]
-//               [--oplogs N] [--att-form compact|extended|textid|textidva]
+//               [--cards on|off] [--oplogs N]
+//               [--att-form compact|extended|textid|textidva]
 //               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
 // --users fills the user table with N users (numbers 1..N, PIN2 = number;
 // text IDs "1".."N" on a TFT platform, whose users and logs have text IDs);
@@ -18,9 +19,11 @@
 // platform, else extended when "~ExtendFmt" is 1, else compact). --enrol
 // queues N finger captures: each of the next N enrolments started from a
 // desktop reports three good samples and succeeds with a template of its
-// own. --oplogs fills the operation log with N records of administrator 1,
-// a minute apart from 2024-03-15 07:00, their operation codes 0, 1, ... 34
-// in turn and the record's number as first parameter. Prints "listening on ADDRESS:PORT" once ready (port 0: a free one),
+// own. --cards tells whether the terminal has a card reader ("~RFCardOn";
+// on unless off is asked), as every terminal answers it. --oplogs fills the
+// operation log with N records of administrator 1, a minute apart from
+// 2024-03-15 07:00, their operation codes 0, 1, ... 34 in turn and the
+// record's number as first parameter. Prints "listening on ADDRESS:PORT" once ready (port 0: a free one),
 // "serial line on PATH" and "usb disk in DIR", and serves until SIGINT or
 // SIGTERM. Addresses outside 127.0.0.0/8 are refused.
 // With --tty or --usbdisk the network is served only when --port, --udp-only
@@ -51,7 +54,8 @@ int usage() {
                  "usage: simterminal [--address 127.0.0.x] [--port N] [--profile "
                  "plain|bw|tft|textid|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
-                 "                   [--users N [--biometrics]] [--logs N | --records FILE] [--enrol N] [--oplogs N]\n"
+                 "                   [--users N [--biometrics]] [--logs N | --records FILE] [--enrol N]\n"
+                 "                   [--cards on|off] [--oplogs N]\n"
                  "                   [--att-form compact|extended|textid|textidva]\n"
                  "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
     return 2;
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
     line.addresses.clear();
     bool networkAsked = false;
     int users = 0, logs = 0, enrolments = 0, opLogs = 0;
+    bool cards = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -185,6 +190,11 @@ int main(int argc, char** argv) {
             enrolments = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
             if (enrolments < 0 || enrolments > 1000)
                 return usage();
+        } else if (arg == "--cards") {
+            const std::string v = argv[++i];
+            if (v != "on" && v != "off")
+                return usage();
+            cards = v == "on";
         } else if (arg == "--records") {
             records = argv[++i];
         } else if (arg == "--att-form") {
@@ -236,6 +246,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr); // before the server thread starts
     try {
         Terminal terminal(options);
+        terminal.setOption("~RFCardOn", cards ? "1" : "0");
         terminal.withState([&](TerminalState& s) {
             const std::vector<SimUser> made = makeUsers(users);
             putUsers(s, made);
