@@ -20,6 +20,7 @@ struct CompactRows::Column {
   std::vector<QString> texts;  // each distinct text once
   QHash<QString, qint64> textNumber;
   std::vector<QVariant> any;  // Any: one value per row
+  qint64 lastText = -1;       // the text last stored
 
   qint64 cell(int row) const {
     const char* p = cells.data() + size_t(row) * size_t(width);
@@ -94,10 +95,55 @@ struct CompactRows::Column {
     cells = {};
     texts = {};
     textNumber = {};
+    lastText = -1;
     width = 1;
   }
 
   static constexpr qint64 kDayMs = 86400000;
+
+  // The cell of a value of the column's type; false when the column's kind
+  // cannot keep it (an invalid date, a stamp in another time spec).
+  bool encode(const QVariant& v, qint64* x) {
+    switch (kind) {
+      case Kind::Integer: *x = v.toLongLong(); return true;
+      case Kind::Real: *x = std::bit_cast<qint64>(v.toDouble()); return true;
+      case Kind::Stamp: {
+        const QDateTime t = v.toDateTime();
+        if (!t.isValid() || t.timeSpec() != spec) return false;
+        *x = t.date().toJulianDay() * kDayMs + t.time().msecsSinceStartOfDay();
+        return true;
+      }
+      case Kind::Day: {
+        const QDate d = v.toDate();
+        *x = d.toJulianDay();
+        return d.isValid();
+      }
+      case Kind::Clock: {
+        const QTime t = v.toTime();
+        *x = t.msecsSinceStartOfDay();
+        return t.isValid();
+      }
+      case Kind::Text: {
+        const QString t = v.toString();
+        // Rows often repeat the text of the row before.
+        if (lastText >= 0 && texts[size_t(lastText)] == t) {
+          *x = lastText;
+          return true;
+        }
+        const auto it = textNumber.constFind(t);
+        if (it != textNumber.constEnd()) {
+          *x = it.value();
+        } else {
+          *x = qint64(texts.size());
+          texts.push_back(t);
+          textNumber.insert(t, *x);
+        }
+        lastText = *x;
+        return true;
+      }
+      default: return false;
+    }
+  }
 
   // How a value is kept, Any when none of the compact ways fits it.
   static Kind kindOf(const QVariant& v) {
@@ -159,45 +205,22 @@ void CompactRows::put(Column& c, int row, const QVariant& v) {
     c.nulls[size_t(row)] = true;
     return;
   }
-  const K k = Column::kindOf(v);
-  if (c.kind == K::Unset && k != K::Any && (!c.type.isValid() || c.type == v.metaType())) {
-    c.kind = k;
-    c.type = v.metaType();
-    if (k == K::Stamp) c.spec = v.toDateTime().timeSpec();
-    if (k == K::Real || k == K::Stamp) c.widen(8, rows_);
-  } else if (c.kind != K::Any &&
-             (k != c.kind || v.metaType() != c.type || (k == K::Stamp && v.toDateTime().timeSpec() != c.spec))) {
-    c.makeAny(rows_);
+  // The first value names the column's kind (a typed null before it, its type).
+  if (c.kind == K::Unset && (!c.type.isValid() || c.type == v.metaType())) {
+    const K k = Column::kindOf(v);
+    if (k != K::Any) {
+      c.kind = k;
+      c.type = v.metaType();
+      if (k == K::Stamp) c.spec = v.toDateTime().timeSpec();
+      if (k == K::Real || k == K::Stamp) c.widen(8, rows_);
+    }
   }
-  if (c.kind == K::Any) {
+  qint64 x = 0;
+  if (c.kind == K::Any || v.metaType() != c.type || !c.encode(v, &x)) {
+    if (c.kind != K::Any) c.makeAny(rows_);
     c.any[size_t(row)] = v;
     c.nulls[size_t(row)] = false;
     return;
-  }
-  qint64 x = 0;
-  switch (c.kind) {
-    case K::Integer: x = v.toLongLong(); break;
-    case K::Real: x = std::bit_cast<qint64>(v.toDouble()); break;
-    case K::Stamp: {
-      const QDateTime t = v.toDateTime();
-      x = t.date().toJulianDay() * Column::kDayMs + t.time().msecsSinceStartOfDay();
-      break;
-    }
-    case K::Day: x = v.toDate().toJulianDay(); break;
-    case K::Clock: x = v.toTime().msecsSinceStartOfDay(); break;
-    case K::Text: {
-      const QString t = v.toString();
-      const auto it = c.textNumber.constFind(t);
-      if (it != c.textNumber.constEnd()) {
-        x = it.value();
-      } else {
-        x = qint64(c.texts.size());
-        c.texts.push_back(t);
-        c.textNumber.insert(t, x);
-      }
-      break;
-    }
-    default: break;
   }
   c.widen(Column::widthOf(x), rows_);
   c.setCell(row, x);
