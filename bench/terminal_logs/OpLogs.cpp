@@ -11,6 +11,8 @@
 // Between iterations (untimed) the new half is deleted again, so every
 // iteration does the same work. The simulated terminal is on 127.0.0.1.
 #include <QFile>
+#include <QMap>
+#include <QStringList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -106,11 +108,48 @@ void prepara(velora::testing::TestEnv& env) {
   db.commit();
 }
 
-// Back to the first half only.
+// Back to the first half only, and checked: a delete that failed or left
+// rows behind would make the next run's counts wrong for reasons of its own.
 void borraNuevos(benchmark::State& state) {
   QSqlQuery q(ConexionPrincipal());
-  if (!q.exec(QStringLiteral("DELETE FROM Logs WHERE NumLog > %1").arg(gRegistros / 2)))
+  const int mitad = gRegistros / 2;
+  if (!q.exec(QStringLiteral("DELETE FROM Logs WHERE NumLog > %1").arg(mitad))) {
     state.SkipWithError(("delete: " + q.lastError().text()).toStdString().c_str());
+    return;
+  }
+  QSqlQuery c(ConexionPrincipal());
+  if (!c.exec(QStringLiteral("SELECT COUNT(*), COALESCE(MAX(NumLog), 0) FROM Logs")) || !c.next()) {
+    state.SkipWithError(("count after delete: " + c.lastError().text()).toStdString().c_str());
+    return;
+  }
+  if (c.value(0).toInt() != mitad || c.value(1).toInt() != mitad)
+    state.SkipWithError(("after delete: " + std::to_string(c.value(0).toInt()) + " rows up to NumLog " +
+                         std::to_string(c.value(1).toInt()) + ", expected " + std::to_string(mitad))
+                            .c_str());
+}
+
+// Every failure the collection logged, each distinct text once with its
+// count and the times of its first and last line: whether records failed in
+// one stretch or scattered, and why.
+void muestraFallas() {
+  QFile f(velora::programFolder() + QStringLiteral("Bitacora/Bitacora.txt"));
+  if (!f.open(QIODevice::ReadOnly)) return;
+  struct Falla {
+    int veces = 0;
+    QString primera, ultima;
+  };
+  QMap<QString, Falla> fallas;
+  const QStringList lineas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+  for (const QString& linea : lineas) {
+    const int corte = linea.indexOf(QStringLiteral("|Logs|"));
+    if (corte < 0) continue;
+    Falla& x = fallas[linea.mid(corte + 1)];
+    if (x.veces++ == 0) x.primera = linea.left(corte);
+    x.ultima = linea.left(corte);
+  }
+  for (auto i = fallas.cbegin(); i != fallas.cend(); ++i)
+    std::fprintf(stderr, "%d x %s (%s .. %s)\n", i->veces, qPrintable(i.key()), qPrintable(i->primera),
+                 qPrintable(i->ultima));
 }
 
 void Coleccion(benchmark::State& state) {
@@ -119,8 +158,7 @@ void Coleccion(benchmark::State& state) {
     int nuevos = 0, leidos = 0, noGuardados = 0;
     const int r = lectura.LeeAttLogs(kIP, kEstacion, nuevos, leidos, noGuardados);
     if (r != kLogsOk || leidos != gRegistros || nuevos != gRegistros - gRegistros / 2) {
-      QFile f(velora::programFolder() + QStringLiteral("Bitacora/Bitacora.txt"));
-      if (f.open(QIODevice::ReadOnly)) std::fprintf(stderr, "%s\n", f.readAll().right(2000).constData());
+      muestraFallas();
       state.SkipWithError(("outcome " + std::to_string(r) + ", read " + std::to_string(leidos) + ", new " +
                            std::to_string(nuevos))
                               .c_str());
