@@ -1,6 +1,7 @@
 #include "platform/grid/GridModel.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -15,8 +16,10 @@ struct CompactRows::Column {
   QMetaType type;  // of every value, nulls included
   Qt::TimeSpec spec = Qt::LocalTime;  // of the time stamps
   int width = 1;  // bytes per cell
-  std::vector<char> cells;
-  std::vector<bool> nulls;
+  // Room for `rowRoom` rows is made ahead, so that a row is written in place.
+  size_t rowRoom = 0;
+  std::vector<char> cells;  // rowRoom * width bytes (none once Any)
+  std::vector<bool> nulls;  // rowRoom bits
   std::vector<QString> texts;  // each distinct text once
   QHash<QString, qint64> textNumber;
   std::vector<QVariant> any;  // Any: one value per row
@@ -46,14 +49,19 @@ struct CompactRows::Column {
     if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) return 4;
     return 8;
   }
+  void grow(size_t rows) {
+    if (rows <= rowRoom) return;
+    rowRoom = std::max({rows, rowRoom + rowRoom / 2, size_t(16)});
+    if (kind != Kind::Any) cells.resize(rowRoom * size_t(width), 0);
+    nulls.resize(rowRoom, true);
+  }
   void widen(int to, int rows) {
     if (to <= width) return;
     std::vector<char> old;
     old.swap(cells);
     const int from = width;
     width = to;
-    cells.assign(size_t(rows) * size_t(to), 0);
-    cells.reserve(old.capacity() / size_t(from) * size_t(to));
+    cells.assign(rowRoom * size_t(to), 0);
     Column view;
     view.width = from;
     view.cells.swap(old);
@@ -180,9 +188,8 @@ CompactRows::~CompactRows() = default;
 
 void CompactRows::reserve(int rows) {
   for (Column& c : columns_) {
-    c.nulls.reserve(size_t(rows));
-    if (c.kind == Column::Kind::Any) c.any.reserve(size_t(rows));
-    else c.cells.reserve(size_t(rows) * size_t(c.width));
+    c.grow(size_t(std::max(rows, 0)));
+    if (c.kind == Column::Kind::Any) c.any.reserve(size_t(std::max(rows, 0)));
   }
 }
 
@@ -190,9 +197,9 @@ void CompactRows::append(const QVariantList& values) {
   const int row = rows_++;
   for (size_t f = 0; f < columns_.size(); ++f) {
     Column& c = columns_[f];
-    c.nulls.push_back(true);
+    c.grow(size_t(rows_));
+    c.nulls[size_t(row)] = true;
     if (c.kind == Column::Kind::Any) c.any.emplace_back(c.type);
-    else c.cells.resize(c.cells.size() + size_t(c.width), 0);
     if (qsizetype(f) < values.size()) put(c, row, values[qsizetype(f)]);
   }
 }
