@@ -52,7 +52,12 @@ struct CompactRows::Column {
   void grow(size_t rows) {
     if (rows <= rowRoom) return;
     rowRoom = std::max({rows, rowRoom + rowRoom / 2, size_t(16)});
-    if (kind != Kind::Any) cells.resize(rowRoom * size_t(width), 0);
+    // Exactly that room: a plain resize would double the capacity on top.
+    if (kind != Kind::Any) {
+      cells.reserve(rowRoom * size_t(width));
+      cells.resize(rowRoom * size_t(width), 0);
+    }
+    nulls.reserve(rowRoom);
     nulls.resize(rowRoom, true);
   }
   void widen(int to, int rows) {
