@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
@@ -144,6 +147,24 @@ bool LeeEnGrid(velora::grid::Grid& grid, int& xRecNo, const LecturaReporte& lect
   model.setRows(std::move(rows));
   grid.setFocusedRecord(std::min(xRecNo, model.count()) - 1);
   return true;
+}
+
+void AmpliaColumnas(const velora::grid::Grid& grid, std::vector<velora::grid::GridColumn>& columnas,
+                    const QString& muestra) {
+  const QHeaderView* cabecera = grid.tableView()->horizontalHeader();
+  const QFontMetrics medidas(cabecera->font());
+  const int margen = 2 * cabecera->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecera) + 6;
+  const auto lineas = [&medidas](const QString& texto, int ancho) {
+    return medidas.boundingRect(QRect(0, 0, ancho, 10000), Qt::TextWordWrap, texto).height() / medidas.lineSpacing();
+  };
+  const QTableView* vista = grid.tableView();
+  const int celda = muestra.isEmpty() ? 0
+                                      : QFontMetrics(vista->font()).horizontalAdvance(muestra) +
+                                            2 * (vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1) + 6;
+  for (velora::grid::GridColumn& c : columnas) {
+    c.width = std::max(c.width, celda);
+    while (c.width < 400 && lineas(c.caption, c.width - margen) > 2) c.width += 5;
+  }
 }
 
 }  // namespace velora::reports

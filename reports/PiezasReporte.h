@@ -17,6 +17,7 @@ class QWidget;
 
 namespace velora::grid {
 class Grid;
+struct GridColumn;
 }  // namespace velora::grid
 namespace velora::report {
 class DataSet;
@@ -77,5 +78,12 @@ struct LecturaReporte {
 // replaced and that record is focused again. A failure writes one log line
 // and leaves the grid empty. False then and when nothing came back.
 bool LeeEnGrid(velora::grid::Grid& grid, int& xRecNo, const LecturaReporte& lectura);
+
+// The given widths were laid out for a smaller screen font than this
+// platform's: widens each column until its caption wraps into no more than
+// two header lines and `muestra` (a typical cell line, when given) fits,
+// never narrowing one. Measured with the grid's own header and cell fonts.
+void AmpliaColumnas(const velora::grid::Grid& grid, std::vector<velora::grid::GridColumn>& columnas,
+                    const QString& muestra = {});
 
 }  // namespace velora::reports

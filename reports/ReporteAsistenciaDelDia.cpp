@@ -115,14 +115,7 @@ velora::grid::Grid* creaGrid(QWidget* pagina, const char* nombre, ListaDelDia li
   g->model().setFields(campos(lista));
   // The header has room for two lines: a long caption ("Horario Entrada
   // Comida") widens its column until it wraps into no more than two.
-  QHeaderView* cabecera = g->tableView()->horizontalHeader();
-  const QFontMetrics medidas(cabecera->font());
-  const int margen = 2 * cabecera->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cabecera) + 6;
-  const auto lineas = [&medidas](const QString& texto, int ancho) {
-    return medidas.boundingRect(QRect(0, 0, ancho, 10000), Qt::TextWordWrap, texto).height() / medidas.lineSpacing();
-  };
-  for (velora::grid::GridColumn& c : columnas)
-    while (c.width < 400 && lineas(c.caption, c.width - margen) > 2) c.width += 5;
+  velora::reports::AmpliaColumnas(*g, columnas);
   g->setColumns(std::move(columnas));
   auto* l = new QVBoxLayout(pagina);
   l->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QToolButton>
 #include <cstdlib>
+#include <iterator>
 
 #include "attendance/FiltrosDeVentana.h"
 #include "attendance/ReviewStatus.h"
@@ -26,6 +27,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/widgets/DateEdit.h"
 #include "reports/ConsultaPorColumna.h"
+#include "reports/PiezasReporte.h"
 
 QPointer<TfrmReporteAsistenciaPorColumna> frmReporteAsistenciaPorColumna;
 
@@ -251,6 +253,13 @@ void TfrmReporteAsistenciaPorColumna::ponColumnas(int dias) {
   etiqueta(c, QString::fromUtf8("Días Laborados"), QStringLiteral("Laborados"), 60);
   etiqueta(c, QStringLiteral("Faltas"), QStringLiteral("Faltas"), 60);
   etiqueta(c, QStringLiteral("Tiempo Laborado"), QStringLiteral("TiempoLaborado"), 60);
+  // The day columns must show a day's two times side by side and the date
+  // over its weekday in the header.
+  std::vector<velora::grid::GridColumn> diasYTotales(std::make_move_iterator(c.begin() + kAntesDeDias),
+                                                     std::make_move_iterator(c.end()));
+  c.resize(kAntesDeDias);
+  velora::reports::AmpliaColumnas(*gcAsistencia, diasYTotales, QStringLiteral(" 00:00     00:00"));
+  std::move(diasYTotales.begin(), diasYTotales.end(), std::back_inserter(c));
   gcAsistencia->setColumns(std::move(c));
 }
 

@@ -124,9 +124,24 @@ TEST_F(Pivot, EachEmployeeGetsOneLineWithADayPerColumnAndItsTotals) {
   EXPECT_EQ(caption("Nombre"), " Nombre ");
   EXPECT_EQ(caption("Retardos"), QString::fromUtf8("Número de Retardos"));
   EXPECT_EQ(caption("Laborados"), QString::fromUtf8("Días Laborados"));
-  QList<int> anchos;
-  for (const auto& c : g.columns()) anchos << c.width;
-  EXPECT_EQ(anchos, (QList<int>{64, 158, 82, 82, 82, 82, 82, 82, 82, 82, 80, 60, 60, 60, 60}));
+  // Key and name keep their widths; a day column shows a day's two times
+  // unclipped and its date over the weekday in two header lines; no column
+  // comes out narrower than laid out.
+  const QList<int> minimos{64, 158, 82, 82, 82, 82, 82, 82, 82, 82, 80, 60, 60, 60, 60};
+  ASSERT_EQ(g.columns().size(), size_t(minimos.size()));
+  EXPECT_EQ(g.columns()[0].width, 64);
+  EXPECT_EQ(g.columns()[1].width, 158);
+  const QFontMetrics celdas(g.tableView()->font());
+  const QFontMetrics cabecera(g.tableView()->horizontalHeader()->font());
+  for (size_t i = 0; i < g.columns().size(); ++i) {
+    const auto& c = g.columns()[i];
+    EXPECT_GE(c.width, minimos[qsizetype(i)]) << c.field.toStdString();
+    if (!c.field.startsWith(QLatin1String("Dia"))) continue;
+    EXPECT_GT(c.width, celdas.horizontalAdvance(QStringLiteral(" 00:00     00:00"))) << c.field.toStdString();
+    EXPECT_LE(cabecera.boundingRect(QRect(0, 0, c.width - 6, 10000), Qt::TextWordWrap, c.caption).height(),
+              2 * cabecera.lineSpacing())
+        << c.field.toStdString();
+  }
   EXPECT_EQ(g.columns()[2].editor, "cxEditRepositoryLabel");
   EXPECT_TRUE(g.columns()[1].editor.isEmpty());
   EXPECT_EQ(g.rowHeight(), 32);

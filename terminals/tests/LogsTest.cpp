@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -22,6 +23,7 @@
 #include "terminals/Logs.h"
 #include "terminals/LogsDatos.h"
 #include "terminals/Registro.h"
+#include "testing/CoreFixtures.h"
 #include "testing/QtPrinters.h"
 #include "testing/terminals/TerminalsWorld.h"
 
@@ -241,6 +243,33 @@ TEST_F(OpLogs, ARaiseMidLogKeepsWhatWasStoredAndReleasesTheTerminal) {
 
   // The next run brings the rest.
   EXPECT_EQ("OK. Leidos: 3 Nuevos: 2", lee(3).texto());
+}
+
+TEST_F(OpLogs, AUserWithRightsOnTheTablesOnlyCollectsAndListsTheLog) {
+  ponBitacora(w.addTerminal(estacion(3, "Recepción")), kTres);
+  velora::testing::ServerUser usuario(w.env, {"Logs", "Terminales"});
+  QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "logs-" + usuario.name());
+  db.setHostName(w.env.server());
+  db.setPort(w.env.port());
+  db.setDatabaseName(w.env.databasePath());
+  db.setUserName(usuario.name());
+  db.setPassword(usuario.password());
+  ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+  {
+    LecturaLogs lectura(db, {});
+    int nuevos = 0, leidos = 0, noGuardados = 0;
+    const int codigo = lectura.LeeAttLogs(ip(3), 3, nuevos, leidos, noGuardados);
+    EXPECT_EQ("OK. Leidos: 3 Nuevos: 3", TextoLogs(codigo, leidos, nuevos, noGuardados))
+        << w.logLines().join("\n").toStdString();
+    QStringList campos;
+    QList<QVariantList> filas;
+    QString error;
+    EXPECT_TRUE(LeeLogs(db, &campos, &filas, &error)) << error.toStdString();
+    EXPECT_EQ(3, filas.size());
+  }
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase("logs-" + usuario.name());
 }
 
 TEST(OpLogNames, EveryCodeHasItsNameAndUnknownCodesNone) {

@@ -3,7 +3,7 @@
 //   simterminal [--address 127.0.0.x] [--port 4370] [--profile NAME]
 //               [--serial TEXT] [--key N] [--udp-only | --tcp-only]
 //               [--users N [--biometrics]] [--logs N | --records FILE] [--enrol N]
-//               [--cards on|off]
+//               [--cards on|off] [--oplogs N]
 //               [--att-form compact|extended|textid|textidva]
 //               [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]
 // --users fills the user table with N users (numbers 1..N, PIN2 = number;
@@ -20,7 +20,10 @@
 // queues N finger captures: each of the next N enrolments started from a
 // desktop reports three good samples and succeeds with a template of its
 // own. --cards tells whether the terminal has a card reader ("~RFCardOn";
-// on unless off is asked), as every terminal answers it. Prints "listening on ADDRESS:PORT" once ready (port 0: a free one),
+// on unless off is asked), as every terminal answers it. --oplogs fills the
+// operation log with N records of administrator 1, a minute apart from
+// 2024-03-15 07:00, their operation codes 0, 1, ... 34 in turn and the
+// record's number as first parameter. Prints "listening on ADDRESS:PORT" once ready (port 0: a free one),
 // "serial line on PATH" and "usb disk in DIR", and serves until SIGINT or
 // SIGTERM. Addresses outside 127.0.0.0/8 are refused.
 // With --tty or --usbdisk the network is served only when --port, --udp-only
@@ -52,7 +55,7 @@ int usage() {
                  "plain|bw|tft|textid|va3750|3750vuvu|tarkomm]\n"
                  "                   [--serial TEXT] [--key N] [--udp-only|--tcp-only]\n"
                  "                   [--users N [--biometrics]] [--logs N | --records FILE] [--enrol N]\n"
-                 "                   [--cards on|off]\n"
+                 "                   [--cards on|off] [--oplogs N]\n"
                  "                   [--att-form compact|extended|textid|textidva]\n"
                  "                   [--tty PATH [--machine N]... [--echo] [--modem]] [--usbdisk DIR]\n");
     return 2;
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
     LineOptions line;
     line.addresses.clear();
     bool networkAsked = false;
-    int users = 0, logs = 0, enrolments = 0;
+    int users = 0, logs = 0, enrolments = 0, opLogs = 0;
     bool cards = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -179,6 +182,10 @@ int main(int argc, char** argv) {
             users = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
         } else if (arg == "--logs") {
             logs = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+        } else if (arg == "--oplogs") {
+            opLogs = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+            if (opLogs < 0 || opLogs > 1000000)
+                return usage();
         } else if (arg == "--enrol") {
             enrolments = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
             if (enrolments < 0 || enrolments > 1000)
@@ -253,6 +260,20 @@ int main(int argc, char** argv) {
             }
             const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
             putAttendance(s, records.empty() ? makeAttendance(logs, users, start, 60) : std::move(loaded), form);
+            std::vector<OpRecord> operations;
+            const uint32_t opStart = ((24u * 12 + 2) * 31 + 14) * 86400 + 7 * 3600;
+            for (int n = 0; n < opLogs; ++n) {
+                OpRecord o;
+                o.admin = 1;
+                o.operation = static_cast<uint8_t>(n % 35);
+                o.stamp = opStart + static_cast<uint32_t>(n) * 60;
+                o.params = {static_cast<uint32_t>(n + 1), 0, 0, 0};
+                o.adminId = "1";
+                o.objectId = std::to_string(n + 1);
+                operations.push_back(std::move(o));
+            }
+            putOpLog(s, std::move(operations), options.profile.extendOpLog == "1" ? OpForm::Long : OpForm::Short);
+            s.statusWords[10] = static_cast<uint32_t>(opLogs); // what the terminal counts as operation records
             for (int n = 0; n < enrolments; ++n) {
                 EnrolScript script;
                 script.templ = makeTemplate(0, 0, 512, static_cast<uint32_t>(n + 1));
