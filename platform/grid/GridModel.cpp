@@ -19,7 +19,7 @@ struct CompactRows::Column {
   // Room for `rowRoom` rows is made ahead, so that a row is written in place.
   size_t rowRoom = 0;
   std::vector<char> cells;  // rowRoom * width bytes (none once Any)
-  std::vector<bool> nulls;  // rowRoom bits
+  std::vector<quint64> nulls;  // a bit per row of the room, set for null
   std::vector<QString> texts;  // each distinct text once
   QHash<QString, qint64> textNumber;
   std::vector<QVariant> any;  // Any: one value per row
@@ -49,6 +49,12 @@ struct CompactRows::Column {
     if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) return 4;
     return 8;
   }
+  bool isNull(int row) const { return (nulls.data()[size_t(row) / 64] >> (size_t(row) % 64)) & 1u; }
+  void setNull(int row, bool null) {
+    quint64& w = nulls.data()[size_t(row) / 64];
+    const quint64 bit = quint64(1) << (size_t(row) % 64);
+    w = null ? (w | bit) : (w & ~bit);
+  }
   void grow(size_t rows) {
     if (rows <= rowRoom) return;
     rowRoom = std::max({rows, rowRoom + rowRoom / 2, size_t(16)});
@@ -57,8 +63,9 @@ struct CompactRows::Column {
       cells.reserve(rowRoom * size_t(width));
       cells.resize(rowRoom * size_t(width), 0);
     }
-    nulls.reserve(rowRoom);
-    nulls.resize(rowRoom, true);
+    const size_t words = (rowRoom + 63) / 64;
+    nulls.reserve(words);
+    nulls.resize(words, ~quint64(0));
   }
   void widen(int to, int rows) {
     if (to <= width) return;
@@ -75,7 +82,7 @@ struct CompactRows::Column {
 
   QVariant decode(int row) const {
     if (kind == Kind::Any) return any[size_t(row)];
-    if (nulls[size_t(row)]) return QVariant(type);
+    if (isNull(row)) return QVariant(type);
     const qint64 x = cell(row);
     switch (kind) {
       case Kind::Integer:
@@ -203,7 +210,7 @@ void CompactRows::append(const QVariantList& values) {
   for (size_t f = 0; f < columns_.size(); ++f) {
     Column& c = columns_[f];
     c.grow(size_t(rows_));
-    c.nulls[size_t(row)] = true;
+    c.setNull(row, true);
     if (c.kind == Column::Kind::Any) c.any.emplace_back(c.type);
     if (qsizetype(f) < values.size()) put(c, row, values[qsizetype(f)]);
   }
@@ -214,7 +221,7 @@ void CompactRows::put(Column& c, int row, const QVariant& v) {
   if (v.isNull()) {
     if (!c.type.isValid()) c.type = v.metaType();
     if (c.kind == K::Any) c.any[size_t(row)] = v;
-    c.nulls[size_t(row)] = true;
+    c.setNull(row, true);
     return;
   }
   // The first value names the column's kind (a typed null before it, its type).
@@ -231,12 +238,12 @@ void CompactRows::put(Column& c, int row, const QVariant& v) {
   if (c.kind == K::Any || v.metaType() != c.type || !c.encode(v, &x)) {
     if (c.kind != K::Any) c.makeAny(rows_);
     c.any[size_t(row)] = v;
-    c.nulls[size_t(row)] = false;
+    c.setNull(row, false);
     return;
   }
   c.widen(Column::widthOf(x), rows_);
   c.setCell(row, x);
-  c.nulls[size_t(row)] = false;
+  c.setNull(row, false);
 }
 
 QVariant CompactRows::value(int row, int field) const {
@@ -259,7 +266,7 @@ void CompactRows::clear() {
 qint64 CompactRows::bytes() const {
   qint64 n = sizeof(*this) + qint64(columns_.capacity() * sizeof(Column));
   for (const Column& c : columns_) {
-    n += qint64(c.cells.capacity()) + qint64(c.nulls.capacity() / 8);
+    n += qint64(c.cells.capacity()) + qint64(c.nulls.capacity() * sizeof(quint64));
     n += qint64(c.texts.capacity() * sizeof(QString));
     // A text's block: its characters and a header; a hash entry: the key
     // (shared with the list), the number and the node's overhead.
