@@ -180,15 +180,13 @@ bool TfraReporteChecadas::OpenDataRegistros(const QDate& FechaINI, const QDate& 
   std::vector<bool> fechas(size_t(n), false);
   for (int i = 0; i < n; ++i) fechas[size_t(i)] = q.record().field(i).metaType().id() == QMetaType::QDateTime;
   velora::grid::CompactRows filas(n);
-  QVariantList fila;
-  fila.reserve(n);
+  QVariantList fila(n);
+  QVariant* celda = fila.data();  // written in place, row after row
   while (q.next()) {
-    fila.clear();
     for (int i = 0; i < n; ++i) {
-      QVariant v = q.value(i);
+      celda[i] = q.value(i);
       // Time stamps as stored (wall clock), whatever the machine's zone.
-      if (fechas[size_t(i)] && !v.isNull()) v = velora::attendance::FechaHoraDe(v);
-      fila << v;
+      if (fechas[size_t(i)] && !celda[i].isNull()) celda[i] = velora::attendance::FechaHoraDe(celda[i]);
     }
     filas.append(fila);
   }

@@ -1,6 +1,7 @@
 #include "platform/grid/GridModel.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -15,8 +16,10 @@ struct CompactRows::Column {
   QMetaType type;  // of every value, nulls included
   Qt::TimeSpec spec = Qt::LocalTime;  // of the time stamps
   int width = 1;  // bytes per cell
-  std::vector<char> cells;
-  std::vector<bool> nulls;
+  // Room for `rowRoom` rows is made ahead, so that a row is written in place.
+  size_t rowRoom = 0;
+  std::vector<char> cells;  // rowRoom * width bytes (none once Any)
+  std::vector<quint64> nulls;  // a bit per row of the room, set for null
   std::vector<QString> texts;  // each distinct text once
   QHash<QString, qint64> textNumber;
   std::vector<QVariant> any;  // Any: one value per row
@@ -46,14 +49,31 @@ struct CompactRows::Column {
     if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) return 4;
     return 8;
   }
+  bool isNull(int row) const { return (nulls.data()[size_t(row) / 64] >> (size_t(row) % 64)) & 1u; }
+  void setNull(int row, bool null) {
+    quint64& w = nulls.data()[size_t(row) / 64];
+    const quint64 bit = quint64(1) << (size_t(row) % 64);
+    w = null ? (w | bit) : (w & ~bit);
+  }
+  void grow(size_t rows) {
+    if (rows <= rowRoom) return;
+    rowRoom = std::max({rows, rowRoom + rowRoom / 2, size_t(16)});
+    // Exactly that room: a plain resize would double the capacity on top.
+    if (kind != Kind::Any) {
+      cells.reserve(rowRoom * size_t(width));
+      cells.resize(rowRoom * size_t(width), 0);
+    }
+    const size_t words = (rowRoom + 63) / 64;
+    nulls.reserve(words);
+    nulls.resize(words, ~quint64(0));
+  }
   void widen(int to, int rows) {
     if (to <= width) return;
     std::vector<char> old;
     old.swap(cells);
     const int from = width;
     width = to;
-    cells.assign(size_t(rows) * size_t(to), 0);
-    cells.reserve(old.capacity() / size_t(from) * size_t(to));
+    cells.assign(rowRoom * size_t(to), 0);
     Column view;
     view.width = from;
     view.cells.swap(old);
@@ -62,7 +82,7 @@ struct CompactRows::Column {
 
   QVariant decode(int row) const {
     if (kind == Kind::Any) return any[size_t(row)];
-    if (nulls[size_t(row)]) return QVariant(type);
+    if (isNull(row)) return QVariant(type);
     const qint64 x = cell(row);
     switch (kind) {
       case Kind::Integer:
@@ -180,9 +200,8 @@ CompactRows::~CompactRows() = default;
 
 void CompactRows::reserve(int rows) {
   for (Column& c : columns_) {
-    c.nulls.reserve(size_t(rows));
-    if (c.kind == Column::Kind::Any) c.any.reserve(size_t(rows));
-    else c.cells.reserve(size_t(rows) * size_t(c.width));
+    c.grow(size_t(std::max(rows, 0)));
+    if (c.kind == Column::Kind::Any) c.any.reserve(size_t(std::max(rows, 0)));
   }
 }
 
@@ -190,9 +209,9 @@ void CompactRows::append(const QVariantList& values) {
   const int row = rows_++;
   for (size_t f = 0; f < columns_.size(); ++f) {
     Column& c = columns_[f];
-    c.nulls.push_back(true);
+    c.grow(size_t(rows_));
+    c.setNull(row, true);
     if (c.kind == Column::Kind::Any) c.any.emplace_back(c.type);
-    else c.cells.resize(c.cells.size() + size_t(c.width), 0);
     if (qsizetype(f) < values.size()) put(c, row, values[qsizetype(f)]);
   }
 }
@@ -202,7 +221,7 @@ void CompactRows::put(Column& c, int row, const QVariant& v) {
   if (v.isNull()) {
     if (!c.type.isValid()) c.type = v.metaType();
     if (c.kind == K::Any) c.any[size_t(row)] = v;
-    c.nulls[size_t(row)] = true;
+    c.setNull(row, true);
     return;
   }
   // The first value names the column's kind (a typed null before it, its type).
@@ -219,12 +238,12 @@ void CompactRows::put(Column& c, int row, const QVariant& v) {
   if (c.kind == K::Any || v.metaType() != c.type || !c.encode(v, &x)) {
     if (c.kind != K::Any) c.makeAny(rows_);
     c.any[size_t(row)] = v;
-    c.nulls[size_t(row)] = false;
+    c.setNull(row, false);
     return;
   }
   c.widen(Column::widthOf(x), rows_);
   c.setCell(row, x);
-  c.nulls[size_t(row)] = false;
+  c.setNull(row, false);
 }
 
 QVariant CompactRows::value(int row, int field) const {
@@ -247,7 +266,7 @@ void CompactRows::clear() {
 qint64 CompactRows::bytes() const {
   qint64 n = sizeof(*this) + qint64(columns_.capacity() * sizeof(Column));
   for (const Column& c : columns_) {
-    n += qint64(c.cells.capacity()) + qint64(c.nulls.capacity() / 8);
+    n += qint64(c.cells.capacity()) + qint64(c.nulls.capacity() * sizeof(quint64));
     n += qint64(c.texts.capacity() * sizeof(QString));
     // A text's block: its characters and a header; a hash entry: the key
     // (shared with the list), the number and the node's overhead.
