@@ -32,7 +32,6 @@
 #include "terminals/TerminalesDatos.h"
 #include "terminals/ZonaHoraria.h"
 
-using velora::grid::GridColumn;
 using velora::grid::GridModel;
 using namespace velora::terminals;
 
@@ -348,22 +347,7 @@ int TfrmLeerAcceso::TraePassword(int estacion) {
 }
 
 void TfrmLeerAcceso::CreaColumnas() {
-  GridModel& m = gcTerminal->model();
-  m.setFields(gemelo_.campos);
-  m.setEditable(kSel, false);
-  std::vector<GridColumn> columnas;
-  for (const QString& campo : gemelo_.campos) {
-    GridColumn c;
-    c.caption = campo;
-    c.field = campo;
-    if (campo == kSel) {
-      c.editor = QStringLiteral("cxEditRepositoryCheckBox");
-      c.width = 36;
-    }
-    columnas.push_back(c);
-  }
-  gcTerminal->setColumns(std::move(columnas));
-  gcTerminal->fitColumnsToContents();
+  PreparaRejillaDeCampos(gcTerminal, gemelo_.campos);
   validas_.clear();
 }
 

@@ -23,12 +23,12 @@
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridModel.h"
 #include "platform/widgets/TopBar.h"
+#include "terminals/RejillaTerminales.h"
 #include "terminals/TerminalSession.h"
 #include "terminals/TerminalesDatos.h"
 #include "terminals/UsuariosGuardados.h"
 
 using velora::grid::Grid;
-using velora::grid::GridColumn;
 using velora::grid::GridModel;
 using namespace velora::terminals;
 
@@ -258,23 +258,7 @@ void MarcoUsuariosTerminal::libera(bool refresca) {
   isConnected = false;
 }
 
-void MarcoUsuariosTerminal::CreaColumnas() {
-  grid->model().setFields(forma_.campos);
-  grid->model().setEditable(kSel, false);
-  std::vector<GridColumn> columnas;
-  for (const QString& campo : forma_.campos) {
-    GridColumn c;
-    c.caption = campo;
-    c.field = campo;
-    if (campo == kSel) {
-      c.editor = QStringLiteral("cxEditRepositoryCheckBox");
-      c.width = 36;
-    }
-    columnas.push_back(c);
-  }
-  grid->setColumns(std::move(columnas));
-  grid->fitColumnsToContents();
-}
+void MarcoUsuariosTerminal::CreaColumnas() { PreparaRejillaDeCampos(grid, forma_.campos); }
 
 void MarcoUsuariosTerminal::marcaFila(int fila) {
   GridModel& m = grid->model();

@@ -85,6 +85,24 @@ void PreparaRejilla(velora::grid::Grid* grid, ListaTerminales lista, bool selecc
   grid->setColumns(std::move(columnas));
 }
 
+void PreparaRejillaDeCampos(velora::grid::Grid* grid, const QStringList& campos) {
+  grid->model().setFields(campos);
+  grid->model().setEditable(RejillaTerminales::kSel, false);
+  std::vector<velora::grid::GridColumn> columnas;
+  for (const QString& campo : campos) {
+    velora::grid::GridColumn c;
+    c.caption = campo;
+    c.field = campo;
+    if (campo == RejillaTerminales::kSel) {
+      c.editor = QStringLiteral("cxEditRepositoryCheckBox");
+      c.width = 36;
+    }
+    columnas.push_back(c);
+  }
+  grid->setColumns(std::move(columnas));
+  grid->fitColumnsToContents();
+}
+
 bool LlenaRejilla(velora::grid::Grid* grid, QSqlDatabase db, ListaTerminales lista, bool seleccion,
                   const QString& contexto, const QString& mensaje) {
   if (grid->model().fields().isEmpty()) PreparaRejilla(grid, lista, seleccion);

@@ -58,6 +58,10 @@ bool LeeTerminales(QSqlDatabase db, ListaTerminales lista, std::vector<velora::g
 // widened to fit. On an error the grid is left empty, the line
 // "|<contexto>|<mensaje>|Error: |<error>" is logged and the result is false.
 void PreparaRejilla(velora::grid::Grid* grid, ListaTerminales lista, bool seleccion);
+// A list of rows a terminal window fills itself: one column per field,
+// captioned with its name, "Sel" a check box 36 pixels wide that the window
+// ticks (not edited in place); the other widths fitted to their captions.
+void PreparaRejillaDeCampos(velora::grid::Grid* grid, const QStringList& campos);
 bool LlenaRejilla(velora::grid::Grid* grid, QSqlDatabase db, ListaTerminales lista, bool seleccion,
                   const QString& contexto, const QString& mensaje = QStringLiteral("Error al leer la tabla"));
 
