@@ -244,22 +244,23 @@ void TfrmReporteAsistenciaPorColumna::ponColumnas(int dias) {
   nombre.field = QStringLiteral("Nombre");
   nombre.width = 158;
   c.push_back(std::move(nombre));
-  // Each day 24 hours after the one before, from the range's first.
+  // Each day 24 hours after the one before, from the range's first. A day
+  // column must show the day's two times side by side and its date over the
+  // weekday in the header; a total only its caption.
+  std::vector<velora::grid::GridColumn> porDia;
   for (int d = 0; d < dias; ++d)
-    etiqueta(c, velora::FormatDateTime(QStringLiteral("dd/mmmm/yyyy dddd"), lFecha.addDays(d)),
+    etiqueta(porDia, velora::FormatDateTime(QStringLiteral("dd/mmmm/yyyy dddd"), lFecha.addDays(d)),
              QStringLiteral("Dia%1").arg(d + 1), 82);
-  etiqueta(c, QString::fromUtf8("Número de Retardos"), QStringLiteral("Retardos"), 80);
-  etiqueta(c, QStringLiteral("Tiempo Extra"), QStringLiteral("TiempoExtra"), 60);
-  etiqueta(c, QString::fromUtf8("Días Laborados"), QStringLiteral("Laborados"), 60);
-  etiqueta(c, QStringLiteral("Faltas"), QStringLiteral("Faltas"), 60);
-  etiqueta(c, QStringLiteral("Tiempo Laborado"), QStringLiteral("TiempoLaborado"), 60);
-  // The day columns must show a day's two times side by side and the date
-  // over its weekday in the header.
-  std::vector<velora::grid::GridColumn> diasYTotales(std::make_move_iterator(c.begin() + kAntesDeDias),
-                                                     std::make_move_iterator(c.end()));
-  c.resize(kAntesDeDias);
-  velora::reports::AmpliaColumnas(*gcAsistencia, diasYTotales, QStringLiteral(" 00:00     00:00"));
-  std::move(diasYTotales.begin(), diasYTotales.end(), std::back_inserter(c));
+  velora::reports::AmpliaColumnas(*gcAsistencia, porDia, QStringLiteral(" 00:00     00:00"));
+  std::vector<velora::grid::GridColumn> totales;
+  etiqueta(totales, QString::fromUtf8("Número de Retardos"), QStringLiteral("Retardos"), 80);
+  etiqueta(totales, QStringLiteral("Tiempo Extra"), QStringLiteral("TiempoExtra"), 60);
+  etiqueta(totales, QString::fromUtf8("Días Laborados"), QStringLiteral("Laborados"), 60);
+  etiqueta(totales, QStringLiteral("Faltas"), QStringLiteral("Faltas"), 60);
+  etiqueta(totales, QStringLiteral("Tiempo Laborado"), QStringLiteral("TiempoLaborado"), 60);
+  velora::reports::AmpliaColumnas(*gcAsistencia, totales);
+  std::move(porDia.begin(), porDia.end(), std::back_inserter(c));
+  std::move(totales.begin(), totales.end(), std::back_inserter(c));
   gcAsistencia->setColumns(std::move(c));
 }
 
