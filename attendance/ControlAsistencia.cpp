@@ -202,6 +202,8 @@ TfraControlAsistencia::TfraControlAsistencia(QWidget* parent) : QWidget(parent) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(barra);
+  lblSinPeriodo = att::CreaAvisoSinPeriodo(this);
+  layout->addWidget(lblSinPeriodo);
   layout->addWidget(cxGrid, 1);
   layout->addLayout(abajo);
 
@@ -258,7 +260,7 @@ void TfraControlAsistencia::TraePeriodo() {
 }
 
 bool TfraControlAsistencia::OpenDataRegistros(const QDate& AFechaINI, const QDate& AFechaFIN) {
-  if (NumPeriodo == 0) return true;
+  if (att::MuestraAvisoSinPeriodo(lblSinPeriodo, NumPeriodo)) return true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   velora::grid::GridModel& model = cxGrid->model();
@@ -333,6 +335,7 @@ void TfraControlAsistencia::RepintaTipoPeriodo() { cbTipoPeriodo->repaint(); }
 void TfraControlAsistencia::PonPeriodo(int ANumPeriodo, const QString& ALblPeriodo) {
   NumPeriodo = ANumPeriodo;
   lblPeriodo->setText(ALblPeriodo);
+  att::MuestraAvisoSinPeriodo(lblSinPeriodo, NumPeriodo);
 }
 
 void TfraControlAsistencia::RegClick(int record) {

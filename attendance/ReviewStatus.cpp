@@ -7,7 +7,14 @@ namespace {
 enum TipoDia : int { HorarioNormal = 0, HorarioAbierto = 1, HorarioControlDeAsistencia = 2, HorarioDescanso = 3 };
 
 // Incidence types of the catalogue.
-enum TipoIncidencia : int { JustificaDia = 0, JustificaEntrada = 1, JustificaSalida = 2, Falta = 3, Sancion = 4 };
+enum TipoIncidencia : int {
+  JustificaDia = 0,
+  JustificaEntrada = 1,
+  JustificaSalida = 2,
+  Falta = 3,
+  Sancion = 4,
+  Vacaciones = 5
+};
 
 // What the status rules read of a line, worked out once.
 struct Hechos {
@@ -41,6 +48,8 @@ const Regla kReglas[] = {
      "Falta Justificada"},
     {[](const Hechos& h) { return h.hay(JustificaEntrada) && !h.entrada && h.salida; }, "Entrada Justificada"},
     {[](const Hechos& h) { return h.hay(JustificaSalida) && h.entrada && !h.salida; }, "Salida Justificada"},
+    // A vacation day without its punches is no absence.
+    {[](const Hechos& h) { return h.hay(Vacaciones) && h.incompleto; }, "Vacaciones"},
     {[](const Hechos& h) {
        return h.incompleto && (h.t == HorarioNormal || h.t == HorarioControlDeAsistencia) && h.l.Fecha < h.l.Hoy;
      },

@@ -253,6 +253,21 @@ TEST_F(ApplyIncidences, ARangeWritesEachDayItsLimitsAllowAndReportsTheRest) {
             "Justifica Día");
 }
 
+TEST_F(ApplyIncidences, ARemarkLongerThanItsColumnIsCutAsTypedAndEveryDayIsWritten) {
+  TfraAplicarIncidencias win;
+  prepara(win, 11, 1, QDate(2024, 3, 4), QDate(2024, 3, 6));
+  win.mmObservaciones->setPlainText(QString(1200, QLatin1Char('x')));
+  EXPECT_EQ(win.mmObservaciones->toPlainText().size(), 1000);
+  // Typing into a full memo adds nothing.
+  win.mmObservaciones->moveCursor(QTextCursor::End);
+  QTest::keyClicks(win.mmObservaciones, "yz");
+  EXPECT_EQ(win.mmObservaciones->toPlainText(), QString(1000, QLatin1Char('x')));
+  QTest::mouseClick(win.btnAplicar, Qt::LeftButton);
+  const auto rows = velora::testing::readIncidencias(w.db(), 1);
+  ASSERT_EQ(rows.size(), 3u) << resultados(win).join('\n').toStdString();
+  for (const auto& r : rows) EXPECT_EQ(r.Observaciones, QString(1000, QLatin1Char('x')));
+}
+
 TEST_F(ApplyIncidences, ByDayAppliesTheStartDayOnlyAndAcrossAClockChangeEveryRowIsAtMidnight) {
   TfraAplicarIncidencias win;
   prepara(win, 11, 1, QDate(2024, 9, 8), QDate(2024, 9, 12), false);
