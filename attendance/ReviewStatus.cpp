@@ -1,5 +1,8 @@
 #include "attendance/ReviewStatus.h"
 
+#include <iterator>
+#include <vector>
+
 namespace velora::attendance {
 namespace {
 
@@ -60,11 +63,17 @@ const Regla kReglas[] = {
 };
 
 QString status(const LineaRevision& l) {
+  // The texts are made once: a list of months of lines shares them.
+  static const std::vector<QString> textos = [] {
+    std::vector<QString> t;
+    for (const Regla& r : kReglas) t.push_back(QString::fromUtf8(r.texto));
+    return t;
+  }();
   const bool entrada = l.SE == QLatin1String("S");
   const bool salida = l.SA == QLatin1String("S");
   const Hechos h{l, entrada, salida, entrada && salida, !(entrada && salida), l.tipoDia};
-  for (const Regla& r : kReglas)
-    if (r.cumple(h)) return QString::fromUtf8(r.texto);
+  for (size_t i = 0; i < std::size(kReglas); ++i)
+    if (kReglas[i].cumple(h)) return textos[i];
   return {};
 }
 
