@@ -18,6 +18,7 @@
 
 #include "attendance/AplicarIncidencias.h"
 #include "attendance/DatosNomina.h"
+#include "attendance/ListaEmpleados.h"
 #include "attendance/CatalogoIncidencias.h"
 #include "attendance/ReglasIncidencia.h"
 #include "core/LoginState.h"
@@ -307,6 +308,38 @@ TEST_F(ApplyIncidences, ARunCountsItsLimitsOnceAndDecidesAsTheDatabaseDoesDayByD
   for (const char* regla : {"mensual", "quincenal", "semanal", "consecutivos", "domingo"})
     EXPECT_TRUE(ahora.lineas.join('\n').contains(regla)) << regla;
   EXPECT_GT(ahora.lineas.filter("Se añadió Incidencia").size(), 4);
+}
+
+TEST_F(ApplyIncidences, TheListsCodedTextsComeBackWithoutTrailingBlanks) {
+  // Texts shorter than the longest of their list: "Alta", "Externo", "Femenino", "Semanal", "Otro".
+  w.exec("UPDATE Empleados SET Status = 0, TipoRelacion = 7, Sexo = 'F', TipoNomina = 0, TipoContrato = 9");
+  const auto sinBlancos = [](const QVariant& v) { return v.toString() == v.toString().trimmed(); };
+  // This window's block grid.
+  TfraAplicarIncidencias win;
+  win.pcPaginas->setCurrentWidget(win.tsPorBloque);
+  QTest::mouseClick(win.btnRefrescarEmpleados, Qt::LeftButton);
+  const auto& m = win.cxGridEmpleados->model();
+  ASSERT_EQ(m.count(), 3);
+  EXPECT_EQ(m.value(0, "StatusTexto").toString(), "Alta");
+  EXPECT_EQ(m.value(0, "TipoRelacionTexto").toString(), "Externo");
+  // The employee list of the vacation block, the rule assignment and
+  // reprocessing.
+  velora::employees::Filas lista;
+  QString error;
+  ASSERT_TRUE(velora::attendance::LeeListaEmpleados(w.db(), {}, &lista, &error)) << error.toStdString();
+  ASSERT_EQ(lista.filas.size(), 3u);
+  const auto columna = [&](const QString& campo) {
+    for (qsizetype i = 0; i < lista.campos.size(); ++i)
+      if (lista.campos[i].compare(campo, Qt::CaseInsensitive) == 0) return i;
+    return qsizetype(-1);
+  };
+  for (const QString campo : {"TipoNominaTexto", "TipoContratoTexto", "TipoRelacionTexto", "SexoTexto", "StatusTexto"}) {
+    const qsizetype i = columna(campo);
+    ASSERT_GE(i, 0) << campo.toStdString();
+    EXPECT_TRUE(sinBlancos(lista.filas[0].value(i))) << campo.toStdString() << ": '"
+                                                     << lista.filas[0].value(i).toString().toStdString() << "'";
+  }
+  EXPECT_EQ(lista.filas[0].value(columna("SexoTexto")).toString(), "Femenino");
 }
 
 TEST_F(ApplyIncidences, ARemarkLongerThanItsColumnIsCutAsTypedAndEveryDayIsWritten) {
