@@ -28,7 +28,9 @@ constexpr int kDias = 31;
 
 void limpia(QSqlDatabase db) { QSqlQuery(db).exec(QStringLiteral("DELETE FROM Incidencias")); }
 
-void ApplyWithLimits(benchmark::State& state) {
+// The window's run: the run's check read once (`deCorrida`), or the check
+// that reads the database for every day.
+void Apply(benchmark::State& state, bool deCorrida) {
   QSqlDatabase db = frmMainVelora->UniConnection;
   att::IncidenceSlotWriter writer(db);
   const QString slot = QStringLiteral("A");
@@ -38,14 +40,16 @@ void ApplyWithLimits(benchmark::State& state) {
     limpia(db);
     escritas = 0;
     state.ResumeTiming();
-    att::LimitesDeCorrida reglas(db, 10, slot, kInicio, kInicio.addDays(kDias - 1));
+    att::LimitesDeCorrida corrida(db, 10, slot, kInicio, kInicio.addDays(kDias - 1));
+    att::ReglasIncidencia diaPorDia(db);
+    att::LimitCheck& reglas = deCorrida ? static_cast<att::LimitCheck&>(corrida) : diaPorDia;
     for (int e = 1; e <= kEmpleados; ++e) {
-      if (!reglas.Empleado(e)) state.SkipWithError("an employee's rows could not be read");
+      if (deCorrida && !corrida.Empleado(e)) state.SkipWithError("an employee's rows could not be read");
       for (int d = 0; d < kDias; ++d) {
         const QDate dia = kInicio.addDays(d);
         const auto r = writer.apply(e, dia, slot, 10, {},
                                     [&](const QDateTime& fecha) { return reglas.ReglasValidas(fecha, 10, e); });
-        if (r.escrita()) reglas.Escrita(e, dia);
+        if (r.escrita() && deCorrida) corrida.Escrita(e, dia);
         escritas += r.escrita();
       }
     }
@@ -54,26 +58,8 @@ void ApplyWithLimits(benchmark::State& state) {
   state.counters["rows"] = escritas;
 }
 
-void ApplyDayByDay(benchmark::State& state) {
-  QSqlDatabase db = frmMainVelora->UniConnection;
-  att::IncidenceSlotWriter writer(db);
-  att::ReglasIncidencia reglas(db);
-  int escritas = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    limpia(db);
-    escritas = 0;
-    state.ResumeTiming();
-    for (int e = 1; e <= kEmpleados; ++e)
-      for (int d = 0; d < kDias; ++d) {
-        const auto r = writer.apply(e, kInicio.addDays(d), QStringLiteral("A"), 10, {},
-                                    [&](const QDateTime& dia) { return reglas.ReglasValidas(dia, 10, e); });
-        escritas += r.escrita();
-      }
-  }
-  if (escritas != kEmpleados * kDias) state.SkipWithError("a day was refused or failed");
-  state.counters["rows"] = escritas;
-}
+void ApplyWithLimits(benchmark::State& state) { Apply(state, true); }
+void ApplyDayByDay(benchmark::State& state) { Apply(state, false); }
 
 void BareDeleteInsert(benchmark::State& state) {
   QSqlDatabase db = frmMainVelora->UniConnection;
