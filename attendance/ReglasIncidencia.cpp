@@ -282,9 +282,10 @@ TRegla LimitesDeCorrida::ReglasValidas(const QDateTime& AFecha, int AClaveIncide
     case Catalogo::NoExiste: avisaSinRegistro(clave_); return rechazo(0);
     case Catalogo::Leido: break;
   }
-  const auto it = filas_.find(AClaveEmpleado);
-  if (it == filas_.end()) return porDia_.ReglasValidas(AFecha, AClaveIncidencia, AClaveEmpleado);
   const QDate dia = AFecha.date();
+  const auto it = filas_.find(AClaveEmpleado);
+  if (it == filas_.end() || dia < desde_ || dia > hasta_)
+    return porDia_.ReglasValidas(AFecha, AClaveIncidencia, AClaveEmpleado);
   return veredicto(limites_, dia, [&](int, const Ventana& v) -> std::optional<qint64> {
     return cuenta(it->second, v, dia);
   });
@@ -295,7 +296,8 @@ void LimitesDeCorrida::Escrita(int empleado, const QDate& dia) {
   if (it == filas_.end()) return;
   std::vector<Fila>& filas = it->second;
   const qint64 inicio = inicioDe(dia);
-  std::erase_if(filas, [&](const Fila& f) { return f.slot == slot_ && f.momento >= inicio && f.momento < inicio + kDia; });
+  std::erase_if(filas,
+                [&](const Fila& f) { return f.slot == slot_ && f.momento >= inicio && f.momento < inicio + kDia; });
   const auto en = std::lower_bound(filas.begin(), filas.end(), inicio,
                                    [](const Fila& f, qint64 m) { return f.momento < m; });
   filas.insert(en, Fila{inicio, slot_});

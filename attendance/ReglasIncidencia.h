@@ -97,8 +97,8 @@ class LimitesDeCorrida : public LimitCheck {
   // day's slot). False after logging a failure: his days are then asked of
   // the database one by one.
   bool Empleado(int empleado);
-  // A day of the run: in memory for a prepared employee of the run's type,
-  // else through ReglasIncidencia.
+  // A day of the run's range for a prepared employee and the run's type: in
+  // memory; anything else through ReglasIncidencia.
   TRegla ReglasValidas(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado) override;
   // The run wrote its type into the slot of that employee's day, replacing
   // whatever the slot held.
