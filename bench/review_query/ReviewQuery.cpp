@@ -3,9 +3,10 @@
 // slot A and on every tenth in slot B, two holidays; the window's read of
 // the month into its list (status and type worked out per line) against its
 // floor: the review's own statement run bare, every value of every line
-// copied into memory (a select of the day rows alone would leave out the
-// dates without a row, the plan, the incidences and the catalogues the list
-// must show). Prints the peak resident memory of the process after each.
+// taken from the driver and dropped (a select of the day rows alone would
+// leave out the dates without a row, the plan, the incidences and the
+// catalogues the list must show). Prints the peak resident memory of the
+// process after each.
 //
 //   bench_review_query [--employees N] [--days D]
 #include <QFile>
@@ -113,8 +114,9 @@ void Review(benchmark::State& state) {
   state.counters["peakKiB"] = double(picoKiB());
 }
 
-// Runs the review's statement bare and copies every value of every line.
-size_t copiaRevision(QSqlDatabase db, benchmark::State& state) {
+// Runs the review's statement bare and takes every value of every line as
+// the driver gives it, keeping none.
+size_t leeRevision(QSqlDatabase db, benchmark::State& state) {
   const velora::employees::EmployeeFilter todos;
   QSqlQuery q(db);
   q.setForwardOnly(true);
@@ -123,24 +125,24 @@ size_t copiaRevision(QSqlDatabase db, benchmark::State& state) {
   q.bindValue(QStringLiteral(":Hasta"), fin());
   todos.Asigna(q);
   if (!q.exec()) state.SkipWithError("the select failed");
-  std::vector<QVariantList> copia;
   const int columnas = q.record().count();
+  size_t filas = 0;
   while (q.next()) {
-    QVariantList f;
-    f.reserve(columnas);
-    for (int c = 0; c < columnas; ++c) f << q.value(c);
-    copia.push_back(std::move(f));
+    for (int c = 0; c < columnas; ++c) {
+      const QVariant v = q.value(c);
+      benchmark::DoNotOptimize(v);
+    }
+    ++filas;
   }
-  benchmark::DoNotOptimize(copia.data());
-  return copia.size();
+  return filas;
 }
 
 void BareSelect(benchmark::State& state) {
   QSqlDatabase db = frmMainVelora->UniConnection;
   // Once untimed, so that the server's caches are as warm for the floor as
   // they are for the window measured after it.
-  size_t filas = copiaRevision(db, state);
-  for (auto _ : state) filas = copiaRevision(db, state);
+  size_t filas = leeRevision(db, state);
+  for (auto _ : state) filas = leeRevision(db, state);
   state.counters["rows"] = double(filas);
   state.counters["peakKiB"] = double(picoKiB());
 }
