@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Application.h"
+#include "platform/LockWait.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,9 +31,14 @@ QMessageBox::Icon qtIcon(Icon icon) {
 QMessageBox::StandardButton messageBox(const QString& text, const QString& caption, Icon icon,
                                        QMessageBox::StandardButtons buttons,
                                        QMessageBox::StandardButton defaultButton, QWidget* parent) {
-  const MessageRequest request{text, caption, icon, buttons, defaultButton};
+  MessageRequest request{text, caption, icon, buttons, defaultButton};
+  // A write that failed because another user holds its row says so, whatever
+  // its window's own words are.
+  const bool failure = icon == Icon::Error || icon == Icon::Warning || icon == Icon::None;
+  if (failure && takeHeldRowNote() && !text.contains(heldRowMessage()))
+    request.text += QStringLiteral("\n\n") + heldRowMessage();
   if (messageHook) return messageHook(request);
-  QMessageBox box(qtIcon(icon), caption, text, buttons, parent);
+  QMessageBox box(qtIcon(icon), caption, request.text, buttons, parent);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   return QMessageBox::StandardButton(box.exec());
 }

@@ -22,7 +22,9 @@ struct MessageRequest {
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-// Shows a message box; returns the button pressed.
+// Shows a message box; returns the button pressed. An error, warning or plain
+// message that follows a write refused because another user held its row
+// carries velora::heldRowMessage() after its own text (LockWait.h).
 QMessageBox::StandardButton messageBox(const QString& text, const QString& caption, Icon icon = Icon::None,
                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
