@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -76,8 +77,14 @@ QString fileDialog(const FileDialogRequest& request, QWidget* parent) {
 }
 
 bool openWithShell(const QString& path) {
-  if (shellHook) return shellHook(path);
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  const bool opened = shellHook ? shellHook(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  // The file was written; a machine without a program for it must not look
+  // like a failed export.
+  if (!opened)
+    messageBox(QStringLiteral("Se guardó el archivo %1, pero este equipo no tiene un programa para abrirlo.")
+                   .arg(QDir::toNativeSeparators(path)),
+               messageCaption(), Icon::Information);
+  return opened;
 }
 
 int execDialog(QDialog& dialog) {

@@ -47,7 +47,8 @@ struct FileDialogRequest {
 // The chosen path, or empty text when the dialog was cancelled.
 QString fileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
 
-// Opens a file with the program the desktop associates with it.
+// Opens a file just saved with the program the desktop associates with it;
+// when there is none, says that the file was saved and where.
 bool openWithShell(const QString& path);
 
 // Shows a dialog modally and returns its result (QDialog::Accepted ...).
