@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/Formato.h"
 #include "platform/Transaccion.h"
 
 namespace velora::payroll {
@@ -64,20 +65,6 @@ std::optional<Columnas> columnasNumericas(QSqlDatabase db, const QString& tabla,
   QMutexLocker lock(&mutex);
   leidas.insert(llave, columnas);
   return columnas;
-}
-
-bool esNumero(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return !v.isNull();
-    default:
-      return false;
-  }
 }
 
 bool cabe(const QVariant& v, const TipoNumerico& t) {
@@ -156,7 +143,7 @@ QString FueraDeRango(QSqlDatabase db, const QString& sentencia, const Parametros
   QString error;
   const QString tabla = tablaDe(sentencia);
   for (const auto& [nombre, valor] : parametros) {
-    if (!esNumero(valor)) continue;
+    if (valor.isNull() || !isNumber(valor)) continue;
     if (!columnas) {
       columnas = columnasNumericas(db, tabla, &error);
       if (!columnas) {

@@ -83,6 +83,16 @@ class NoiTest : public ::testing::Test {
     c->setCurrentIndex(c->findText(tabla));
     ASSERT_EQ(c->currentText(), tabla);
   }
+  // The window connected to the product's database and showing its TB01
+  // with employees 1 to 3 of status "A".
+  void muestraTresEmpleados(NoiDatabase& noi) {
+    for (const char* clave : {"1", "2", "3"})
+      noi.employee("TB01", {{"CLAVE", clave}, {"STATUS", "A"}, {"NOMBRE", "N"}});
+    abre();
+    conecta(noi);
+    elige(w->cbTablasEmpleados, "TB01");
+    w->btnRefresEmpleadosClick();
+  }
 
   EmployeesWorld world;
   QPointer<TfraNOI> w;
@@ -454,11 +464,7 @@ TEST_F(NoiTest, FailedWriteShowsItsBoxAndTheNextRowLands) {
 
 TEST_F(NoiTest, ClosingDuringAnImportStopsAfterTheRowInHand) {
   NoiDatabase noi(world.env);
-  for (const char* clave : {"1", "2", "3"}) noi.employee("TB01", {{"CLAVE", clave}, {"STATUS", "A"}, {"NOMBRE", "N"}});
-  abre();
-  conecta(noi);
-  elige(w->cbTablasEmpleados, "TB01");
-  w->btnRefresEmpleadosClick();
+  muestraTresEmpleados(noi);
   world.env.failNextWrite("UsuariosTerminal");
   world.script.onMessage = [&](const ui::MessageRequest&) { w->close(); };
   w->btnImportarEmpleadosClick();
@@ -524,11 +530,7 @@ TEST_F(NoiTest, ARowAnotherUserHoldsFailsWithinTheWaitAndTheWalkGoesOn) {
 
 TEST_F(NoiTest, ALostMainConnectionStopsTheImportAfterItsBox) {
   NoiDatabase noi(world.env);
-  for (const char* clave : {"1", "2", "3"}) noi.employee("TB01", {{"CLAVE", clave}, {"STATUS", "A"}, {"NOMBRE", "N"}});
-  abre();
-  conecta(noi);
-  elige(w->cbTablasEmpleados, "TB01");
-  w->btnRefresEmpleadosClick();
+  muestraTresEmpleados(noi);
   QSqlQuery id(world.main->UniConnection);
   ASSERT_TRUE(id.exec("Select Current_Connection From rdb$database") && id.next());
   const qlonglong attachment = id.value(0).toLongLong();
