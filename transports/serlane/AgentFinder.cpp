@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 
 #include "common/Shim.h"
 #include "serial/AgentIpc.h"
+#include "serial/SharedBlock.h"
 
 extern char** environ;
 
@@ -34,6 +36,10 @@ constexpr int kStartBudgetMs = 20000;
 constexpr int kStartQueryMs = 1000;
 constexpr int kTerminateWaitMs = 10000;
 constexpr int kKillWaitMs = 2000;
+// Longer than one find-or-start takes at worst (a query, a termination and a
+// start), so a waiter gives up only on an opener that is itself stuck.
+constexpr int kStartLockWaitMs = 40000;
+constexpr int kStartLockStepMs = 5;
 
 enum class Query { Serving, NoAnswer, OtherBaud, OtherPort, AddressHeld };
 
@@ -214,6 +220,44 @@ uint32_t startAgent(const AgentRequest& r, ThreadQueue& queue) {
     return result;
 }
 
+// Finding or starting the agent of one port is done by one opener at a time,
+// across all processes: two first opens at once would each start an agent,
+// and the second agent, refused the port's block, would fail its opener.
+// An flock on "<block>.start" in the runtime folder; each hold opens the file
+// afresh, so threads of one process exclude each other too.
+class StartLock {
+public:
+    StartLock(const std::string& rundir, int portNumber) {
+        const std::string path = blockPath(rundir, portNumber) + ".start";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            release();
+            return;
+        }
+        const int64_t deadline = nowMs() + kStartLockWaitMs;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || nowMs() >= deadline) {
+                trace("serlane: start lock of port %d not obtained\n", portNumber);
+                release(); // go on unserialised rather than never
+                return;
+            }
+            sleepMs(kStartLockStepMs);
+        }
+    }
+    ~StartLock() { release(); }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    void release() {
+        if (fd_ >= 0)
+            ::close(fd_); // drops the lock
+        fd_ = -1;
+    }
+    int fd_ = -1;
+};
+
 } // namespace
 
 std::string agentProgramPath() {
@@ -230,6 +274,7 @@ uint32_t findOrStartAgent(const AgentRequest& r) {
     auto queue = ThreadQueue::open(r.rundir, currentThreadId());
     if (!program || !queue)
         return 0;
+    const StartLock serialised(r.rundir, r.portNumber);
     const std::string device = resolveDevice(r.port, ownWorkingFolder());
     DIR* proc = ::opendir("/proc");
     if (!proc)
