@@ -29,7 +29,7 @@ int LineLock::openFor(const std::string& rundir, int portNumber) {
     return fd;
 }
 
-LineLock::LineLock(int fd, int waitMs) : fd_(fd) {
+LineLock::LineLock(int fd, int waitMs, const std::atomic<bool>* giveUp) : fd_(fd) {
     if (fd_ < 0)
         return;
     const int64_t deadline = nowMs() + waitMs;
@@ -38,7 +38,7 @@ LineLock::LineLock(int fd, int waitMs) : fd_(fd) {
             held_ = true;
             return;
         }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || nowMs() >= deadline) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || nowMs() >= deadline || (giveUp && giveUp->load())) {
             trace("serlane: line not obtained, the frame goes chunk by chunk\n");
             return;
         }

@@ -3,6 +3,7 @@
 // time on the port's line, one chunk at a time through the shared block's
 // send area.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -23,9 +24,10 @@ public:
     // The link's descriptor of the lock file; -1 when it cannot be opened.
     static int openFor(const std::string& rundir, int portNumber);
 
-    // Waits at most waitMs for the line. A frame that does not get it in
-    // that time goes out anyway, chunk by chunk as the send area allows.
-    LineLock(int fd, int waitMs);
+    // Waits at most waitMs for the line, and no longer once *giveUp is set.
+    // A frame that does not get it in that time goes out anyway, chunk by
+    // chunk as the send area allows.
+    LineLock(int fd, int waitMs, const std::atomic<bool>* giveUp = nullptr);
     ~LineLock();
     LineLock(const LineLock&) = delete;
     LineLock& operator=(const LineLock&) = delete;
@@ -38,7 +40,7 @@ private:
 
 // What a hand-over needs of its link.
 struct AgentHooks {
-    // The link's agent thread; 0 when the agent is lost.
+    // The link's agent thread; 0 when the agent is lost (or the link closes).
     std::function<uint32_t()> agent;
     // Posts AGENT_SEND of n bytes to the agent: 0, kThreadGone or an errno.
     std::function<int(uint32_t agent, uint32_t n)> postSend;

@@ -133,6 +133,7 @@ struct SerialLink {
     std::atomic<uint32_t> agent{0};
     std::atomic<uint32_t> listenerTid{0};
     std::atomic<uint32_t> readIndex{0};
+    std::atomic<bool> closing{false};
 
     std::mutex restartMutex; // the listener and agent change under it
     std::shared_ptr<Listener> listener;
@@ -237,9 +238,9 @@ int availableBytes(SerialLink& link) {
 // Hands a whole frame (or raw modem bytes) to the agent chunk by chunk,
 // holding the port's line meanwhile; the bytes handed over.
 int sendChunked(SerialLink& link, const uint8_t* bytes, int n) {
-    const serlane::LineLock line(link.lineFd, kLineWaitMs);
+    const serlane::LineLock line(link.lineFd, kLineWaitMs, &link.closing);
     const serlane::AgentHooks hooks{
-        .agent = [&] { return link.agent.load(); },
+        .agent = [&] { return link.closing.load() ? 0u : link.agent.load(); },
         .postSend =
             [&](uint32_t agent, uint32_t count) {
                 return post(link.rundir, agent, Datagram{kAgentSend, link.listenerTid.load(), count});
@@ -301,7 +302,11 @@ void* serOpen(const char* port, int a, int baud, int* /*extra*/) {
 }
 
 // Ahead of close: a read under way stops at its next round.
-void serInterrupt(void* handle) { static_cast<SerialLink*>(handle)->lock->set(); }
+void serInterrupt(void* handle) {
+    auto* link = static_cast<SerialLink*>(handle);
+    link->closing.store(true); // a send waiting for the line or the send area gives up
+    link->lock->set();
+}
 
 void serClose(void* handle) {
     auto* link = static_cast<SerialLink*>(handle);

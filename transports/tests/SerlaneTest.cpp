@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -450,6 +451,25 @@ TEST_F(SerialLine, StalledAgentIsReplacedAndBothWaitingFramesGoOutWhole) {
     EXPECT_TRUE(waitUntil([&] { return ::kill(stalled, 0) != 0; })) << "the stalled agent was ended";
     EXPECT_GT(onlyAgent(), 0);
     EXPECT_NE(stalled, onlyAgent());
+}
+
+TEST_F(SerialLine, NothingGoesOutWhileAnotherHoldsTheLineAndCloseEndsTheWait) {
+    void* h = EMBUDP_INITEX(port.c_str(), 1, 115200, nullptr);
+    ASSERT_TRUE(h);
+    // Another sender, of this process or another, is in the middle of a frame.
+    const int line = ::open((velora::transport::serial::blockPath(env.rundir(), 7) + ".send").c_str(), O_RDWR);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(0, ::flock(line, LOCK_EX));
+    int sent = -1;
+    std::thread sender([&] { sent = EMBUDP_SEND(h, "ping", 4); });
+    EXPECT_TRUE(pty.receive(500).empty());
+    const auto t0 = Clock::now();
+    EXPECT_EQ(1, EMBUDP_CLOSE(h));
+    EXPECT_LT(msSince(t0), 2000);
+    sender.join();
+    EXPECT_EQ(0, sent);
+    EXPECT_TRUE(pty.receive(300).empty());
+    ::close(line);
 }
 
 // A program called Serwarden or Altwarden that is not our agent.
