@@ -21,7 +21,6 @@
 
 #include "common/Shim.h"
 #include "serial/AgentIpc.h"
-#include "serial/SharedBlock.h"
 
 extern char** environ;
 
@@ -220,25 +219,22 @@ uint32_t startAgent(const AgentRequest& r, ThreadQueue& queue) {
     return result;
 }
 
-// Finding or starting the agent of one port is done by one opener at a time,
-// across all processes: two first opens at once would each start an agent,
+// Agents are found or started by one opener at a time, across all
+// processes: two first opens of a port at once would each start an agent,
 // and the second agent, refused the port's block, would fail its opener.
-// An flock on "<block>.start" in the runtime folder; each hold opens the file
-// afresh, so threads of one process exclude each other too.
+// An flock on the runtime folder itself, so that an open that fails leaves
+// nothing behind there; each hold opens the folder afresh, so threads of
+// one process exclude each other too.
 class StartLock {
 public:
-    StartLock(const std::string& rundir, int portNumber) {
-        const std::string path = blockPath(rundir, portNumber) + ".start";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-            release();
+    explicit StartLock(const std::string& rundir) {
+        fd_ = ::open(rundir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0)
             return;
-        }
         const int64_t deadline = nowMs() + kStartLockWaitMs;
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if ((errno != EWOULDBLOCK && errno != EINTR) || nowMs() >= deadline) {
-                trace("serlane: start lock of port %d not obtained\n", portNumber);
+                trace("serlane: start lock not obtained\n");
                 release(); // go on unserialised rather than never
                 return;
             }
@@ -274,7 +270,7 @@ uint32_t findOrStartAgent(const AgentRequest& r) {
     auto queue = ThreadQueue::open(r.rundir, currentThreadId());
     if (!program || !queue)
         return 0;
-    const StartLock serialised(r.rundir, r.portNumber);
+    const StartLock serialised(r.rundir);
     const std::string device = resolveDevice(r.port, ownWorkingFolder());
     DIR* proc = ::opendir("/proc");
     if (!proc)
