@@ -166,6 +166,17 @@ void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
 
 } // namespace
 
+std::tm civilTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
 uint32_t addCalendarSeconds(uint32_t stamp, int64_t seconds) {
     const int64_t dayStamp = stamp / 86400;
     const int64_t day = daysFromCivil(2000 + dayStamp / 372, dayStamp / 31 % 12 + 1, dayStamp % 31 + 1);

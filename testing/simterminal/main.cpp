@@ -264,10 +264,10 @@ int main(int argc, char** argv) {
                 }
                 s.statusWords[22] = capacity(400, made.size()); // faces it can keep; above 0: it keeps faces
             }
-            const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
+            const uint32_t start = encodeStamp(civilTime(2024, 3, 15, 8));
             putAttendance(s, records.empty() ? makeAttendance(logs, users, start, 60) : std::move(loaded), form);
             std::vector<OpRecord> operations;
-            const uint32_t opStart = ((24u * 12 + 2) * 31 + 14) * 86400 + 7 * 3600;
+            const uint32_t opStart = encodeStamp(civilTime(2024, 3, 15, 7));
             for (int n = 0; n < opLogs; ++n) {
                 OpRecord o;
                 o.admin = 1;

@@ -35,31 +35,20 @@ TEST(SimWire, StampMatchesHandComputedValue) {
     EXPECT_EQ(t.tm_sec, back.tm_sec);
 }
 
-std::tm civil(int y, int mo, int d, int h = 0, int mi = 0, int se = 0) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = se;
-    return t;
-}
-
 TEST(SimWire, CalendarSecondsRunOverRealMonthEnds) {
     struct Case {
         std::tm from;
         int64_t seconds;
         std::tm to;
     } cases[] = {
-        {civil(2024, 4, 30, 23, 59, 30), 60, civil(2024, 5, 1, 0, 0, 30)},
-        {civil(2024, 6, 30, 12), 86400, civil(2024, 7, 1, 12)},
-        {civil(2024, 2, 28, 23), 86400, civil(2024, 2, 29, 23)},  // leap year
-        {civil(2023, 2, 28, 23), 86400, civil(2023, 3, 1, 23)},
-        {civil(2024, 12, 31, 23, 59, 59), 1, civil(2025, 1, 1)},
-        {civil(2024, 3, 1), -1, civil(2024, 2, 29, 23, 59, 59)},
-        {civil(2024, 3, 15, 8), 0, civil(2024, 3, 15, 8)},
-        {civil(2024, 4, 31, 8), 0, civil(2024, 5, 1, 8)}, // a day April lacks runs over
+        {civilTime(2024, 4, 30, 23, 59, 30), 60, civilTime(2024, 5, 1, 0, 0, 30)},
+        {civilTime(2024, 6, 30, 12), 86400, civilTime(2024, 7, 1, 12)},
+        {civilTime(2024, 2, 28, 23), 86400, civilTime(2024, 2, 29, 23)},  // leap year
+        {civilTime(2023, 2, 28, 23), 86400, civilTime(2023, 3, 1, 23)},
+        {civilTime(2024, 12, 31, 23, 59, 59), 1, civilTime(2025, 1, 1)},
+        {civilTime(2024, 3, 1), -1, civilTime(2024, 2, 29, 23, 59, 59)},
+        {civilTime(2024, 3, 15, 8), 0, civilTime(2024, 3, 15, 8)},
+        {civilTime(2024, 4, 31, 8), 0, civilTime(2024, 5, 1, 8)}, // a day April lacks runs over
     };
     for (const Case& c : cases)
         EXPECT_EQ(encodeStamp(c.to), addCalendarSeconds(encodeStamp(c.from), c.seconds))
@@ -69,7 +58,7 @@ TEST(SimWire, CalendarSecondsRunOverRealMonthEnds) {
 TEST(SimRecords, GeneratedLogsKeepRealDates) {
     // What `simterminal --logs 200000` holds: a minute apart from
     // 2024-03-15 08:00, through several month ends.
-    const auto records = makeAttendance(200000, 20, encodeStamp(civil(2024, 3, 15, 8)), 60);
+    const auto records = makeAttendance(200000, 20, encodeStamp(civilTime(2024, 3, 15, 8)), 60);
     std::tm first = decodeStamp(records.front().stamp);
     const std::time_t start = timegm(&first);
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -180,7 +169,7 @@ TEST(SimTerminal, DeviceStatusCountsWhatItHolds) {
         s.records.faces[{"1", 50}] = makeTemplate(1, 50, 64);
         s.records.faces[{"1", 51}] = makeTemplate(1, 51, 64);
         s.records.faces[{"4", 50}] = makeTemplate(4, 50, 64);
-        putAttendance(s, makeAttendance(7, 5, encodeStamp(civil(2024, 3, 15, 8))), AttForm::Compact);
+        putAttendance(s, makeAttendance(7, 5, encodeStamp(civilTime(2024, 3, 15, 8))), AttForm::Compact);
         putOpLog(s, std::vector<OpRecord>(3), OpForm::Short);
         s.statusWords[kWordFingerprintCapacity] = 3000;
         s.statusWords[kWordUserCapacity] = 4;
