@@ -94,8 +94,8 @@ class LimitesDeCorrida : public LimitCheck {
 
   // Reads what the days of one employee need; to be called before his days,
   // outside any transaction (a day's transaction has already deleted that
-  // day's slot). False after logging a failure: his days are then asked of
-  // the database one by one.
+  // day's slot). False when the read failed: his days are then asked of the
+  // database one by one, which logs and refuses as the day-by-day check does.
   bool Empleado(int empleado);
   // A day of the run's range for a prepared employee and the run's type: in
   // memory; anything else through ReglasIncidencia.

@@ -75,10 +75,13 @@ int main(int argc, char** argv) {
                     .arg(anios)
                     .arg(dias));
     int filasPiso = 0, filasOriginal = 0;
-    const double piso = lee(db,
-                            QStringLiteral("SELECT ClaveEmpleado, EjercicioVacaciones, COUNT(*) FROM Incidencias WHERE "
-                                           "ClaveIncidencia = 200 GROUP BY ClaveEmpleado, EjercicioVacaciones"),
-                            &filasPiso);
+    const QString grupos = QStringLiteral(
+        "SELECT ClaveEmpleado, EjercicioVacaciones, COUNT(*) FROM Incidencias WHERE ClaveIncidencia = 200 GROUP BY "
+        "ClaveEmpleado, EjercicioVacaciones");
+    // Once unmeasured, so that the floor does not pay for the cold pages
+    // the summary then finds warm.
+    lee(db, grupos, &filasPiso);
+    const double piso = lee(db, grupos, &filasPiso);
     QElapsedTimer t;
     t.start();
     velora::employees::Filas filas;
