@@ -119,14 +119,6 @@ const uint8_t* scanFor(const DeviceConnection& c, std::size_t size, auto&& match
     return nullptr;
 }
 
-void discardTemplateView(DeviceConnection& c) {
-    if (c.data.data() && c.templateViewLength > 0 && c.templateViewStart >= 0 &&
-        static_cast<std::size_t>(c.templateViewStart) + static_cast<std::size_t>(c.templateViewLength) <=
-            c.data.capacity())
-        std::memset(c.data.data() + c.templateViewStart, 0, static_cast<std::size_t>(c.templateViewLength));
-    c.templateViewLength = 0;
-}
-
 void setUserLength(DeviceConnection& c, std::size_t bytes) {
     c.userLength = static_cast<int32_t>(bytes);
     PutLe32(c.users.data(), static_cast<uint32_t>(bytes));
@@ -149,7 +141,7 @@ int ReadUserTable(const CallFrame& f) {
     c.userCapacity = static_cast<int32_t>(kUserBufferSize);
     setUserLength(c, 0);
     c.userCursor = 4;
-    discardTemplateView(c);
+    c.data.wipeTemplates();
 
     int requestLength = 0;
     if (!FirmwareBelow504(c)) {
