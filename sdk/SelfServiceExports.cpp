@@ -110,7 +110,9 @@ int Q_VKR_OutPutHtml(void* handle, const char* userId, const char* logPath, cons
                 return kResultNone;
             run.ComputeUserAttendance(GetLe16(record), start, end);
         } else {
-            if (!c.users.data() && ReadUserTable(f) != kResultOk)
+            // A terminal without users answers 2001: an empty table like
+            // one read before, not a failed read.
+            if (!c.users.data() && ReadUserTable(f) < 0)
                 return kResultFailed;
             const std::size_t bytes = UserRecordBytes(c);
             if (bytes == 0)

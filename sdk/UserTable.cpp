@@ -172,8 +172,9 @@ int ReadUserTable(const CallFrame& f) {
 int EnsureUserTable(const CallFrame& f) {
     if (f.connection().users.data())
         return kResultOk;
-    const int r = ReadUserTable(f);
-    return r < 0 ? r : kResultOk;
+    // Whatever stopped the read (the link, no memory for the buffer), the
+    // lookups built on it say the same: the table could not be read.
+    return ReadUserTable(f) < 0 ? kResultFailed : kResultOk;
 }
 
 void DropUserTable(DeviceConnection& c) {
@@ -276,9 +277,8 @@ int LookupNumberByPin2(const CallFrame& f, uint32_t pin2, uint32_t& number) {
         number = pin2;
         return kResultOk;
     }
-    const int r = UserReReadWanted() ? ReadUserTable(f) : EnsureUserTable(f);
-    if (r < 0)
-        return r;
+    if ((UserReReadWanted() ? ReadUserTable(f) : EnsureUserTable(f)) < 0)
+        return kResultFailed;
     const uint8_t* record = FindUserByPin2(c, pin2);
     if (!record && LongUserNumbers(c) && c.batch)
         record = FindBatchUserByPin2(c, pin2);
