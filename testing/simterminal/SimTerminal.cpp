@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace velora::simterminal {
@@ -76,6 +77,42 @@ bool sendAll(int fd, const uint8_t* p, std::size_t n) {
         }
         p += r;
         n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// The TCP frame of `message` without copying the message into it: the
+// header and the message leave in one call, the rest as it goes.
+bool sendFrame(int fd, const Bytes& message) {
+    Bytes head = tcpFrame({});
+    const uint32_t length = static_cast<uint32_t>(message.size());
+    for (int i = 0; i < 4; ++i)
+        head[4 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+    iovec parts[2] = {{head.data(), head.size()}, {const_cast<uint8_t*>(message.data()), message.size()}};
+    std::size_t sent = 0;
+    const std::size_t total = head.size() + message.size();
+    while (sent < total) {
+        msghdr m{};
+        iovec left[2];
+        int count = 0;
+        std::size_t skip = sent;
+        for (const iovec& p : parts) {
+            if (skip >= p.iov_len) {
+                skip -= p.iov_len;
+                continue;
+            }
+            left[count++] = {static_cast<uint8_t*>(p.iov_base) + skip, p.iov_len - skip};
+            skip = 0;
+        }
+        m.msg_iov = left;
+        m.msg_iovlen = static_cast<std::size_t>(count);
+        const ssize_t r = ::sendmsg(fd, &m, MSG_NOSIGNAL);
+        if (r <= 0) {
+            if (r < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        sent += static_cast<std::size_t>(r);
     }
     return true;
 }
@@ -272,7 +309,7 @@ int Terminal::count(LogEntry::Kind kind, std::size_t since) {
 
 void Terminal::logEntry(LogEntry entry) {
     entry.timeMs = wallMs();
-    log_.push_back(entry);
+    log_.push_back(std::move(entry));
 }
 
 // ---------------------------------------------------------------- messages
@@ -333,13 +370,19 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
 
     Reply reply = dispatch(request, session);
     // What does not fit one message is announced and pulled piece by piece.
+    // Shared data goes into the message straight from where it is kept.
     bool follows = false;
+    const uint8_t* body = reply.data.data();
+    std::size_t bodyLength = reply.data.size();
     if (reply.shared) {
-        follows = kHeaderSize + reply.shared->size() > session.maxMessage;
+        const std::size_t at = std::min(reply.sharedAt, reply.shared->size());
+        bodyLength = std::min(reply.sharedLength, reply.shared->size() - at);
+        body = reply.shared->data() + at;
+        follows = kHeaderSize + bodyLength > session.maxMessage;
         if (follows)
-            session.pending = std::move(reply.shared);
-        else
-            reply.data = *reply.shared;
+            session.pending = bodyLength == reply.shared->size()
+                                  ? std::move(reply.shared)
+                                  : std::make_shared<const Bytes>(body, body + bodyLength);
     } else if (kHeaderSize + reply.data.size() > session.maxMessage) {
         follows = true;
         session.pending = std::make_shared<const Bytes>(std::move(reply.data));
@@ -349,9 +392,11 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         reply.data.clear();
         appendLe32(reply.data, static_cast<uint32_t>(session.pending->size()));
         reply.code = kDataFollows;
+        body = reply.data.data();
+        bodyLength = reply.data.size();
     }
     session.lastSequence = request.sequence;
-    session.lastReply = encodeMessage(reply.code, session.id, request.sequence, reply.data);
+    encodeMessageInto(session.lastReply, reply.code, session.id, request.sequence, body, bodyLength);
     Outcome out = shape(request, session.lastReply, reply.code);
     if (session.endAfterReply)
         sessions_.erase(it);
@@ -399,8 +444,9 @@ Reply Terminal::protocolRequest(const Request& request, Session& session, bool& 
         const std::size_t room = session.maxMessage - kHeaderSize;
         const std::size_t want = std::min<std::size_t>(le16(d.data()) ? le16(d.data()) : room, room);
         const std::size_t n = std::min(want, pending.size() - session.cursor);
-        Reply r{kOk, Bytes(pending.begin() + static_cast<std::ptrdiff_t>(session.cursor),
-                           pending.begin() + static_cast<std::ptrdiff_t>(session.cursor + n))};
+        Reply r{kOk, {}, session.pending};
+        r.sharedAt = session.cursor;
+        r.sharedLength = n;
         session.cursor += n;
         return r;
     }
@@ -530,7 +576,7 @@ Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, ui
     }
     out.sends = std::move(before);
     if (!drop)
-        out.sends.push_back(main);
+        out.sends.push_back(std::move(main));
     out.sends.insert(out.sends.end(), after.begin(), after.end());
     return out;
 }
@@ -538,8 +584,11 @@ Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, ui
 // ---------------------------------------------------------------- carriers
 
 void Terminal::run() {
+    // Kept from round to round: one round per message, and no allocation in it.
+    std::vector<pollfd> fds;
+    std::vector<Connection*> ready;
     for (;;) {
-        std::vector<pollfd> fds;
+        fds.clear();
         fds.push_back({wakePipe_[0], POLLIN, 0});
         if (udpFd_ >= 0)
             fds.push_back({udpFd_, POLLIN, 0});
@@ -557,7 +606,7 @@ void Terminal::run() {
         if (listenFd_ >= 0 && fds[i++].revents)
             serveTcpAccept();
         // Connections accepted just now are polled next round.
-        std::vector<Connection*> ready;
+        ready.clear();
         for (std::size_t k = 0; i + k < fds.size(); ++k)
             if (fds[i + k].revents)
                 ready.push_back(connections_[k].get());
@@ -648,14 +697,14 @@ bool Terminal::emitTcp(Connection& c, const Outcome& out) {
             if (!sendAll(c.fd, junk, sizeof junk))
                 return false;
         }
-        const Bytes frame = tcpFrame(s.message);
         if (s.splitHeader) {
+            const Bytes frame = tcpFrame(s.message);
             if (!sendAll(c.fd, frame.data(), 3))
                 return false;
             sleepMs(50);
             if (!sendAll(c.fd, frame.data() + 3, frame.size() - 3))
                 return false;
-        } else if (!sendAll(c.fd, frame.data(), frame.size())) {
+        } else if (!sendFrame(c.fd, s.message)) {
             return false;
         }
     }

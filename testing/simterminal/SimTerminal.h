@@ -11,6 +11,7 @@
 // (SimSerial.h) and the USB disk (SimUsbDisk.h) do so.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +68,9 @@ struct Reply {
     uint16_t code = kOk;
     Bytes data;
     SharedBytes shared; // large data served without a copy (takes precedence)
+    // Only this part of `shared` (a piece pulled from a longer reply).
+    std::size_t sharedAt = 0;
+    std::size_t sharedLength = SIZE_MAX;
 
     Reply() = default;
     Reply(uint16_t replyCode, Bytes replyData = {}, SharedBytes sharedData = {})

@@ -1,5 +1,7 @@
 #include "SimWire.h"
 
+#include <cstring>
+
 namespace velora::simterminal {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -20,8 +22,18 @@ void appendLe32(Bytes& out, uint32_t v) {
 }
 
 uint16_t onesComplementSum(const uint8_t* data, std::size_t n) {
+    // Eight bytes at a time, each half added as a 32-bit value: folding the
+    // wide total back to 16 bits gives the 16-bit word sum.
     uint64_t total = 0;
     std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        w = __builtin_bswap64(w);
+#endif
+        total += (w & 0xFFFFFFFFu) + (w >> 32);
+    }
     for (; i + 1 < n; i += 2)
         total += data[i] | (static_cast<uint64_t>(data[i + 1]) << 8);
     if (i < n)
@@ -33,16 +45,22 @@ uint16_t onesComplementSum(const uint8_t* data, std::size_t n) {
 
 Bytes encodeMessage(uint16_t code, uint16_t session, uint16_t sequence, const Bytes& data) {
     Bytes m;
-    m.reserve(kHeaderSize + data.size());
+    encodeMessageInto(m, code, session, sequence, data.data(), data.size());
+    return m;
+}
+
+void encodeMessageInto(Bytes& m, uint16_t code, uint16_t session, uint16_t sequence, const uint8_t* data,
+                       std::size_t n) {
+    m.clear();
+    m.reserve(kHeaderSize + n);
     appendLe16(m, code);
     appendLe16(m, 0);
     appendLe16(m, session);
     appendLe16(m, sequence);
-    m.insert(m.end(), data.begin(), data.end());
+    m.insert(m.end(), data, data + n);
     const uint16_t sum = onesComplementSum(m.data(), m.size());
     m[2] = static_cast<uint8_t>(sum & 0xFF);
     m[3] = static_cast<uint8_t>(sum >> 8);
-    return m;
 }
 
 std::optional<Header> decodeHeader(const uint8_t* msg, std::size_t n) {
