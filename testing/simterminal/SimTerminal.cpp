@@ -140,8 +140,10 @@ bool TerminalState::va3750Class() const {
 }
 
 struct Terminal::Connection {
-    int fd = -1;
+    int fd = -1; // shut down when the connection ends, closed once its thread is joined
     Bytes buffer;
+    std::thread thread;
+    std::atomic<bool> ended{false};
 };
 
 Terminal::Terminal(Options options) : options_(std::move(options)) {
@@ -210,14 +212,27 @@ Terminal::Terminal(Options options) : options_(std::move(options)) {
     if (::pipe2(wakePipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     thread_ = std::thread([this] { run(); });
+    if (udpFd_ >= 0)
+        udpThread_ = std::thread([this] {
+            while (serveUdp()) {
+            }
+        });
 }
 
 Terminal::~Terminal() {
+    stopping_.store(true);
+    if (udpThread_.joinable()) {
+        ::shutdown(udpFd_, SHUT_RDWR); // wakes the receive, even on a socket without a peer
+        udpThread_.join();
+    }
     const char stop = 's';
     [[maybe_unused]] ssize_t w = ::write(wakePipe_[1], &stop, 1);
     thread_.join();
-    for (auto& c : connections_)
+    for (auto& c : connections_) {
+        ::shutdown(c->fd, SHUT_RDWR);
+        c->thread.join();
         ::close(c->fd);
+    }
     for (int fd : {udpFd_, otherUdpFd_, listenFd_, wakePipe_[0], wakePipe_[1]})
         if (fd >= 0)
             ::close(fd);
@@ -357,7 +372,7 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         fresh.lastSequence = request.sequence;
         fresh.connectNonce = nonce;
         Session& s = sessions_[fresh.id] = std::move(fresh);
-        s.lastReply = encodeMessage(kOk, s.id, request.sequence, {});
+        s.lastReply = std::make_shared<Bytes>(encodeMessage(kOk, s.id, request.sequence, {}));
         return shape(request, s.lastReply, kOk);
     }
 
@@ -365,8 +380,8 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
     if (it == sessions_.end())
         return direct(kBadSession);
     Session& session = it->second;
-    if (request.sequence == session.lastSequence && !session.lastReply.empty())
-        return shape(request, session.lastReply, le16(session.lastReply.data()), true);
+    if (request.sequence == session.lastSequence && session.lastReply && !session.lastReply->empty())
+        return shape(request, session.lastReply, le16(session.lastReply->data()), true);
 
     Reply reply = dispatch(request, session);
     // What does not fit one message is announced and pulled piece by piece.
@@ -396,7 +411,10 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         bodyLength = reply.data.size();
     }
     session.lastSequence = request.sequence;
-    encodeMessageInto(session.lastReply, reply.code, session.id, request.sequence, body, bodyLength);
+    // The kept reply's room serves again unless a send still holds it.
+    if (!session.lastReply || session.lastReply.use_count() > 1)
+        session.lastReply = std::make_shared<Bytes>();
+    encodeMessageInto(*session.lastReply, reply.code, session.id, request.sequence, body, bodyLength);
     Outcome out = shape(request, session.lastReply, reply.code);
     if (session.endAfterReply)
         sessions_.erase(it);
@@ -496,10 +514,20 @@ bool Terminal::faultHolds(std::size_t i, uint16_t requestCode) {
 }
 
 // Applies the faults that hold for this reply and lists what to send.
-Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, uint16_t replyCode,
+Terminal::Outcome Terminal::shape(const Request& request, const SharedBytes& kept, uint16_t replyCode,
                                   bool repeat) {
     Outcome out;
-    Send main{reply};
+    const Bytes& reply = *kept;
+    Send main;
+    main.shared = kept;
+    // A fault that changes the message works on a copy of its own.
+    auto own = [&main]() -> Bytes& {
+        if (main.shared) {
+            main.message = *main.shared;
+            main.shared.reset();
+        }
+        return main.message;
+    };
     std::vector<Send> before, after;
     bool drop = false;
     for (std::size_t i = 0; i < faults_.size(); ++i) {
@@ -564,11 +592,11 @@ Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, ui
             const std::size_t limit = it != sessions_.end() ? it->second.maxMessage : kUdpLimit;
             Bytes padded(reply.begin() + kHeaderSize, reply.end());
             padded.resize(limit + 100 - kHeaderSize, 0xEE);
-            main.message = encodeMessage(replyCode, session, sequence, padded);
+            own() = encodeMessage(replyCode, session, sequence, padded);
             break;
         }
         case FaultKind::BadChecksum:
-            main.message[2] ^= 0x5A;
+            own()[2] ^= 0x5A;
             break;
         default:
             break;
@@ -584,63 +612,39 @@ Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, ui
 // ---------------------------------------------------------------- carriers
 
 void Terminal::run() {
-    // Kept from round to round: one round per message, and no allocation in it.
-    std::vector<pollfd> fds;
-    std::vector<Connection*> ready;
     for (;;) {
-        fds.clear();
-        fds.push_back({wakePipe_[0], POLLIN, 0});
-        if (udpFd_ >= 0)
-            fds.push_back({udpFd_, POLLIN, 0});
-        if (listenFd_ >= 0)
-            fds.push_back({listenFd_, POLLIN, 0});
-        for (auto& c : connections_)
-            fds.push_back({c->fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+        pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        if (::poll(fds, listenFd_ >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
             return;
         if (fds[0].revents)
             return;
-        std::size_t i = 1;
-        if (udpFd_ >= 0 && fds[i++].revents)
-            serveUdp();
-        if (listenFd_ >= 0 && fds[i++].revents)
+        if (listenFd_ >= 0 && fds[1].revents)
             serveTcpAccept();
-        // Connections accepted just now are polled next round.
-        ready.clear();
-        for (std::size_t k = 0; i + k < fds.size(); ++k)
-            if (fds[i + k].revents)
-                ready.push_back(connections_[k].get());
-        for (Connection* c : ready) {
-            if (!serveTcpConnection(*c)) {
-                ::close(c->fd);
-                {
-                    std::lock_guard lock(mutex_);
-                    logEntry({LogEntry::Disconnect, 0, Carrier::Tcp, 0, 0, 0, 0});
-                }
-                connections_.erase(std::find_if(connections_.begin(), connections_.end(),
-                                                [c](auto& p) { return p.get() == c; }));
-            }
-        }
     }
 }
 
-void Terminal::serveUdp() {
+bool Terminal::serveUdp() {
     static thread_local Bytes buffer(70000);
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(udpFd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&from), &len);
-    if (n < 0)
-        return;
+    const ssize_t n = ::recvfrom(udpFd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (stopping_.load())
+        return false;
+    if (n < 0) {
+        if (errno != EINTR && errno != ECONNREFUSED) // a refusal: an earlier peer went away
+            sleepMs(1);
+        return true;
+    }
     const Outcome out = handleMessage(Carrier::Udp, buffer.data(), static_cast<std::size_t>(n));
     emitUdp(out, &from);
+    return true;
 }
 
 void Terminal::emitUdp(const Outcome& out, const void* peer) {
     for (const Send& s : out.sends) {
         sleepMs(s.sleepBeforeMs);
         const int fd = s.otherPort && otherUdpFd_ >= 0 ? otherUdpFd_ : udpFd_;
-        ::sendto(fd, s.message.data(), s.message.size(), 0, static_cast<const sockaddr*>(peer),
+        ::sendto(fd, s.bytes().data(), s.bytes().size(), 0, static_cast<const sockaddr*>(peer),
                  sizeof(sockaddr_in));
     }
 }
@@ -653,18 +657,39 @@ void Terminal::serveTcpAccept() {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Connections that ended go first (only this thread adds or removes).
+    std::erase_if(connections_, [](std::unique_ptr<Connection>& c) {
+        if (!c->ended.load())
+            return false;
+        c->thread.join();
+        ::close(c->fd);
+        return true;
+    });
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    {
+        std::lock_guard lock(mutex_);
+        logEntry({LogEntry::Accept, 0, Carrier::Tcp, 0, 0, 0, 0});
+    }
+    Connection& served = *c;
     connections_.push_back(std::move(c));
-    std::lock_guard lock(mutex_);
-    logEntry({LogEntry::Accept, 0, Carrier::Tcp, 0, 0, 0, 0});
+    served.thread = std::thread([this, &served] {
+        while (!stopping_.load() && serveTcpConnection(served)) {
+        }
+        ::shutdown(served.fd, SHUT_RDWR);
+        {
+            std::lock_guard lock(mutex_);
+            logEntry({LogEntry::Disconnect, 0, Carrier::Tcp, 0, 0, 0, 0});
+        }
+        served.ended.store(true);
+    });
 }
 
 // Reads what arrived and answers every whole frame; false: drop the connection.
 bool Terminal::serveTcpConnection(Connection& c) {
     uint8_t chunk[65536];
-    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+    if (n == 0 || (n < 0 && errno != EINTR))
         return false;
     if (n > 0)
         c.buffer.insert(c.buffer.end(), chunk, chunk + n);
@@ -698,13 +723,13 @@ bool Terminal::emitTcp(Connection& c, const Outcome& out) {
                 return false;
         }
         if (s.splitHeader) {
-            const Bytes frame = tcpFrame(s.message);
+            const Bytes frame = tcpFrame(s.bytes());
             if (!sendAll(c.fd, frame.data(), 3))
                 return false;
             sleepMs(50);
             if (!sendAll(c.fd, frame.data() + 3, frame.size() - 3))
                 return false;
-        } else if (!sendFrame(c.fd, s.message)) {
+        } else if (!sendFrame(c.fd, s.bytes())) {
             return false;
         }
     }
