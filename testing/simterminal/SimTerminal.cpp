@@ -523,10 +523,10 @@ Terminal::Outcome Terminal::shape(const Request& request, const SharedBytes& kep
     // A fault that changes the message works on a copy of its own.
     auto own = [&main]() -> Bytes& {
         if (main.shared) {
-            main.message = *main.shared;
+            main.owned = *main.shared;
             main.shared.reset();
         }
-        return main.message;
+        return main.owned;
     };
     std::vector<Send> before, after;
     bool drop = false;

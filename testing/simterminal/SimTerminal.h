@@ -235,14 +235,16 @@ public:
 
     // One whole message in; the messages to send back (after faults), as a
     // carrier would. Public so other carriers can reuse it.
+    // Read the message through bytes(): it is `shared` when it is the
+    // session's kept reply (no copy), else `owned`.
     struct Send {
-        Bytes message;
+        Bytes owned;
         int sleepBeforeMs = 0;
         bool otherPort = false;
         bool splitHeader = false;
         bool wrongHeaderFirst = false;
-        SharedBytes shared = {}; // the message when it is the session's kept reply (no copy)
-        const Bytes& bytes() const { return shared ? *shared : message; }
+        SharedBytes shared = {};
+        const Bytes& bytes() const { return shared ? *shared : owned; }
     };
     struct Outcome {
         std::vector<Send> sends;
