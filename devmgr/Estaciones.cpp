@@ -70,6 +70,9 @@ TfrmEstaciones::TfrmEstaciones(QWidget* parent) : QDialog(parent) {
   for (QPushButton* b : {btnNuevo, btnGuardar, btnSuprimir, btnLeer}) b->setAutoDefault(false);
   pnlStatus = new QLabel(this);
   pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+  // A failure's cause can be long: it wraps inside the window, never widens it.
+  pnlStatus->setWordWrap(true);
+  pnlStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::MinimumExpanding);
 
   auto* g = new QGridLayout;
   g->addWidget(new QLabel(QStringLiteral("Estación"), this), 0, 0);

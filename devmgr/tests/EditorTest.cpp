@@ -235,6 +235,7 @@ TEST(Editor, ReadsModelAndSerialFromTheTerminal) {
   EXPECT_EQ("No se pudo establecer la conexión con la terminal Código de Error = -3 (no se pudo abrir la conexión: no "
             "hay una terminal en esa dirección o no acepta conexiones en el puerto 4370)",
             e.editor.pnlStatus->text());
+  EXPECT_LE(e.editor.minimumSizeHint().width(), 1024) << "the long cause wraps on a 1024-pixel screen";
   EXPECT_EQ("queda", e.editor.edSerial->text());
   CTarkoEM::clearEndpoints();
 
