@@ -131,13 +131,16 @@ class Enrolamiento : public ::testing::Test {
     return (v.pnlMensaje->text() + "\n" + sdk.trace().join("\n") + "\n" + w.logLines().join("\n")).toStdString();
   }
 
-  // Employee 7 as a user of the terminal (text-ID terminals enrol known users only).
-  static void conocido(sim::Terminal& t) {
+  // Employee 7 as the terminal holds him, with the given fingers.
+  static velora::testing::UsuarioSimulado ana(const char* nombre = "Ana", std::initializer_list<uint8_t> huellas = {}) {
     velora::testing::UsuarioSimulado u;
     u.numero = 7;
-    u.nombre = "Ana";
-    velora::testing::PonUsuarios(t, {u});
+    u.nombre = nombre;
+    for (uint8_t d : huellas) u.huellas[d] = sim::makeTemplate(7, d, 300);
+    return u;
   }
+  // Employee 7 as a user of the terminal (text-ID terminals enrol known users only).
+  static void conocido(sim::Terminal& t) { velora::testing::PonUsuarios(t, {ana()}); }
 
   // The fingers the terminal holds: (user number, finger) -> template bytes.
   static std::map<std::pair<uint16_t, uint8_t>, sim::Bytes> dedos(sim::Terminal& t) {
@@ -520,12 +523,7 @@ TEST_F(Enrolamiento, WriteEverythingSendsNothingWhenTheStoredFingersCannotBeRead
   Forma f;
   f.perfil = sim::Profile::blackAndWhite();
   sim::Terminal& t = terminal(f);
-  velora::testing::UsuarioSimulado u;
-  u.numero = 7;
-  u.nombre = "Ana";
-  u.huellas[1] = sim::makeTemplate(7, 1, 300);
-  u.huellas[6] = sim::makeTemplate(7, 6, 300);
-  velora::testing::PonUsuarios(t, {u});
+  velora::testing::PonUsuarios(t, {ana("Ana", {1, 6})});
   TerminalUserRow(7).huella(9, 1, TextoTemplate(OrigenTerminal("M", "F", "S", "V"), "AAAA")).insert(w.db());
   auto v = abre();
   conecta(*v);
@@ -597,12 +595,9 @@ TEST_F(Enrolamiento, ReadingTheUserBackAndAnUnknownOne) {
   Forma f;
   f.perfil = sim::Profile::blackAndWhite();
   sim::Terminal& t = terminal(f);
-  velora::testing::UsuarioSimulado u;
-  u.numero = 7;
-  u.nombre = "Ana T";
+  velora::testing::UsuarioSimulado u = ana("Ana T", {4});
   u.password = "99";
   u.privilegio = 3;
-  u.huellas[4] = sim::makeTemplate(7, 4, 300);
   velora::testing::PonUsuarios(t, {u});
   TerminalUserRow(7).huella(9, 1, TextoTemplate(OrigenTerminal("M", "F", "S", "V"), "VIEJO")).insert(w.db());
   auto v = abre();
@@ -638,10 +633,7 @@ TEST_F(Enrolamiento, ReadingTheUserBackSaysWhatWasReadAndWhatWasNot) {
   Forma f;
   f.rostros = true;
   sim::Terminal& t = terminal(f);
-  velora::testing::UsuarioSimulado u;
-  u.numero = 7;
-  u.nombre = "Ana T";
-  u.huellas[4] = sim::makeTemplate(7, 4, 300);
+  velora::testing::UsuarioSimulado u = ana("Ana T", {4});
   u.rostro = sim::makeTemplate(7, 50, 600);
   velora::testing::PonUsuarios(t, {u});
   auto v = abre();
@@ -710,9 +702,7 @@ TEST_F(Enrolamiento, AFaceIsStoredWholeAndCutAndWrittenBackWhole) {
   Forma f;
   f.rostros = true;
   sim::Terminal& t = terminal(f);
-  velora::testing::UsuarioSimulado u;
-  u.numero = 7;
-  u.nombre = "Ana";
+  velora::testing::UsuarioSimulado u = ana();
   u.rostro = sim::makeTemplate(7, 50, 900);  // 1,200 Base64 characters
   velora::testing::PonUsuarios(t, {u});
   auto v = abre();
