@@ -554,6 +554,15 @@ TEST_F(EnrolamientoUSB, TheEmployeeRecordOpensTheWindowOnlyWithTheTerminalOption
   EXPECT_EQ("Enrolando a Ana López Pérez", titulo);
   EXPECT_EQ("Ana López Pérez", nombre);
   EXPECT_EQ(antes, fila()) << "the window never makes the row";
+
+  // Whoever asks for the window by its name, its opener checks the option.
+  PermisosUsuario[42] = '0';
+  const size_t mostradas = w.modal.shown.size();
+  velora::ui::HandOffRequest pedido;
+  pedido.opener = &expediente;
+  EXPECT_EQ(-1, velora::ui::openHandOffDialog("TfrmEnrollUSB", pedido));
+  EXPECT_EQ(QStringList{"Usted no tiene acceso a esta opción"}, mensajes());
+  EXPECT_EQ(mostradas, w.modal.shown.size());
 }
 
 }  // namespace
