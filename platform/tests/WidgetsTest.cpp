@@ -309,6 +309,152 @@ TEST(DateEdit, ArrowsMoveOneDayAndTheCalendarPicks) {
   EXPECT_FALSE(calendar->isVisible());
 }
 
+TEST(DateEdit, AnEmptyBoxHoldsNoDateAndItsCalendarOpensOnToday) {
+  velora::testing::DialogScript dialogs;
+  velora::testing::FixedNow hoy(QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
+  DateEdit edit;
+  edit.setEmptyAllowed(true);
+  edit.setDate({});
+  EXPECT_TRUE(edit.date().isNull());
+  EXPECT_TRUE(edit.text().isEmpty());
+  edit.show();
+  edit.showCalendar();
+  EXPECT_EQ(edit.calendar()->selectedDate(), QDate(2024, 6, 12));
+  EXPECT_TRUE(edit.date().isNull());  // opening it picks nothing
+  emit edit.calendar()->clicked(QDate(2024, 6, 3));
+  EXPECT_EQ(edit.date(), QDate(2024, 6, 3));
+
+  // Erased, the date is gone again without a message; a box that must hold
+  // a date refuses the empty text.
+  edit.selectAll();
+  QTest::keyClick(&edit, Qt::Key_Delete);
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_TRUE(edit.date().isNull());
+  EXPECT_TRUE(dialogs.messages.empty());
+  DateEdit required;
+  required.setDate({2024, 6, 3});
+  required.setDate({});
+  EXPECT_EQ(required.date(), QDate(2024, 6, 3));
+  required.show();
+  required.selectAll();
+  QTest::keyClick(&required, Qt::Key_Delete);
+  QTest::keyClick(&required, Qt::Key_Return);
+  EXPECT_EQ(required.date(), QDate(2024, 6, 3));
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST(TimeEdit, ReadsTimesAsPeopleTypeThem) {
+  struct Case {
+    const char* typed;
+    QTime expected;  // invalid: refused
+  } cases[] = {
+      {"07:55", {7, 55}}, {"7:55", {7, 55}}, {"0755", {7, 55}}, {"7:5", {7, 5}},   {"7:", {7, 0}},
+      {"7", {7, 0}},      {"23:59", {23, 59}}, {"00:00", {0, 0}}, {"24:00", {}},    {"07:60", {}},
+      {"755", {}},        {"", {}},           {":", {}},         {"ab:cd", {}},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = velora::ui::parseTypedTime(QString::fromLatin1(c.typed));
+    if (c.expected.isValid()) {
+      ASSERT_TRUE(parsed.has_value()) << c.typed;
+      EXPECT_EQ(*parsed, c.expected) << c.typed;
+    } else {
+      EXPECT_FALSE(parsed.has_value()) << c.typed;
+    }
+  }
+}
+
+// However the box got the focus, what the clerk types replaces the value; an
+// impossible value is refused with a message and the old one stays.
+TEST(TypedBoxes, TypedDigitsReplaceTheValueHoweverTheBoxGotTheFocus) {
+  enum class Focus { Click, Tab, SelectAll };
+  struct Case {
+    const char* what;
+    bool time;
+    Focus focus;
+    const char* typed;
+    const char* shown;  // after Tab out
+    bool refused;
+  } cases[] = {
+      {"date: click, then type", false, Focus::Click, "16032021", "16/03/2021", false},
+      {"date: Tab, then type", false, Focus::Tab, "16/03/2021", "16/03/2021", false},
+      {"date: select all, then type", false, Focus::SelectAll, "1/3/2021", "01/03/2021", false},
+      {"date: impossible", false, Focus::Click, "31022021", "20/05/2024", true},
+      {"time: click, then type", true, Focus::Click, "0755", "07:55", false},
+      {"time: Tab, then type", true, Focus::Tab, "0755", "07:55", false},
+      {"time: select all, then type", true, Focus::SelectAll, "07:55", "07:55", false},
+      {"time: the hour alone", true, Focus::Click, "7", "07:00", false},
+      {"time: impossible", true, Focus::Click, "2575", "14:30", true},
+  };
+  for (const Case& c : cases) {
+    velora::testing::DialogScript dialogs;
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    velora::ui::TypedBox* box = nullptr;
+    if (c.time) {
+      auto* t = new velora::ui::TimeEdit(&window);
+      t->setTime({14, 30});
+      box = t;
+    } else {
+      auto* d = new DateEdit(&window);
+      d->setDate({2024, 5, 20});
+      box = d;
+    }
+    auto* after = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(box), static_cast<QWidget*>(after)})
+      layout->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    switch (c.focus) {
+      case Focus::Click:
+        // A click in the middle of the value.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 4, box->height() / 2));
+        break;
+      case Focus::Tab:
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        break;
+      case Focus::SelectAll:
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 4, box->height() / 2));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        break;
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus()) << c.what;
+    QTest::keyClicks(box, c.typed);
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.what;
+    EXPECT_EQ(dialogs.messages.size(), c.refused ? 1u : 0u) << c.what;
+    if (c.refused && !dialogs.messages.empty()) {
+      EXPECT_TRUE(dialogs.messages[0].text.contains(c.time ? "hora" : "fecha")) << c.what;
+    }
+  }
+}
+
+TEST(TimeEdit, ArrowsMoveTheHourOrAMinuteAndEditingInPlaceStillWorks) {
+  velora::testing::DialogScript dialogs;
+  velora::ui::TimeEdit edit;
+  edit.setTime({23, 59});
+  edit.show();
+  QSignalSpy changed(&edit, &velora::ui::TimeEdit::timeChanged);
+  edit.setCursorPosition(4);
+  QTest::keyClick(&edit, Qt::Key_Up);
+  EXPECT_EQ(edit.time(), QTime(0, 0));  // round the clock
+  edit.setCursorPosition(1);
+  QTest::keyClick(&edit, Qt::Key_Down);
+  EXPECT_EQ(edit.time(), QTime(23, 0));
+  EXPECT_EQ(changed.count(), 2);
+  // Moving the caret first edits in place: only the minutes change.
+  edit.setFocus();
+  QTest::keyClick(&edit, Qt::Key_End);
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  QTest::keyClicks(&edit, "45");
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_EQ(edit.time(), QTime(23, 45));
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 // --- Locale --------------------------------------------------------------------------
 
 TEST(Locale, SpanishOfMexicoWhateverTheMachineUnlessTheSettingsSayOtherwise) {
