@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSqlRecord>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -154,9 +153,8 @@ TfrmTarjetaDeAsistencia::TfrmTarjetaDeAsistencia(QWidget* parent) : QWidget(pare
                      QStringLiteral("Ajustar"));
   lblTiempoLaborado = etiqueta(this, "lblTiempoLaborado");
   lblTiempoExtra = etiqueta(this, "lblTiempoExtra");
-  teTiempoExtraAutorizado = new QTimeEdit(this);
+  teTiempoExtraAutorizado = new velora::ui::TimeEdit(this);
   teTiempoExtraAutorizado->setObjectName(QStringLiteral("teTiempoExtraAutorizado"));
-  teTiempoExtraAutorizado->setDisplayFormat(QStringLiteral("HH:mm"));
   btnAnterior = Boton(this, "btnAnterior", QStringLiteral("Anterior"), QStyle::SP_ArrowLeft);
   btnSiguiente = Boton(this, "btnSiguiente", QStringLiteral("Siguiente"), QStyle::SP_ArrowRight);
   btnGuardar = Boton(this, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton,

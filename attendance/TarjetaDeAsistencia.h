@@ -10,7 +10,6 @@
 #include "platform/Openers.h"
 
 class QLabel;
-class QTimeEdit;
 class QToolButton;
 
 namespace velora::attendance {
@@ -26,6 +25,7 @@ class Report;
 class TemplateStore;
 }  // namespace velora::report
 namespace velora::ui {
+class TimeEdit;
 class ColorPanel;
 class DateEdit;
 class IntegerEdit;
@@ -74,7 +74,7 @@ class TfrmTarjetaDeAsistencia : public QWidget,
   QToolButton* btnAjustar;
   QLabel* lblTiempoLaborado;
   QLabel* lblTiempoExtra;
-  QTimeEdit* teTiempoExtraAutorizado;
+  velora::ui::TimeEdit* teTiempoExtraAutorizado;
   QToolButton* btnAnterior;
   QToolButton* btnSiguiente;
   QToolButton* btnGuardar;

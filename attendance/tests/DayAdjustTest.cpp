@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <QTimeEdit>
+#include "platform/widgets/DateEdit.h"
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimeEdit>
+#include "platform/widgets/DateEdit.h"
 #include <QToolButton>
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 // record, the lookups, the photo and the hand-over to the enrolment windows.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>

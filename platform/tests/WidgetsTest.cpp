@@ -431,6 +431,34 @@ TEST(TypedBoxes, TypedDigitsReplaceTheValueHoweverTheBoxGotTheFocus) {
   }
 }
 
+// "Guardar" in a top bar takes no focus: its click still sees the date just
+// typed, and does not act on one the box refuses.
+TEST(TypedBoxes, AClickOnAButtonThatTakesNoFocusReadsTheBoxFirst) {
+  velora::testing::DialogScript dialogs;
+  QWidget window;
+  auto* edit = new DateEdit(&window);
+  edit->setDate({2024, 5, 20});
+  auto* guardar = new QToolButton(&window);
+  guardar->setText(QStringLiteral("Guardar"));
+  QList<QDate> saved;
+  QObject::connect(guardar, &QToolButton::clicked, [&] { saved << edit->date(); });
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(edit);
+  layout->addWidget(guardar);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  edit->setFocus(Qt::MouseFocusReason);
+  QTest::keyClicks(edit, "16032021");
+  QTest::mouseClick(guardar, Qt::LeftButton);
+  EXPECT_EQ(saved, QList<QDate>{QDate(2021, 3, 16)});
+  EXPECT_TRUE(edit->hasFocus());
+  QTest::keyClicks(edit, "31022021");
+  QTest::mouseClick(guardar, Qt::LeftButton);
+  EXPECT_EQ(saved.size(), 1);  // refused: nothing saved
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(edit->date(), QDate(2021, 3, 16));
+}
+
 TEST(TimeEdit, ArrowsMoveTheHourOrAMinuteAndEditingInPlaceStillWorks) {
   velora::testing::DialogScript dialogs;
   velora::ui::TimeEdit edit;

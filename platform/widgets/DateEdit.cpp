@@ -1,6 +1,7 @@
 #include "platform/widgets/DateEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -45,7 +46,33 @@ std::optional<QTime> parseTypedTime(const QString& text) {
 
 // --- What both boxes share ----------------------------------------------------------
 
+namespace {
+// A click elsewhere that does not take the focus (a tool button of a top
+// bar, "Guardar" say) reads the box with the focus first, so the command
+// sees what was typed; when the box refuses its text the click does not go
+// on to act.
+class ReadBeforeClick : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+    auto* box = qobject_cast<TypedBox*>(QApplication::focusWidget());
+    auto* target = qobject_cast<QWidget*>(watched);  // not the window system's own window
+    if (!box || !target || box->isReadOnly()) return false;
+    // A click on the box itself, its calendar button or its calendar.
+    for (QWidget* w = target; w; w = w->parentWidget())
+      if (w == box) return false;
+    return !box->commitText();
+  }
+};
+}  // namespace
+
 TypedBox::TypedBox(QWidget* parent) : QLineEdit(parent) {
+  static ReadBeforeClick* reader = [] {
+    auto* r = new ReadBeforeClick;
+    QCoreApplication::instance()->installEventFilter(r);
+    return r;
+  }();
+  Q_UNUSED(reader)
   connect(this, &QLineEdit::returnPressed, this, [this] { commitText(); });
 }
 

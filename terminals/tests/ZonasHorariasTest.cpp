@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimeEdit>
+#include "platform/widgets/DateEdit.h"
 #include <QToolButton>
 
 #include "core/MainVelora.h"
