@@ -26,6 +26,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfraCalendarios> fraCalendarios;
 
@@ -212,6 +213,11 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
     edRegistros->setValue(7);
   }
   CreaColumnas();
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  cambios->ignore(edClave);  // a key typed to load a calendar
+  cambios->watch(this);
+  cambios->watch(&cds());
+  cambios->markSaved();
 }
 
 velora::grid::GridModel& TfraCalendarios::cds() const { return cxGrid->model(); }
@@ -293,6 +299,7 @@ void TfraCalendarios::TraeHorarioSelect(int AClaveHorario) {
 }
 
 void TfraCalendarios::TraeCalendario(int AClaveCalendario) {
+  if (!cambios->confirm()) return;
   std::optional<att::Calendario> calendario;
   QString error;
   if (!att::LeeCalendario(ConexionPrincipal(), AClaveCalendario, att::OrdenCalendario::SemanaDia, &calendario,
@@ -322,6 +329,7 @@ void TfraCalendarios::TraeCalendario(int AClaveCalendario) {
   cds().setRows(std::move(filas));
   cxGrid->fitColumnsToContents();
   if (cds().count() > 0) cxGrid->setFocusedRecord(0);
+  cambios->markSaved();
 }
 
 std::vector<CalendarDay> TfraCalendarios::Dias() const {
@@ -363,6 +371,7 @@ bool TfraCalendarios::DeleteCalendario(int AClaveCalendario) {
 }
 
 void TfraCalendarios::btnNuevoClick() {
+  if (!cambios->confirm()) return;
   Nuevo();
   CreaColumnas();
   {
@@ -373,6 +382,7 @@ void TfraCalendarios::btnNuevoClick() {
   EstadoPanel0(QStringLiteral("Editando nuevo registro"));
   // The description is typed next (the table keeps its rows meanwhile).
   edDescripcion->setFocus();
+  cambios->markSaved();
 }
 
 void TfraCalendarios::btnGuardarClick() {
@@ -391,6 +401,7 @@ void TfraCalendarios::btnGuardarClick() {
   } else if (!UpdateCalendario(clave)) {
     return velora::employees::MuestraError(this, QStringLiteral("Error al modificar el Calendario, consulte la bitácora"));
   }
+  cambios->markSaved();
   EstadoPanel0(QStringLiteral("Se actualizarón los datos"));
 }
 
@@ -408,6 +419,7 @@ void TfraCalendarios::btnSuprimirClick() {
     return;
   }
   Nuevo();
+  cambios->markSaved();
   EstadoPanel0(QStringLiteral("¡Se suprimió el calendario de la DB!"));
 }
 

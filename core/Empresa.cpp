@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfrmEmpresa> frmEmpresa;
 
@@ -126,6 +127,8 @@ TfrmEmpresa::TfrmEmpresa(QWidget* parent) : QWidget(parent) {
 
   TraeEmpresa();
   pnlMensaje->clear();
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  cambios->markSaved();
 }
 
 TfrmEmpresa::~TfrmEmpresa() {
@@ -194,6 +197,7 @@ void TfrmEmpresa::btnGuardarClick() {
   pnlMensaje->clear();
   if (UpdateEmpresa()) {
     pnlMensaje->setText(QStringLiteral("Se actualizarón los datos"));
+    if (cambios) cambios->markSaved();
     return;
   }
   // A database without the company's row stores nothing: say so plainly.

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +21,7 @@
 #include "employees/Credencial.h"
 #include "employees/EmpleadosDatos.h"
 #include "employees/ExpedienteReporte.h"
+#include "employees/GridsExpediente.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DialogRegistry.h"
@@ -27,6 +29,7 @@
 #include "platform/report/PrintMenu.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 namespace velora::employees {
 namespace {
@@ -58,6 +61,7 @@ MarcoExpediente::MarcoExpediente(Definicion definicion, QWidget* parent)
     barra->addCommand(btnGuardar);
     barra->addSeparator();
     connect(btnGuardar, &QToolButton::clicked, this, &MarcoExpediente::btnGuardarClick);
+    cambios = new ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
   }
   barra->addWidget(new QLabel(QStringLiteral(" Empleado "), this));
   btnSeleccionarEmpleado =
@@ -169,7 +173,19 @@ void MarcoExpediente::muestraSinEmpleado() {
   imgFoto->setPixmap(ajusta(QImage(), kGrande));
 }
 
+void MarcoExpediente::marcaGuardado() {
+  if (!cambios) return;
+  // The section's grids exist once the window is built.
+  for (GridExpediente* g : findChildren<GridExpediente*>())
+    if (!vigiladas_.contains(g)) {
+      vigiladas_.insert(g);
+      cambios->watch(&g->model());
+    }
+  cambios->markSaved();
+}
+
 void MarcoExpediente::TraeEmpleado(int AClaveEmpleado) {
+  if (cambios && !cambios->confirm()) return;
   std::optional<QSqlRecord> fila;
   try {
     fila = LeeEmpleado(db(), AClaveEmpleado);
@@ -178,6 +194,8 @@ void MarcoExpediente::TraeEmpleado(int AClaveEmpleado) {
     ui::showUnhandledError(e);
     return;
   }
+  // Whatever the load shows next is what is stored.
+  const auto guardado = qScopeGuard([this] { marcaGuardado(); });
   if (!fila) {
     ui::showMessage(QStringLiteral("La clave de Empleado %1 no ha sido registrada").arg(AClaveEmpleado), this);
     if (!def_.editable) return;  // a window that edits nothing keeps what it shows
@@ -263,6 +281,7 @@ void MarcoExpediente::btnGuardarClick() {
   QString error;
   if (!EscribeLotes(db(), SentenciasGuardar(clave_), &error)) return falla(error);
   Informa(this, QStringLiteral("El registro ha sido Actualizado"));
+  marcaGuardado();
 }
 
 void MarcoExpediente::btnSeleccionarEmpleadoClick() {

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include "platform/widgets/DateEdit.h"
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,10 @@
 // Schooling and work history: the rows that count as filled are stored
 // under their row number, reloaded closed up, and a save is all or nothing.
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "employees/Escolaridad.h"
@@ -9,6 +12,7 @@
 #include "employees/PickLists.h"
 #include "employees/tests/PersonnelFixture.h"
 #include "platform/DialogRegistry.h"
+#include "platform/widgets/DateEdit.h"
 
 namespace {
 
@@ -192,6 +196,50 @@ TEST_F(Schooling, WorkHistoryStoresEmployersWithEmptyDatesAndNoSalaries) {
   again.btnGuardarClick();
   expectMessage("El registro ha sido Actualizado");
   EXPECT_EQ(stored("HistoriaLaboral", "Empresa"), (QStringList{"2:Beta", "3:Zeta"}));
+}
+
+// A date typed into a cell lands however the cell was reached: a click then
+// the digits, or F2 then the date with its slashes. An empty cell's calendar
+// opens on today, not in 1899.
+TEST_F(Schooling, DatesTypedIntoTheWorkHistoryLandAndAreStored) {
+  TfrmHistoriaLaboral win;
+  win.resize(1000, 600);
+  win.show();
+  QApplication::setActiveWindow(&win);
+  win.TraeEmpleado(7);
+  QTableView* view = win.cxGrid->tableView();
+  const auto cell = [&](int row, const char* field) {
+    return view->visualRect(view->model()->index(row, win.cxGrid->columnIndex(field))).center();
+  };
+  set(win.cxGrid, 0, {{"Empresa", "Acme"}});
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(0, "Ingreso"));
+  QTest::keyClicks(view, "0");
+  QApplication::processEvents();
+  auto* editor = qobject_cast<velora::ui::DateEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "1022015");
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_EQ(win.cxGrid->valor(0, "Ingreso").toDate(), QDate(2015, 2, 1));
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(0, "Salida"));
+  QTest::keyClick(view, Qt::Key_F2);
+  QApplication::processEvents();
+  editor = qobject_cast<velora::ui::DateEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->text().isEmpty());
+  editor->showCalendar();
+  EXPECT_EQ(editor->calendar()->selectedDate(), QDate(2024, 5, 20));
+  editor->calendar()->parentWidget()->hide();
+  editor->setFocus();
+  QTest::keyClicks(editor, "1/3/2016");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(win.cxGrid->valor(0, "Salida").toDate(), QDate(2016, 3, 1));
+  EXPECT_TRUE(w.script.messages.empty()) << w.script.texts().join(" / ").toStdString();
+
+  win.btnGuardarClick();
+  expectMessage("El registro ha sido Actualizado");
+  EXPECT_EQ(stored("HistoriaLaboral", "CAST(Ingreso AS DATE) || ' ' || CAST(Salida AS DATE)"),
+            (QStringList{"1:2015-02-01 2016-03-01"}));
 }
 
 }  // namespace

@@ -565,6 +565,11 @@ TEST(PickList, TypingMovesToTheFirstRowStartingWithWhatWasTyped) {
   EXPECT_EQ(list.focused(), QStringLiteral("Vigilancia"));
   EXPECT_TRUE(list.typeAhead("ventas n"));
   EXPECT_EQ(list.focused(), QStringLiteral("Ventas Norte"));
+  EXPECT_TRUE(list.typeAhead("ALMACEN"));  // accents and case aside
+  EXPECT_EQ(list.focused(), QStringLiteral("Almacén"));
+  EXPECT_TRUE(list.typeAhead("administracion"));
+  EXPECT_EQ(list.focused(), QStringLiteral("Administración"));
+  EXPECT_EQ(velora::ui::searchText(QStringLiteral("Íñigo PEÑA Núñez")), QStringLiteral("inigo pena nunez"));
   EXPECT_TRUE(list.typeAhead("1"));  // keys too, in any shown column
   EXPECT_EQ(list.focused(), QStringLiteral("Administración"));
   EXPECT_TRUE(list.typeAhead("2"));
