@@ -81,7 +81,9 @@ class ClaveHorarioDelegate : public velora::grid::EditorDelegate {
     return new velora::ui::IntegerEdit(parent);
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    static_cast<velora::ui::IntegerEdit*>(editor)->setValue(index.data(Qt::EditRole).toInt());
+    auto* clave = static_cast<velora::ui::IntegerEdit*>(editor);
+    clave->setValue(index.data(Qt::EditRole).toInt());
+    clave->selectAll();  // a key typed to open the cell replaces the key it held
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     coloca_(grid_.sourceRow(index.row()), static_cast<velora::ui::IntegerEdit*>(editor)->value());

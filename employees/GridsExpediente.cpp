@@ -104,13 +104,24 @@ void DelegadoExpediente::setEditorData(QWidget* editor, const QModelIndex& index
     d->setDate(EsFechaVacia(v) ? QDate() : v.toDateTime().date());
     return d->selectAll();
   }
-  if (auto* e = qobject_cast<QLineEdit*>(editor)) return e->setText(v.toString());
-  if (auto* c = qobject_cast<QComboBox*>(editor)) {
-    if (c->isEditable()) return c->setEditText(v.toString());
-    return c->setCurrentIndex(c->findText(v.toString()));
+  // A key typed to open the cell replaces what it held.
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+    e->setText(v.toString());
+    return e->selectAll();
   }
-  if (auto* s = qobject_cast<QSpinBox*>(editor)) return s->setValue(v.toInt());
-  if (auto* s = qobject_cast<QDoubleSpinBox*>(editor)) return s->setValue(v.toDouble());
+  if (auto* c = qobject_cast<QComboBox*>(editor)) {
+    if (!c->isEditable()) return c->setCurrentIndex(c->findText(v.toString()));
+    c->setEditText(v.toString());
+    return c->lineEdit()->selectAll();
+  }
+  if (auto* s = qobject_cast<QSpinBox*>(editor)) {
+    s->setValue(v.toInt());
+    return s->selectAll();
+  }
+  if (auto* s = qobject_cast<QDoubleSpinBox*>(editor)) {
+    s->setValue(v.toDouble());
+    return s->selectAll();
+  }
 }
 
 void DelegadoExpediente::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {

@@ -65,7 +65,7 @@ class UnsavedChanges : public ::testing::Test {
     velora::testing::InsertCatalogues(w.db());
     velora::testing::InsertRule(w.db(), 3, "Otra regla", {{1, 6}});
     f.calendar(1, {{1, 1}, {2, 1}}).calendar(2, {{1, 1}});
-    f.plan(2).planDays(2, kLunes, kLunes, 1);
+    f.planDays(2, kLunes, kLunes, 1);  // plan 2 comes with the catalogues
     velora::testing::DayRowSpec dia(1, kLunes);
     dia.tiempoExtra = 120;
     f.dayRow(dia);

@@ -555,15 +555,15 @@ TEST_F(Finders, ThePickListSearchesTheNameAsTyped) {
   list.edNombre->setText("pérez ");  // not trimmed
   QTest::keyClick(list.edNombre, Qt::Key_Return);
   EXPECT_TRUE(listed().isEmpty());
-  list.edNombre->setText("jose angel");  // accents and case aside
-  QTest::keyClick(list.edNombre, Qt::Key_Return);
-  EXPECT_EQ(listed(), QList<int>({4}));
   // A double click on no row hands nothing over.
   FakeOpener fake;
   list.Opcion = "Expedientes";
   list.ptr_Frame = &fake;
   list.cxGridDblClick();
   EXPECT_TRUE(fake.calls.isEmpty());
+  list.edNombre->setText("jose angel");  // accents and case aside
+  QTest::keyClick(list.edNombre, Qt::Key_Return);
+  EXPECT_EQ(listed(), QList<int>({4}));
 
   velora::testing::DropTable(w.db(), "Puestos");
   EXPECT_FALSE(list.OpenData());

@@ -199,8 +199,8 @@ TEST_F(Schooling, WorkHistoryStoresEmployersWithEmptyDatesAndNoSalaries) {
 }
 
 // A date typed into a cell lands however the cell was reached: a click then
-// the digits, or F2 then the date with its slashes. An empty cell's calendar
-// opens on today, not in 1899.
+// the digits, Tab then the date with its slashes, F2 then the calendar, which
+// opens on today for an empty cell (not in 1899).
 TEST_F(Schooling, DatesTypedIntoTheWorkHistoryLandAndAreStored) {
   TfrmHistoriaLaboral win;
   win.resize(1000, 600);
@@ -211,35 +211,47 @@ TEST_F(Schooling, DatesTypedIntoTheWorkHistoryLandAndAreStored) {
   const auto cell = [&](int row, const char* field) {
     return view->visualRect(view->model()->index(row, win.cxGrid->columnIndex(field))).center();
   };
+  // The cell's editor open now (one that closed hides until it goes).
+  const auto editor = [view]() -> velora::ui::DateEdit* {
+    QApplication::processEvents();
+    for (auto* d : view->viewport()->findChildren<velora::ui::DateEdit*>())
+      if (d->isVisible()) return d;
+    return nullptr;
+  };
   set(win.cxGrid, 0, {{"Empresa", "Acme"}});
+  set(win.cxGrid, 1, {{"Empresa", "Beta"}});
+  // A click, then the digits: the first one opens the cell.
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(0, "Ingreso"));
   QTest::keyClicks(view, "0");
-  QApplication::processEvents();
-  auto* editor = qobject_cast<velora::ui::DateEdit*>(QApplication::focusWidget());
-  ASSERT_NE(editor, nullptr);
-  QTest::keyClicks(editor, "1022015");
-  QTest::keyClick(editor, Qt::Key_Tab);
+  ASSERT_NE(editor(), nullptr);
+  QTest::keyClicks(editor(), "1022015");
+  // Tab goes on to "Salida", ready for its date.
+  QTest::keyClick(editor(), Qt::Key_Tab);
   EXPECT_EQ(win.cxGrid->valor(0, "Ingreso").toDate(), QDate(2015, 2, 1));
-
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(0, "Salida"));
-  QTest::keyClick(view, Qt::Key_F2);
-  QApplication::processEvents();
-  editor = qobject_cast<velora::ui::DateEdit*>(QApplication::focusWidget());
-  ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->text().isEmpty());
-  editor->showCalendar();
-  EXPECT_EQ(editor->calendar()->selectedDate(), QDate(2024, 5, 20));
-  editor->calendar()->parentWidget()->hide();
-  editor->setFocus();
-  QTest::keyClicks(editor, "1/3/2016");
-  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_NE(editor(), nullptr);
+  QTest::keyClicks(editor(), "1/3/2016");
+  QTest::keyClick(editor(), Qt::Key_Return);
+  QApplication::processEvents();  // Enter commits once the editor had the key
   EXPECT_EQ(win.cxGrid->valor(0, "Salida").toDate(), QDate(2016, 3, 1));
+
+  // F2 on an empty cell: its calendar opens on today, and picks.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(1, "Ingreso"));
+  QTest::keyClick(view, Qt::Key_F2);
+  velora::ui::DateEdit* d = editor();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->text().isEmpty());
+  d->showCalendar();
+  EXPECT_EQ(d->calendar()->selectedDate(), QDate(2024, 5, 20));
+  emit d->calendar()->clicked(QDate(2024, 5, 6));
+  QTest::keyClick(d, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(win.cxGrid->valor(1, "Ingreso").toDate(), QDate(2024, 5, 6));
   EXPECT_TRUE(w.script.messages.empty()) << w.script.texts().join(" / ").toStdString();
 
   win.btnGuardarClick();
   expectMessage("El registro ha sido Actualizado");
   EXPECT_EQ(stored("HistoriaLaboral", "CAST(Ingreso AS DATE) || ' ' || CAST(Salida AS DATE)"),
-            (QStringList{"1:2015-02-01 2016-03-01"}));
+            (QStringList{"1:2015-02-01 2016-03-01", "2:2024-05-06 1899-12-30"}));
 }
 
 }  // namespace

@@ -131,6 +131,7 @@ TEST_F(Windows1024, TheEmployeeWindowsOfferWhatDoesNotFitAndTheRestShows) {
   EXPECT_TRUE(expedientes->lblClaveYNombre->text().contains("Villaseñor"));
   for (QAbstractButton* b : expedientes->barra->commands())
     EXPECT_TRUE(b->isVisible()) << "with an employee loaded: " << b->objectName().toStdString();
+  expedientes->Nuevo();
   // ... and in a narrow main window the last ones go to the menu, where they
   // still work.
   main().resize(700, 600);

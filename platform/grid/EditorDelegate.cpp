@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -294,6 +295,9 @@ void EditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
     return time->selectAll();
   }
   QStyledItemDelegate::setEditorData(editor, index);
+  // A key typed to open the cell replaces what it held.
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) spin->selectAll();
+  else if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
 }
 
 void EditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {

@@ -19,7 +19,6 @@ namespace velora::ui {
 UnsavedChanges::UnsavedChanges(QWidget* window, std::function<void()> save)
     : QObject(window), window_(window), save_(std::move(save)) {
   window->installEventFilter(this);
-  saved_ = snapshot();
 }
 
 void UnsavedChanges::watch(QWidget* container) { containers_ << container; }
@@ -28,9 +27,12 @@ void UnsavedChanges::watch(QAbstractItemModel* model) { models_ << model; }
 
 void UnsavedChanges::ignore(QWidget* widget) { ignored_ << widget; }
 
-void UnsavedChanges::markSaved() { saved_ = snapshot(); }
+void UnsavedChanges::markSaved() {
+  saved_ = snapshot();
+  marked_ = true;
+}
 
-bool UnsavedChanges::isModified() const { return snapshot() != saved_; }
+bool UnsavedChanges::isModified() const { return marked_ && snapshot() != saved_; }
 
 QVariantList UnsavedChanges::snapshot() const {
   QVariantList values;

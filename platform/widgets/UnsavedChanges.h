@@ -47,7 +47,8 @@ class UnsavedChanges : public QObject {
   void ignore(QWidget* widget);
 
   // The record as it shows now is the stored one: after a load, a save, a
-  // new empty record.
+  // new empty record. Until the first call nothing counts as changed (a
+  // window with no record shown has nothing to save).
   void markSaved();
   bool isModified() const;
 
@@ -68,6 +69,7 @@ class UnsavedChanges : public QObject {
   QList<QPointer<QAbstractItemModel>> models_;
   QList<QPointer<QWidget>> ignored_;
   QVariantList saved_;
+  bool marked_ = false;
   bool asking_ = false;
 };
 
