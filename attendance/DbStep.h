@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/LockWait.h"
+
 namespace velora::attendance {
 
 // The failure of one statement; caught by the routine that owns the step.
@@ -34,9 +36,9 @@ struct DbError {
   bool lectura = false;
 };
 
-// Seconds a step waits for a row another connection holds before it fails
-// with `bloqueo`; the punch engine then runs the registration again.
-inline constexpr int kEsperaBloqueoSegundos = 2;
+// A step waits kEsperaBloqueoSegundos (platform/LockWait.h) for a row another
+// connection holds before it fails with `bloqueo`; the punch engine then runs
+// the registration again.
 
 using Binding = std::pair<const char*, QVariant>;
 
