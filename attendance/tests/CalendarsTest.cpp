@@ -289,8 +289,10 @@ TEST_F(Calendars, AFailingDayKeepsTheStoredCalendarAndTheEditorsRows) {
   EXPECT_EQ(w.value("SELECT DescripcionCalendario FROM CalendarioMaestro").toString(), "Guardado");
   EXPECT_EQ(cell(win, 1, "ClaveHorario").toInt(), 3);
 
-  // A new calendar whose master is refused: nothing of it stays.
+  // A new calendar whose master is refused: nothing of it stays. (The
+  // changes the failure left unsaved are dropped when asked.)
   w.env.failNextWrite("CalendarioMaestro");
+  w.script.answer(QMessageBox::No);
   QTest::mouseClick(win.btnNuevo, Qt::LeftButton);
   for (int r = 0; r < 7; ++r) place(win, r, 1);
   win.edDescripcion->setText("Nuevo");
