@@ -19,6 +19,7 @@
 
 #include "platform/Application.h"
 #include "platform/HandOff.h"
+#include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/PickListDialog.h"
@@ -433,6 +434,33 @@ TEST(TypedBoxes, TypedDigitsReplaceTheValueHoweverTheBoxGotTheFocus) {
 
 // "Guardar" in a top bar takes no focus: its click still sees the date just
 // typed, and does not act on one the box refuses.
+// A key edit showing 0 ("none") takes the key typed after a click wherever
+// the cursor landed; a real number is edited where the cursor is.
+TEST(TypedBoxes, AKeyTypedOverTheZeroOfAKeyEditReplacesIt) {
+  struct Case {
+    int held;
+    bool cursorAtStart;
+    const char* typed;
+    int value;
+  } cases[] = {
+      {0, true, "1", 1}, {0, false, "12", 12}, {0, true, "-3", -3}, {4, true, "1", 14}, {4, false, "0", 40},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    auto* edit = new velora::ui::IntegerEdit(&window);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(edit);
+    edit->setValue(c.held);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    // Right-aligned: a click at the left edge puts the cursor before the value.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(c.cursorAtStart ? 3 : edit->width() - 3, edit->height() / 2));
+    if (c.cursorAtStart) edit->setCursorPosition(0);
+    QTest::keyClicks(edit, c.typed);
+    EXPECT_EQ(edit->value(), c.value) << c.held << " " << c.typed;
+  }
+}
+
 TEST(TypedBoxes, AClickOnAButtonThatTakesNoFocusReadsTheBoxFirst) {
   velora::testing::DialogScript dialogs;
   QWidget window;
