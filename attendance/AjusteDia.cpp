@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -192,9 +191,8 @@ TfrmAjusteDia::TfrmAjusteDia(QWidget* parent, PunchEngine& engine)
   dtFecha = new velora::ui::DateEdit(empleado);
   dtFecha->setObjectName(QStringLiteral("dtFecha"));
   dtFecha->setFixedWidth(110);
-  dtHora = new QTimeEdit(empleado);
+  dtHora = new velora::ui::TimeEdit(empleado);
   dtHora->setObjectName(QStringLiteral("dtHora"));
-  dtHora->setDisplayFormat(QStringLiteral("HH:mm"));
   chkGenerar = new QCheckBox(QString::fromUtf8("Generar asistencia del día"), empleado);
   chkGenerar->setObjectName(QStringLiteral("chkGenerar"));
   btnAplicar = Boton(empleado, "btnAplicar", QStringLiteral("Generar Registro"), QStyle::SP_DialogApplyButton,

@@ -14,13 +14,13 @@ class QPlainTextEdit;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
-class QTimeEdit;
 class QToolButton;
 
 namespace velora::grid {
 class Grid;
 }
 namespace velora::ui {
+class TimeEdit;
 class DateEdit;
 }
 
@@ -72,7 +72,7 @@ class TfrmAjusteDia : public QDialog, public velora::attendance::DayShiftOpener 
   QLabel* lblRegistros;  // "Con un registro" or "Con dos registros"
   // Page "Registro Manual".
   velora::ui::DateEdit* dtFecha;
-  QTimeEdit* dtHora;
+  velora::ui::TimeEdit* dtHora;
   QCheckBox* chkGenerar;   // "Generar asistencia del día"
   QToolButton* btnAplicar;  // "Generar Registro"
   velora::grid::Grid* cxGrid;

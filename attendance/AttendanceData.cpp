@@ -91,6 +91,17 @@ bool LeeChecadasDelDia(QSqlDatabase db, const QDate& fecha, Filas* out, QString*
 // ---------------------------------------------------------------------------
 // Manual punches.
 
+bool LeeTipoChecada(QSqlDatabase db, int clave, const QDateTime& fecha, std::optional<int>* out, QString* error) {
+  out->reset();
+  Filas filas;
+  if (!lee(db, QStringLiteral("Select Coalesce(TipoChecada, 0) From Checadas Where ID = :ID And Fecha = :Fecha"),
+           {{QStringLiteral(":ID"), clave}, {QStringLiteral(":Fecha"), ValorFechaHora(FechaSinZona(fecha))}}, &filas,
+           error))
+    return false;
+  if (!filas.filas.empty()) *out = filas.filas.front().value(0).toInt();
+  return true;
+}
+
 bool LeeDiaPlaneado(QSqlDatabase db, int clave, const QDate& fecha, std::optional<DiaPlaneado>* out, QString* error) {
   out->reset();
   QSqlQuery q(db);

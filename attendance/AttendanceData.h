@@ -37,6 +37,11 @@ bool LeeChecadasDelDia(QSqlDatabase db, const QDate& dia, employees::Filas* out,
 // ---------------------------------------------------------------------------
 // Manual punches.
 
+// The slot code (Checadas.TipoChecada) the engine gave the employee's punch
+// at that moment; nothing when there is no such punch. False when the read
+// failed.
+bool LeeTipoChecada(QSqlDatabase db, int clave, const QDateTime& fecha, std::optional<int>* out, QString* error);
+
 // The employee's plan and shift on a date, with the day row when there is
 // one: what the manual-punch window's day panel shows. Times of day of the
 // plan's shift, the day row's planned and registered date-times.

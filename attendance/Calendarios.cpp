@@ -27,6 +27,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfraCalendarios> fraCalendarios;
 
@@ -84,7 +85,9 @@ class ClaveHorarioDelegate : public velora::grid::EditorDelegate {
     return new velora::ui::IntegerEdit(parent);
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    static_cast<velora::ui::IntegerEdit*>(editor)->setValue(index.data(Qt::EditRole).toInt());
+    auto* clave = static_cast<velora::ui::IntegerEdit*>(editor);
+    clave->setValue(index.data(Qt::EditRole).toInt());
+    clave->selectAll();  // a key typed to open the cell replaces the key it held
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     coloca_(grid_.sourceRow(index.row()), static_cast<velora::ui::IntegerEdit*>(editor)->value());
@@ -216,6 +219,11 @@ TfraCalendarios::TfraCalendarios(QWidget* parent) : QWidget(parent) {
     edRegistros->setValue(7);
   }
   CreaColumnas();
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  cambios->ignore(edClave);  // a key typed to load a calendar
+  cambios->watch(this);
+  cambios->watch(&cds());
+  cambios->markSaved();
 }
 
 velora::grid::GridModel& TfraCalendarios::cds() const { return cxGrid->model(); }
@@ -297,6 +305,7 @@ void TfraCalendarios::TraeHorarioSelect(int AClaveHorario) {
 }
 
 void TfraCalendarios::TraeCalendario(int AClaveCalendario) {
+  if (!cambios->confirm()) return;
   std::optional<att::Calendario> calendario;
   QString error;
   if (!att::LeeCalendario(ConexionPrincipal(), AClaveCalendario, att::OrdenCalendario::SemanaDia, &calendario,
@@ -326,6 +335,7 @@ void TfraCalendarios::TraeCalendario(int AClaveCalendario) {
   cds().setRows(std::move(filas));
   cxGrid->fitColumnsToContents();
   if (cds().count() > 0) cxGrid->setFocusedRecord(0);
+  cambios->markSaved();
 }
 
 std::vector<CalendarDay> TfraCalendarios::Dias() const {
@@ -367,6 +377,7 @@ bool TfraCalendarios::DeleteCalendario(int AClaveCalendario) {
 }
 
 void TfraCalendarios::btnNuevoClick() {
+  if (!cambios->confirm()) return;
   Nuevo();
   CreaColumnas();
   {
@@ -377,6 +388,7 @@ void TfraCalendarios::btnNuevoClick() {
   EstadoPanel0(QStringLiteral("Editando nuevo registro"));
   // The description is typed next (the table keeps its rows meanwhile).
   edDescripcion->setFocus();
+  cambios->markSaved();
 }
 
 void TfraCalendarios::btnGuardarClick() {
@@ -395,6 +407,7 @@ void TfraCalendarios::btnGuardarClick() {
   } else if (!UpdateCalendario(clave)) {
     return velora::employees::MuestraError(this, QStringLiteral("Error al modificar el Calendario, consulte la bitácora"));
   }
+  cambios->markSaved();
   EstadoPanel0(QStringLiteral("Se actualizarón los datos"));
 }
 
@@ -412,6 +425,7 @@ void TfraCalendarios::btnSuprimirClick() {
     return;
   }
   Nuevo();
+  cambios->markSaved();
   EstadoPanel0(QStringLiteral("¡Se suprimió el calendario de la DB!"));
 }
 

@@ -18,6 +18,7 @@ class GridModel;
 namespace velora::ui {
 class IntegerEdit;
 class TopBar;
+class UnsavedChanges;
 }
 
 // The calendar editor (caption "Calendarios"): a calendar is a repeating
@@ -39,6 +40,8 @@ class TfraCalendarios : public QWidget,
   QToolButton* btnSuprimir;
   velora::ui::IntegerEdit* edClave;
   QLabel* lblClave;  // the key of the calendar loaded; empty for a new one
+  // Asks before changes not saved are lost (closing, loading, "Nuevo").
+  velora::ui::UnsavedChanges* cambios = nullptr;
   QLineEdit* edDescripcion;
   QToolButton* btnBuscarCalendario;
   QSpinBox* edRegistros;  // 0 to 140 day rows

@@ -13,7 +13,6 @@
 #include <QSplitter>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "attendance/DayMinutes.h"
@@ -23,6 +22,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/DateEdit.h"
 
 QPointer<TfraHorarios> fraHorarios;
 
@@ -40,14 +40,12 @@ QSpinBox* numero(QWidget* parent, const char* name, int minimo, int maximo, int 
   return e;
 }
 
-QTimeEdit* hora(QWidget* parent, const char* name, bool soloLectura = false) {
-  auto* e = new QTimeEdit(parent);
+velora::ui::TimeEdit* hora(QWidget* parent, const char* name, bool soloLectura = false) {
+  auto* e = new velora::ui::TimeEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
-  e->setDisplayFormat(QStringLiteral("HH:mm"));
   e->setTime(QTime(0, 0));
   e->setReadOnly(soloLectura);
-  if (soloLectura) e->setButtonSymbols(QAbstractSpinBox::NoButtons);
-  e->setMaximumWidth(80);
+  if (soloLectura) e->setFocusPolicy(Qt::NoFocus);
   return e;
 }
 
@@ -132,7 +130,7 @@ TfraHorarios::TfraHorarios(QWidget* parent)
     normal->addWidget(titulo(n, "Hora"), fila, 2, Qt::AlignHCenter);
     normal->addWidget(titulo(n, "Después", "Minutos Después"), fila, 3, Qt::AlignHCenter);
   };
-  const auto linea = [&](int fila, const char* texto, QSpinBox* antes, QTimeEdit* t, QSpinBox* despues) {
+  const auto linea = [&](int fila, const char* texto, QSpinBox* antes, velora::ui::TimeEdit* t, QSpinBox* despues) {
     normal->addWidget(titulo(n, texto), fila, 0);
     normal->addWidget(antes, fila, 1);
     normal->addWidget(t, fila, 2);
@@ -213,8 +211,8 @@ TfraHorarios::TfraHorarios(QWidget* parent)
 
   connect(cbTipo, &QComboBox::currentIndexChanged, this, &TfraHorarios::cbTipoChange);
   connect(cbNumRegistros, &QComboBox::currentIndexChanged, this, &TfraHorarios::cbTipoChange);
-  for (QTimeEdit* t : {dtEntrada, dtEntradaComida})
-    connect(t, &QTimeEdit::timeChanged, this, &TfraHorarios::calculaSiLibre);
+  for (velora::ui::TimeEdit* t : {dtEntrada, dtEntradaComida})
+    connect(t, &velora::ui::TimeEdit::timeChanged, this, &TfraHorarios::calculaSiLibre);
   for (QSpinBox* e : {edHorasTurno, edMinutosTurno, edHorasComida, edMinutosComida, edHorarioDeComidaAbiertoHora,
                       edHorarioDeComidaAbiertoMinutos, edEstanciaMinimaHoras, edEstanciaMinimaMinutos,
                       edEstanciaMinimaHorasCA, edEstanciaMinimaMinutosCA})
@@ -334,7 +332,17 @@ bool TfraHorarios::revisaPanel() {
   l.entradaComidaDespues = edEntradaComidaDespues->value();
   l.salidaComidaAntes = edSalidaComidaAntes->value();
   const auto refusal = velora::attendance::CheckShift(velora::employees::PosicionDe(cbTipo), l);
-  if (!refusal) return true;
+  if (!refusal) {
+    // A lunch outside the shift is allowed, but never without a word.
+    if (velora::employees::PosicionDe(cbTipo) != 0 ||
+        !velora::attendance::LunchOutsideShift(dtEntrada->time(), tiempo(edHorasTurno, edMinutosTurno),
+                                               dtEntradaComida->time(), tiempo(edHorasComida, edMinutosComida)))
+      return true;
+    return velora::ui::askYesNo(
+        QStringLiteral("La comida (%1 a %2) queda fuera del horario (%3 a %4). ¿Desea guardar el horario así?")
+            .arg(dtEntradaComida->text(), dtSalidaComida->text(), dtEntrada->text(), dtSalida->text()),
+        QStringLiteral("Velora"), velora::ui::Icon::Warning, this);
+  }
   if (refusal->error) velora::employees::MuestraError(this, refusal->text);
   else velora::employees::Informa(this, refusal->text);
   return false;

@@ -9,7 +9,9 @@ class QComboBox;
 class QGroupBox;
 class QSpinBox;
 class QStackedWidget;
-class QTimeEdit;
+namespace velora::ui {
+class TimeEdit;
+}
 
 // The shift catalogue (caption "Horarios"): a shift's planned entry, exit
 // and lunch with the acceptance window before and after each, its tolerated
@@ -31,20 +33,20 @@ class TfraHorarios : public velora::employees::CatalogueWindow {
   // Normal: the windows (minutes before and after), the planned times, the
   // two lengths, the tolerances and the open lunch.
   QSpinBox* edEntradaAntes;
-  QTimeEdit* dtEntrada;
+  velora::ui::TimeEdit* dtEntrada;
   QSpinBox* edEntradaDespues;
   QSpinBox* edHorasTurno;
   QSpinBox* edMinutosTurno;
   QSpinBox* edSalidaAntes;
-  QTimeEdit* dtSalida;  // read-only: entry plus length
+  velora::ui::TimeEdit* dtSalida;  // read-only: entry plus length
   QSpinBox* edSalidaDespues;
   QSpinBox* edEntradaComidaAntes;
-  QTimeEdit* dtEntradaComida;
+  velora::ui::TimeEdit* dtEntradaComida;
   QSpinBox* edEntradaComidaDespues;
   QSpinBox* edHorasComida;
   QSpinBox* edMinutosComida;
   QSpinBox* edSalidaComidaAntes;
-  QTimeEdit* dtSalidaComida;  // read-only: lunch start plus length
+  velora::ui::TimeEdit* dtSalidaComida;  // read-only: lunch start plus length
   QSpinBox* edSalidaComidaDespues;
   QSpinBox* edTolerancia;
   QSpinBox* edToleranciaSalida;

@@ -34,6 +34,7 @@
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfraPlanAsistencia> fraPlanAsistencia;
 
@@ -317,6 +318,11 @@ TfraPlanAsistencia::TfraPlanAsistencia(QWidget* parent) : QWidget(parent) {
   for (velora::ui::DateEdit* d : {dtDesde, dtDe, dtA}) d->setDate(hoy);
   edDias->setValue(120);
   pcPlan->setCurrentIndex(0);
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  for (QWidget* w : {static_cast<QWidget*>(edDescripcion), static_cast<QWidget*>(chkDeteccion)}) cambios->watch(w);
+  cambios->watch(&cxGrid->model());
+  cambios->watch(&cxGridCalendarios->model());
+  cambios->markSaved();
 }
 
 TfraPlanAsistencia::~TfraPlanAsistencia() = default;
@@ -554,10 +560,12 @@ bool TfraPlanAsistencia::BuscaPlan(int AClavePlan) {
       }
     }
   }
+  cambios->markSaved();
   return true;
 }
 
 bool TfraPlanAsistencia::TraePlan(int AClavePlan) {
+  if (!cambios->confirm()) return false;
   setCursor(Qt::WaitCursor);
   const auto restaura = qScopeGuard([this] { unsetCursor(); });
   QCoreApplication::processEvents();
@@ -612,9 +620,11 @@ void TfraPlanAsistencia::Nuevo() {
   btnCalendario->setEnabled(true);
   btnHorario->setEnabled(true);
   LimpiaCalendarios();
+  if (cambios) cambios->markSaved();
 }
 
 void TfraPlanAsistencia::btnNuevoClick() {
+  if (!cambios->confirm()) return;
   Nuevo();
   EstadoPanel0(QStringLiteral("Editando nuevo registro"));
 }
@@ -652,7 +662,9 @@ void TfraPlanAsistencia::btnGuardarClick() {
         velora::employees::MuestraError(this, QStringLiteral("Error al modificar el Plan, consulte la bitácora"));
     }
   }
-  if (guardado) EstadoPanel0(QStringLiteral("Se actualizarón los datos"));
+  if (!guardado) return;
+  cambios->markSaved();
+  EstadoPanel0(QStringLiteral("Se actualizarón los datos"));
 }
 
 void TfraPlanAsistencia::btnSuprimirClick() {

@@ -25,6 +25,7 @@ namespace velora::ui {
 class DateEdit;
 class IntegerEdit;
 class TopBar;
+class UnsavedChanges;
 }
 
 // The attendance plan editor (caption "Plan de Asistencia"): the dated
@@ -54,6 +55,9 @@ class TfraPlanAsistencia : public QWidget,
   QToolButton* btnSuprimir;
   velora::ui::IntegerEdit* edClave;
   QLabel* lblClave;  // the key of the plan loaded; empty for a new one
+  // Asks before changes not saved are lost (closing, loading, "Nuevo"):
+  // the description, the detection, the days and the calendars.
+  velora::ui::UnsavedChanges* cambios = nullptr;
   QLineEdit* edDescripcion;
   QToolButton* btnBuscarPlan;
   QToolButton* btnCalendario;  // "Basado en un Calendario  "

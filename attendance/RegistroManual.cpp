@@ -15,7 +15,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -57,10 +56,9 @@ QLabel* etiqueta(QWidget* parent, const char* name) {
   return l;
 }
 
-QTimeEdit* hora(QWidget* parent, const char* name) {
-  auto* t = new QTimeEdit(parent);
+velora::ui::TimeEdit* hora(QWidget* parent, const char* name) {
+  auto* t = new velora::ui::TimeEdit(parent);
   t->setObjectName(QString::fromLatin1(name));
-  t->setDisplayFormat(QStringLiteral("HH:mm"));
   return t;
 }
 
@@ -100,7 +98,7 @@ QString textoDia(const QDate& d) {
 }
 
 // The day at the hour and minute of a time edit, seconds 0.
-QDateTime momento(const QDate& d, const QTimeEdit* t) {
+QDateTime momento(const QDate& d, const velora::ui::TimeEdit* t) {
   return FechaSinZona(d, QTime(t->time().hour(), t->time().minute()));
 }
 
@@ -535,7 +533,21 @@ bool TfraRegistroManual::registraSiNueva(int clave, const QDateTime& checada, co
                                          int origenNumero) {
   TContextoChecada& ctx = contexto(&estadoTipo_);
   if (engine_.existeChecada(ctx, clave, checada)) return false;
-  engine_.registraChecada(ctx, clave, origen, origenNumero, checada);
+  const int dicho = mmMensajes->toPlainText().size();
+  if (!engine_.registraChecada(ctx, clave, origen, origenNumero, checada)) return true;
+  // A punch that fits no slot of the day is stored without one; the clerk
+  // hears of it, unless the engine already said why (no plan, a short stay).
+  if (mmMensajes->toPlainText().size() != dicho) return true;
+  std::optional<int> slot;
+  QString error;
+  if (!att::LeeTipoChecada(ConexionPrincipal(), clave, checada, &slot, &error)) {
+    listaError(QStringLiteral("Registro Manual"), error);
+  } else if (slot && *slot == 0) {
+    mensajes_.append(QStringLiteral("El registro del empleado: %1 del %2 no corresponde a ninguna checada del "
+                                    "horario del día; se guardó sin tipo de checada")
+                         .arg(clave)
+                         .arg(TextoFecha(checada)));
+  }
   return true;
 }
 

@@ -14,7 +14,6 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
-class QTimeEdit;
 class QToolButton;
 
 namespace velora::grid {
@@ -23,6 +22,7 @@ class Grid;
 namespace velora::ui {
 class DateEdit;
 class IntegerEdit;
+class TimeEdit;
 }
 
 // Manual punches (caption "Registro Manual"): punches no terminal delivered,
@@ -58,7 +58,7 @@ class TfraRegistroManual : public QWidget,
   QLabel* lblClaveEmpleado;             // the employee loaded; empty: none
   QLabel* lblNombre;
   velora::ui::DateEdit* dtFecha;
-  QTimeEdit* dtHora;
+  velora::ui::TimeEdit* dtHora;
   QCheckBox* chkGenerar;  // "Generar asistencia del día"
   QToolButton* btnAplicar;
   QLabel* lblDia;
@@ -81,7 +81,7 @@ class TfraRegistroManual : public QWidget,
   velora::grid::Grid* cxGridChecadas;
   // Page "Por Rango".
   velora::ui::DateEdit* dtFechaRango;
-  QTimeEdit* dtHoraRango;
+  velora::ui::TimeEdit* dtHoraRango;
   QToolButton* btnGenerar;  // "Genera los registros"
   velora::grid::Grid* cxGridChecadasRango;
   QToolButton* btnFiltrar;

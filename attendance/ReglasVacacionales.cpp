@@ -20,6 +20,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridModel.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfrmReglasVacacionales> frmReglasVacacionales;
 
@@ -113,6 +114,10 @@ TfrmReglasVacacionales::TfrmReglasVacacionales(QWidget* parent) : QWidget(parent
   seYears->setValue(velora::attendance::kYearsPorOmision);
   seDias->setValue(velora::attendance::kDiasPorOmision);
   CreaColumnas();
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  cambios->watch(edDescripcion);
+  cambios->watch(&cxGrid->model());
+  cambios->markSaved();
 }
 
 TfrmReglasVacacionales::~TfrmReglasVacacionales() = default;
@@ -152,6 +157,7 @@ void TfrmReglasVacacionales::Nuevo() {
 }
 
 void TfrmReglasVacacionales::btnNuevoClick() {
+  if (!cambios->confirm()) return;
   Nuevo();
   CreaColumnas();
   seDias->setValue(velora::attendance::kDiasPorOmision);
@@ -159,6 +165,7 @@ void TfrmReglasVacacionales::btnNuevoClick() {
   btnAplicarYearsClick();
   velora::employees::EstadoPanel0(QStringLiteral("Editando nuevo registro"));
   edDescripcion->setFocus();  // the new rule's first field, not the list
+  cambios->markSaved();
 }
 
 void TfrmReglasVacacionales::btnAplicarYearsClick() {
@@ -189,6 +196,7 @@ void TfrmReglasVacacionales::btnGuardarClick() {
   const bool ok = existe ? velora::attendance::UpdateRegla(ConexionPrincipal(), regla)
                          : velora::attendance::InsertRegla(ConexionPrincipal(), regla);
   if (ok) {
+    cambios->markSaved();
     velora::employees::EstadoPanel0(QStringLiteral("Se actualizarón los datos"));
     return;
   }
@@ -218,6 +226,7 @@ void TfrmReglasVacacionales::btnSuprimirClick() {
   seDias->setValue(velora::attendance::kDiasPorOmision);
   seYears->setValue(velora::attendance::kYearsPorOmision);
   AjustaYear(seYears->value());
+  cambios->markSaved();
 }
 
 void TfrmReglasVacacionales::btnBuscaReglaClick() {
@@ -226,6 +235,7 @@ void TfrmReglasVacacionales::btnBuscaReglaClick() {
 }
 
 void TfrmReglasVacacionales::TraeRegla(int ClaveRegla) {
+  if (!cambios->confirm()) return;
   std::optional<velora::attendance::DatosRegla> regla;
   if (!velora::attendance::LeeRegla(ConexionPrincipal(), ClaveRegla, &regla)) return;
   if (!regla) return informa(QStringLiteral("La Regla de Vacaciones no ha sido registrada"), this);
@@ -234,4 +244,5 @@ void TfrmReglasVacacionales::TraeRegla(int ClaveRegla) {
   edDescripcion->setText(regla->DescripcionRegla);
   seYears->setValue(int(regla->filas.size()));
   muestra(regla->filas);
+  cambios->markSaved();
 }

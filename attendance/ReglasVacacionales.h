@@ -16,6 +16,7 @@ class Grid;
 }
 namespace velora::ui {
 class IntegerEdit;
+class UnsavedChanges;
 }
 
 // The vacation rules (caption "Reglas de Vacaciones"): days of vacation by
@@ -31,6 +32,9 @@ class TfrmReglasVacacionales : public QWidget, public velora::employees::RuleOpe
   QToolButton* btnSuprimir;
   velora::ui::IntegerEdit* edClaveRegla;
   QLabel* lblClaveRegla;  // the rule loaded; empty: none
+  // Asks before changes not saved are lost (closing, loading, "Nuevo"): the
+  // description and the days by year.
+  velora::ui::UnsavedChanges* cambios = nullptr;
   QToolButton* btnBuscaRegla;
   QLineEdit* edDescripcion;
   QSpinBox* seYears;

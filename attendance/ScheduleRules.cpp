@@ -102,6 +102,12 @@ std::optional<Refusal> CheckCalendar(const std::vector<CalendarDay>& rows) {
   return std::nullopt;
 }
 
+bool LunchOutsideShift(const QTime& entrada, int minutosTurno, const QTime& entradaComida, int minutosComida) {
+  if (minutosTurno >= 24 * 60 || minutosComida <= 0) return false;
+  const int inicio = ((entrada.secsTo(entradaComida) / 60) % (24 * 60) + 24 * 60) % (24 * 60);
+  return inicio >= minutosTurno && inicio + minutosComida <= 24 * 60;
+}
+
 // ---------------------------------------------------------------------------
 // Plans.
 

@@ -83,6 +83,13 @@ struct Refusal {
 // them; nothing for a shift that passes and for every type but Normal.
 std::optional<Refusal> CheckShift(int tipo, const ShiftLimits& limits);
 
+// Whether a Normal shift's lunch lies wholly outside the shift: measured
+// round the clock from the entry, it starts at or after the exit and ends
+// before the next entry (a night shift 22:00 to 06:00 holds a lunch at
+// 02:00, not one at 14:00). A lunch that overlaps the shift only in part, a
+// shift of a whole day or no lunch never does.
+bool LunchOutsideShift(const QTime& entrada, int minutosTurno, const QTime& entradaComida, int minutosComida);
+
 // ---------------------------------------------------------------------------
 // Shift calendars.
 

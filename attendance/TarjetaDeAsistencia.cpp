@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSqlRecord>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -35,8 +34,10 @@
 #include "platform/report/DataSet.h"
 #include "platform/report/PrintMenu.h"
 #include "platform/report/Report.h"
+#include "platform/Textos.h"
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfrmTarjetaDeAsistencia> frmTarjetaDeAsistencia;
 
@@ -154,9 +155,8 @@ TfrmTarjetaDeAsistencia::TfrmTarjetaDeAsistencia(QWidget* parent) : QWidget(pare
                      QStringLiteral("Ajustar"));
   lblTiempoLaborado = etiqueta(this, "lblTiempoLaborado");
   lblTiempoExtra = etiqueta(this, "lblTiempoExtra");
-  teTiempoExtraAutorizado = new QTimeEdit(this);
+  teTiempoExtraAutorizado = new velora::ui::TimeEdit(this);
   teTiempoExtraAutorizado->setObjectName(QStringLiteral("teTiempoExtraAutorizado"));
-  teTiempoExtraAutorizado->setDisplayFormat(QStringLiteral("HH:mm"));
   btnAnterior = Boton(this, "btnAnterior", QStringLiteral("Anterior"), QStyle::SP_ArrowLeft);
   btnSiguiente = Boton(this, "btnSiguiente", QStringLiteral("Siguiente"), QStyle::SP_ArrowRight);
   btnGuardar = Boton(this, "btnGuardar", QStringLiteral("Guardar"), QStyle::SP_DialogSaveButton,
@@ -213,6 +213,9 @@ TfrmTarjetaDeAsistencia::TfrmTarjetaDeAsistencia(QWidget* parent) : QWidget(pare
   tienda_ = velora::employees::TiendaDeReportes();
   conFoto_ = std::make_unique<velora::report::Report>(QStringLiteral(":/reports/TarjetaDeAsistencia.vrl"));
   sinFoto_ = std::make_unique<velora::report::Report>(QStringLiteral(":/reports/TarjetaDeAsistenciaSinFoto.vrl"));
+  // The heading names the program's own version.
+  for (velora::report::Report* r : {conFoto_.get(), sinFoto_.get()})
+    r->variables().setValue(QStringLiteral("Version"), velora::report::Value(VersionAplicacion()));
   menu_ = new velora::report::PrintMenu(tienda_.get(), this);
   const auto layoutDe = [this](const char* caption, int key, velora::report::Report* r, bool foto) {
     velora::report::PrintMenu::Layout l;
@@ -231,7 +234,15 @@ TfrmTarjetaDeAsistencia::TfrmTarjetaDeAsistencia(QWidget* parent) : QWidget(pare
 
   using velora::ui::atSlot;
   connect(edClaveEmpleado, &QLineEdit::returnPressed, this, atSlot(this, [this] { TraeEmpleado(edClaveEmpleado->value()); }));
+  cambios_ = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  cambios_->watch(teTiempoExtraAutorizado);
   connect(dtFecha, &velora::ui::DateEdit::dateChanged, this, atSlot(this, [this] {
+            if (!cambios_->confirm()) {
+              // The day shown stays, and so does its date.
+              const QSignalBlocker quieto(dtFecha);
+              dtFecha->setDate(fechaMostrada_);
+              return;
+            }
             TraePlan();
             OpenDataChecadas();
           }));
@@ -251,10 +262,12 @@ TfrmTarjetaDeAsistencia::TfrmTarjetaDeAsistencia(QWidget* parent) : QWidget(pare
           atSlot(this, &TfrmTarjetaDeAsistencia::btnSuprimirIncidenciaClick));
   connect(btnAjustar, &QToolButton::clicked, this, atSlot(this, &TfrmTarjetaDeAsistencia::btnAjustarClick));
   connect(btnAnterior, &QToolButton::clicked, this, [this] {
+    if (!cambios_->confirm()) return;
     if (actual_ > 0) --actual_;
     SetData();
   });
   connect(btnSiguiente, &QToolButton::clicked, this, [this] {
+    if (!cambios_->confirm()) return;
     if (actual_ + 1 < int(lineas_.size())) ++actual_;
     SetData();
   });
@@ -286,9 +299,12 @@ void TfrmTarjetaDeAsistencia::Nuevo() {
   btnSiguiente->hide();
   cxGridChecadas->model().clear();
   dtFecha->setDate(velora::now().date());
+  fechaMostrada_ = dtFecha->date();
+  if (cambios_) cambios_->markSaved();
 }
 
 void TfrmTarjetaDeAsistencia::TraeEmpleado(int AClaveEmpleado) {
+  if (!cambios_->confirm()) return;
   const auto e = velora::attendance::LeeEmpleadoTarjeta(ConexionPrincipal(), AClaveEmpleado);
   if (!e) {
     velora::ui::showMessage(QStringLiteral("La clave de Empleado %1 no ha sido registrada").arg(AClaveEmpleado), this);
@@ -326,6 +342,8 @@ void TfrmTarjetaDeAsistencia::TraePlan() {
     teTiempoExtraAutorizado->setTime(QTime(0, 0));
     btnAnterior->hide();
     btnSiguiente->hide();
+    fechaMostrada_ = dtFecha->date();
+    cambios_->markSaved();
     return;
   }
   actual_ = 0;
@@ -392,6 +410,8 @@ void TfrmTarjetaDeAsistencia::SetData() {
   lblTiempoLaborado->setText(minutos(a ? a->MinutosTrabajados : 0));
   lblTiempoExtra->setText(minutos(a ? a->TiempoExtra : 0));
   teTiempoExtraAutorizado->setTime(QTime(0, 0).addSecs(qint64(a ? a->TiempoExtraAutorizado : 0) * 60));
+  fechaMostrada_ = dtFecha->date();
+  cambios_->markSaved();
 }
 
 void TfrmTarjetaDeAsistencia::OpenDataChecadas() {

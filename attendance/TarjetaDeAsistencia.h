@@ -10,7 +10,6 @@
 #include "platform/Openers.h"
 
 class QLabel;
-class QTimeEdit;
 class QToolButton;
 
 namespace velora::attendance {
@@ -26,6 +25,8 @@ class Report;
 class TemplateStore;
 }  // namespace velora::report
 namespace velora::ui {
+class TimeEdit;
+class UnsavedChanges;
 class ColorPanel;
 class DateEdit;
 class IntegerEdit;
@@ -74,7 +75,7 @@ class TfrmTarjetaDeAsistencia : public QWidget,
   QToolButton* btnAjustar;
   QLabel* lblTiempoLaborado;
   QLabel* lblTiempoExtra;
-  QTimeEdit* teTiempoExtraAutorizado;
+  velora::ui::TimeEdit* teTiempoExtraAutorizado;
   QToolButton* btnAnterior;
   QToolButton* btnSiguiente;
   QToolButton* btnGuardar;
@@ -112,6 +113,10 @@ class TfrmTarjetaDeAsistencia : public QWidget,
   std::optional<velora::attendance::EmpleadoTarjeta> empleado_;
   std::vector<velora::attendance::LineaTarjeta> lineas_;
   int actual_ = -1;
+  // Asks before an authorised overtime not saved is lost (closing, another
+  // employee, date or shift of the day).
+  velora::ui::UnsavedChanges* cambios_ = nullptr;
+  QDate fechaMostrada_;
   std::unique_ptr<velora::report::TemplateStore> tienda_;
   std::unique_ptr<velora::report::Report> conFoto_, sinFoto_;
   std::unique_ptr<velora::report::MemoryDataSet> datos_;

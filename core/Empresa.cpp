@@ -19,6 +19,7 @@
 #include "platform/IntegerEdit.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfrmEmpresa> frmEmpresa;
 
@@ -127,6 +128,8 @@ TfrmEmpresa::TfrmEmpresa(QWidget* parent) : QWidget(parent) {
 
   TraeEmpresa();
   pnlMensaje->clear();
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  cambios->markSaved();
 }
 
 TfrmEmpresa::~TfrmEmpresa() {
@@ -195,6 +198,7 @@ void TfrmEmpresa::btnGuardarClick() {
   pnlMensaje->clear();
   if (UpdateEmpresa()) {
     pnlMensaje->setText(QStringLiteral("Se actualizarón los datos"));
+    if (cambios) cambios->markSaved();
     return;
   }
   // A database without the company's row stores nothing: say so plainly.

@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace velora::ui {
 class IntegerEdit;
+class UnsavedChanges;
 }
 
 // The company record: the tax number and the address of the single company
@@ -39,6 +40,8 @@ class TfrmEmpresa : public QWidget, public velora::employees::StateOpener {
   QLabel* lblEstado;
   QToolButton* btnSeleccionarEstado;
   QLabel* pnlMensaje;
+  // Asks before changes not saved are lost when the window closes.
+  velora::ui::UnsavedChanges* cambios = nullptr;
 
   // Loads row 1 into the window (after ConnectDB); without a row, or when
   // the connection fails, the boxes stay empty.

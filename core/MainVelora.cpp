@@ -552,7 +552,10 @@ bool TfrmMainVelora::ConnectDB() {
                 fallo.deBaseDeDatos ? QStringLiteral("Error al conectarse a la DB")
                                     : QStringLiteral("Error Error al conectarse a la DB"),
                 fallo.texto);
-  velora::ui::messageBox(QStringLiteral("Error al conectarse a la DB: ") + fallo.texto, QStringLiteral("Velora 3"),
+  // A wrong user or password is said plainly first; the server's words follow.
+  velora::ui::messageBox((fallo.credenciales ? QStringLiteral("Usuario o contraseña incorrectos\r\n\r\n") : QString()) +
+                             QStringLiteral("Error al conectarse a la DB: ") + fallo.texto,
+                         QStringLiteral("Velora 3"),
                          velora::ui::Icon::Error);
   return false;
 }

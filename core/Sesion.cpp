@@ -50,8 +50,17 @@ bool AbreConexion(QSqlDatabase& db, const ParametrosConexion& p, FalloConexion* 
   db.setPassword(p.password);
   db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
   if (db.open()) return true;
-  if (fallo) *fallo = {textoError(db.lastError()), true};
+  if (fallo) {
+    const QString texto = textoError(db.lastError());
+    *fallo = {texto, true, EsLoginRechazado(texto)};
+  }
   return false;
+}
+
+bool EsLoginRechazado(const QString& texto) {
+  // The server says it in its own (English) words, whatever the password
+  // or the user that was wrong.
+  return texto.contains(QStringLiteral("user name and password are not defined"), Qt::CaseInsensitive);
 }
 
 QString PermisosCompletos() { return QString(kOpciones, QLatin1Char('1')); }

@@ -21,7 +21,11 @@ ParametrosConexion ParametrosDelLogin();
 struct FalloConexion {
   QString texto;
   bool deBaseDeDatos = true;  // false: the driver or the program, not the server
+  bool credenciales = false;  // the server refused the user or the password
 };
+
+// Whether the server's text says it refused the user or the password.
+bool EsLoginRechazado(const QString& textoDelServidor);
 
 // Attaches db (a QIBASE connection) through the server with UTF8 as the
 // connection's character set. An attachment that is open with the same five

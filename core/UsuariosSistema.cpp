@@ -20,6 +20,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PasswordBox.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfrmUsuariosSistema> frmUsuariosSistema;
 
@@ -250,6 +251,7 @@ TfrmUsuariosSistema::TfrmUsuariosSistema(QWidget* parent) : QWidget(parent) {
   connect(btnSeleccionarUsuarios, &QToolButton::clicked, this, &TfrmUsuariosSistema::btnSeleccionarUsuariosClick);
 
   pcUsuarios->setCurrentIndex(0);
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
   Nuevo();
 }
 
@@ -348,9 +350,11 @@ void TfrmUsuariosSistema::Nuevo() {
   for (QLineEdit* e : {edNombre, edApellidoPaterno, edApellidoMaterno, edPassword, edConfirmar}) e->clear();
   tecleadoPassword_ = tecleadoConfirmar_ = false;
   InitOpciones(true);
+  cambios->markSaved();
 }
 
 void TfrmUsuariosSistema::TraeUsuario(const QString& Login) {
+  if (!cambios->confirm()) return;
   bool falla = false;
   const auto fila = usuarios::LeeUsuario(ConexionPrincipal(), Login, &falla);
   if (!fila) return;
@@ -373,9 +377,10 @@ void TfrmUsuariosSistema::TraeUsuario(const QString& Login) {
   if (accesos.trimmed().size() < usuarios::kLargoPermisos) {
     velora::ui::showMessage(QStringLiteral("Error al recuperar los accesos"), this);
     InitOpciones(false);
-    return;
+  } else {
+    DecodeAccesos(accesos);
   }
-  DecodeAccesos(accesos);
+  cambios->markSaved();
 }
 
 // ---- The row and the server user --------------------------------------------
@@ -435,6 +440,7 @@ bool TfrmUsuariosSistema::ExecCommand(const QString& Login) {
 // ---- Commands ---------------------------------------------------------------
 
 void TfrmUsuariosSistema::btnNuevoClick() {
+  if (!cambios->confirm()) return;
   Nuevo();
   pnlMensaje->setText(QStringLiteral("Editando nuevo registro"));
   edLogin->setFocus();
@@ -515,6 +521,7 @@ void TfrmUsuariosSistema::btnGuardarClick() {
     return;
   }
   pnlMensaje->setText(QStringLiteral("Se actualizarón los datos"));
+  cambios->markSaved();
 }
 
 void TfrmUsuariosSistema::btnSuprimirClick() {

@@ -12,6 +12,9 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
+namespace velora::ui {
+class UnsavedChanges;
+}
 
 // The users of the program: each is a user of the database server with the
 // same login, whose password the server checks, a row of UsuariosSistema
@@ -45,6 +48,8 @@ class TfrmUsuariosSistema : public QWidget, public velora::usuarios::SystemUserO
   QToolButton* btnVacaciones;      // options 20 to 22
   QToolButton* btnResumenes;       // options 57 to 60
   QLabel* pnlMensaje;
+  // Asks before changes not saved are lost (closing, loading, "Nuevo").
+  velora::ui::UnsavedChanges* cambios = nullptr;
 
   // The check box of option n (1 to 66), its picture button (null for the
   // options a group button toggles) and each page's "Reportes" button.

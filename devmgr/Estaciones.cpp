@@ -20,6 +20,7 @@
 #include "platform/HandOff.h"
 #include "platform/IntegerEdit.h"
 #include "platform/PasswordBox.h"
+#include "platform/widgets/UnsavedChanges.h"
 #include "terminals/TerminalSession.h"
 
 namespace {
@@ -108,6 +109,9 @@ TfrmEstaciones::TfrmEstaciones(QWidget* parent) : QDialog(parent) {
   connect(btnLeer, &QPushButton::clicked, this, &TfrmEstaciones::btnLeerClick);
   connect(chkMostrar, &QCheckBox::toggled, this,
           [this](bool ver) { edPassword->setEchoMode(ver ? QLineEdit::Normal : QLineEdit::Password); });
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  for (QLineEdit* e : {edDescripcion, edIP, edModelo, edSerial, edPassword}) cambios->watch(e);
+  cambios->markSaved();
 }
 
 void TfrmEstaciones::showEvent(QShowEvent* event) {
@@ -137,9 +141,11 @@ int TfrmEstaciones::EstacionActual() const {
 void TfrmEstaciones::Nuevo() {
   edEstacion->setValue(sql().MaxEstacion());
   limpia();
+  cambios->markSaved();
 }
 
 void TfrmEstaciones::btnNuevoClick() {
+  if (!cambios->confirm()) return;
   Nuevo();
   pnlStatus->setText(QStringLiteral("Editando nuevo registro"));
 }
@@ -149,6 +155,12 @@ void TfrmEstaciones::TraeEstacion(int Estacion) {
     mensaje(this, QStringLiteral("Seleccione una Estación"), QStringLiteral("Velora"));
     return;
   }
+  if (!cambios->confirm()) return;
+  // Whatever shows after the read is what is stored.
+  struct Marca {
+    velora::ui::UnsavedChanges* c;
+    ~Marca() { c->markSaved(); }
+  } marca{cambios};
   bool error = false;
   const auto fila = sql().LeeEstacion(Estacion, &error);
   if (fila) {
@@ -231,6 +243,7 @@ void TfrmEstaciones::btnGuardarClick() {
   if (actualiza ? datos.ActualizaEstacion(fila) : datos.InsertaEstacion(fila)) {
     pnlStatus->setText(QStringLiteral("Se actualizarón los datos"));
     lblEstacion->setText(QString::number(estacion));
+    cambios->markSaved();
     return;
   }
   mensaje(this,

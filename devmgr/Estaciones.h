@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace velora::ui {
 class IntegerEdit;
+class UnsavedChanges;
 }
 
 namespace velora::devmgr {
@@ -46,6 +47,8 @@ class TfrmEstaciones : public QDialog, public velora::devmgr::StationOpener {
   QPushButton* btnSuprimir;
   QPushButton* btnLeer;
   QLabel* pnlStatus;
+  // Asks before changes not saved are lost (closing, another station, "Nuevo").
+  velora::ui::UnsavedChanges* cambios;
 
   void Nuevo();
   void TraeEstacion(int Estacion) override;

@@ -21,6 +21,7 @@
 #include "platform/grid/Exporta.h"
 #include "platform/grid/Grid.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 namespace velora::employees {
 namespace {
@@ -126,6 +127,10 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(splitter);
 
+  cambios = new ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  cambios->watch(right);
+  cambios->ignore(edClave);  // a key typed to find a row
+
   connect(btnNuevo, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnNuevoClick));
   connect(btnGuardar, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnGuardarClick));
   connect(btnSuprimir, &QToolButton::clicked, this, velora::ui::atSlot(this, &CatalogueWindow::btnSuprimirClick));
@@ -141,8 +146,23 @@ CatalogueWindow::CatalogueWindow(const TablaCatalogo& tabla, const CatalogueText
     EstadoPanel0(QString());
     if (!BuscaReg(edClave->value())) EstadoPanel0(noEncontrado);
   }));
-  connect(cxGrid, &grid::Grid::focusedRecordChanged, this, velora::ui::atSlot(this, [this] {
-    if (!bEditing) RefreshData();
+  connect(cxGrid, &grid::Grid::focusedRecordChanged, this, velora::ui::atSlot(this, [this](int record) {
+    if (bEditing) return;
+    if (cambios->isModified()) {
+      // The row shown stays focused while the question is open; the one
+      // chosen is loaded once the changes are saved or dropped.
+      const int destino = record >= 0 ? cxGrid->model().value(record, 0).toInt() : 0;
+      bool cargada = false;
+      const int mostrada = lblClave->text().trimmed().toInt(&cargada);
+      bEditing = true;
+      if (cargada && recordOf(mostrada) >= 0) cxGrid->setFocusedRecord(recordOf(mostrada));
+      bEditing = false;
+      if (!cambios->confirm()) return;
+      bEditing = true;
+      if (record >= 0) BuscaReg(destino);
+      bEditing = false;
+    }
+    RefreshData();
   }));
 }
 
@@ -162,6 +182,7 @@ void CatalogueWindow::Inicia() {
     ui::showUnhandledError(e);
   }
   bEditing = false;
+  cambios->markSaved();
 }
 
 QSqlDatabase CatalogueWindow::db() const { return ConexionPrincipal(); }
@@ -199,6 +220,7 @@ void CatalogueWindow::RefreshData() {
   edDescripcion->setText(model.value(record, 1).toString());
   edDescripcionCorta->setText(model.value(record, 2).toString());
   llenaPanel(record);
+  cambios->markSaved();
 }
 
 int CatalogueWindow::recordOf(int clave) const {
@@ -224,6 +246,7 @@ void CatalogueWindow::Nuevo() {
   edDescripcionCorta->clear();
   limpiaPanel();
   edDescripcion->setFocus();
+  cambios->markSaved();
 }
 
 int CatalogueWindow::claveActual() const {
@@ -251,6 +274,7 @@ QString CatalogueWindow::causaDelRechazo() const {
 }
 
 void CatalogueWindow::btnNuevoClick() {
+  if (!cambios->confirm()) return;
   Nuevo();
   EstadoPanel0(QStringLiteral("Editando nuevo registro"));
 }
@@ -287,6 +311,7 @@ void CatalogueWindow::btnGuardarClick() {
     lblClave->setText(QString::number(clave));
     bEditing = false;
   }
+  cambios->markSaved();
   EstadoPanel0(QStringLiteral("Se actualizarón los datos"));
 }
 

@@ -16,6 +16,7 @@ class Grid;
 }
 namespace velora::ui {
 class IntegerEdit;
+class UnsavedChanges;
 }
 
 namespace velora::employees {
@@ -62,6 +63,9 @@ class CatalogueWindow : public QWidget {
   // True while the window changes the grid itself: moving the focus then
   // does not reload the edit panel.
   bool bEditing = false;
+  // Asks before the panel's changes not saved are lost: closing, "Nuevo",
+  // or another row loaded (the focus stays on the row shown meanwhile).
+  ui::UnsavedChanges* cambios = nullptr;
 
   const TablaCatalogo& tabla() const { return tabla_; }
   const CatalogueTexts& texts() const { return texts_; }

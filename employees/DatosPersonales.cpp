@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +24,7 @@
 #include "platform/DialogRegistry.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
+#include "platform/widgets/DateEdit.h"
 
 QPointer<TfrmDatosPersonales> frmDatosPersonales;
 
@@ -75,10 +75,9 @@ QComboBox* lista(QWidget* parent, const QString& columna, const QStringList& ite
   return velora::employees::Lista(parent, ("cb" + columna.toStdString()).c_str(), items);
 }
 
-QTimeEdit* hora(QWidget* parent, const QString& columna) {
-  auto* t = new QTimeEdit(parent);
+velora::ui::TimeEdit* hora(QWidget* parent, const QString& columna) {
+  auto* t = new velora::ui::TimeEdit(parent);
   t->setObjectName(QStringLiteral("ed") + columna);
-  t->setDisplayFormat(QStringLiteral("HH:mm"));
   return t;
 }
 

@@ -14,7 +14,10 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
-class QTimeEdit;
+
+namespace velora::ui {
+class TimeEdit;
+}
 
 // Personal data (caption "Datos Personales"): place of birth, nationalities
 // and languages, availability, marital status, religion, sports and hobbies,
@@ -62,8 +65,8 @@ class TfrmDatosPersonales : public velora::employees::MarcoExpediente,
   QLineEdit* edZapatos;
   QLineEdit* edCascoSombrero;
   QLineEdit* edTallaOtro;
-  QTimeEdit* edCasaTrabajo;
-  QTimeEdit* edTrabajoCasa;
+  velora::ui::TimeEdit* edCasaTrabajo;
+  velora::ui::TimeEdit* edTrabajoCasa;
   // "Rasgos de Personalidad"
   QComboBox* cbAseoPersonal;
   QComboBox* cbAparienciaPersonal;

@@ -32,6 +32,7 @@
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 QPointer<TfrmExpedientes> frmExpedientes;
 
@@ -162,6 +163,9 @@ TfrmExpedientes::TfrmExpedientes(QWidget* parent) : QWidget(parent) {
   if (frmMainVelora && frmMainVelora->ConnectDB()) velora::ui::applyColumnLengths(this, db());
   pcExpediente->setCurrentIndex(0);
   bNuevo = false;
+  // The key typed to load an employee is no change of the record.
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
+  cambios->ignore(edClaveEmpleado);
 }
 
 QSqlDatabase TfrmExpedientes::db() const {
@@ -243,6 +247,9 @@ void TfrmExpedientes::creaControles() {
                  conTexto(dtFechaDeContratacion, "dtFechaDeContratacion", lblAntiguedad, "lblAntiguedad"));
     form->addRow(QStringLiteral("F. Nacimiento"),
                  conTexto(dtFechaDeNacimiento, "dtFechaDeNacimiento", lblEdad, "lblEdad"));
+    // Unknown until typed: a new employee's is empty, never today's.
+    dtFechaDeNacimiento->setEmptyAllowed(true);
+    dtFechaDeNacimiento->setDate({});
     agregaPestana(pcExpediente, page, QStringLiteral("Generales I"));
   }
 
@@ -409,7 +416,7 @@ void TfrmExpedientes::Nuevo() {
     QSignalBlocker contratacion(dtFechaDeContratacion);
     QSignalBlocker nacimiento(dtFechaDeNacimiento);
     dtFechaDeContratacion->setDate(velora::now().date());
-    dtFechaDeNacimiento->setDate(velora::now().date());
+    dtFechaDeNacimiento->setDate({});
   }
   salarioGuardado_ = 0;
   edSalario->setValue(0);
@@ -423,10 +430,12 @@ void TfrmExpedientes::Nuevo() {
   jpgImage = QImage();
   velora::employees::MuestraFoto(imgFoto, jpgImage);
   lblClaveYNombre->clear();
+  if (cambios) cambios->markSaved();
 }
 
 void TfrmExpedientes::TraeEmpleado(int AClaveEmpleado) {
   using velora::employees::LeeCatalogo;
+  if (!cambios->confirm()) return;
   // Everything is read before anything is shown: a failed read leaves the
   // panel as it was.
   const auto fila = velora::employees::LeeEmpleado(db(), AClaveEmpleado);
@@ -512,6 +521,7 @@ void TfrmExpedientes::TraeEmpleado(int AClaveEmpleado) {
     }
   }
   TraeFoto(clave);
+  cambios->markSaved();
 }
 
 void TfrmExpedientes::TraeDepartamento(int AClaveDepartamento) {
@@ -547,6 +557,7 @@ void TfrmExpedientes::TraeRegla(int AClaveRegla) {
 }
 
 void TfrmExpedientes::calculaTexto(velora::ui::DateEdit* edit, QLabel* label, const QString& futura) {
+  if (edit->date().isNull()) return label->clear();
   const QDateTime ahora = velora::now();
   const velora::employees::Antiguedad a =
       velora::employees::CalculaDiferencia(QDateTime(edit->date(), QTime(0, 0)), ahora);
@@ -617,6 +628,7 @@ velora::employees::RegistroEmpleado TfrmExpedientes::Registro(int clave) const {
 }
 
 void TfrmExpedientes::btnNuevoClick() {
+  if (!cambios->confirm()) return;
   const int clave = velora::employees::MaxEmpleado(db());
   edClaveEmpleado->setValue(clave);
   Nuevo();
@@ -634,6 +646,17 @@ void TfrmExpedientes::btnGuardarClick() {
     if (velora::employees::ExisteClaveEmpleado(db(), clave))
       return Informa(this, QStringLiteral("La clave %1 ya esta asignada a otro empleado").arg(clave));
   }
+  if (dtFechaDeNacimiento->date().isNull()) {
+    // The column takes no empty date: the clerk decides, or types it.
+    if (!velora::ui::askYesNo(QStringLiteral("Falta la fecha de nacimiento del empleado. ¿Desea guardarlo con la "
+                                             "fecha de hoy como fecha de nacimiento?"),
+                              QStringLiteral("Velora"), velora::ui::Icon::Question, this)) {
+      pcExpediente->setCurrentIndex(0);
+      dtFechaDeNacimiento->setFocus();
+      return;
+    }
+    dtFechaDeNacimiento->setDate(velora::now().date());
+  }
   const velora::employees::RegistroEmpleado registro = Registro(clave);
   const bool guardado = bNuevo ? velora::employees::InsertEmpleado(db(), registro)
                                : velora::employees::UpdateEmpleado(db(), clave, registro);
@@ -643,6 +666,7 @@ void TfrmExpedientes::btnGuardarClick() {
   lblClaveYNombre->setText(QStringLiteral("  %1 | %2").arg(clave).arg(nombreCompleto()));
   Informa(this, eraNuevo ? QStringLiteral("El registro ha sido Añadido") : QStringLiteral("El registro ha sido Modificado"));
   bNuevo = false;
+  cambios->markSaved();
   // Every employee has a terminal-user row; a failure here is retried by the
   // next save.
   if (!velora::employees::ExisteID(db(), clave) &&

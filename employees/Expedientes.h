@@ -22,6 +22,7 @@ class Credencial;
 }
 namespace velora::ui {
 class TopBar;
+class UnsavedChanges;
 }
 
 // The employee master record (caption "Empleados"): one employee at a time is
@@ -158,6 +159,9 @@ class TfrmExpedientes : public QWidget,
   velora::employees::RegistroEmpleado Registro(int clave) const;
   // The stored key as a number, 0 when none.
   int ClaveGuardada() const;
+  // Asks before changes not saved are lost (closing, loading, "Nuevo").
+  velora::ui::UnsavedChanges* cambios = nullptr;
+
   // Why the database refused a record, when a text is too long for its
   // column (": el campo ... admite hasta n caracteres ..."); empty otherwise.
   QString CausaDelError(const velora::employees::RegistroEmpleado& registro) const;

@@ -28,7 +28,7 @@ QPointer<TfrmFiltrarPorEmpleado> frmFiltrarPorEmpleado;
 
 namespace {
 
-using velora::employees::NombreCompletoMinusculas;
+using velora::employees::NombreParaComparar;
 using velora::employees::CajaDeBusqueda;
 using velora::employees::LlenaCaja;
 using velora::employees::MuestraEnCaja;
@@ -207,7 +207,7 @@ void TfrmFiltrarPorEmpleado::TraeEmpleado(int tipo, const QString& texto) {
     default: {
       // Several names may contain the text: the one that is the text wins,
       // then the lowest key.
-      const QString nombre = NombreCompletoMinusculas(QStringLiteral("E."));
+      const QString nombre = NombreParaComparar(QStringLiteral("E."));
       condicion = nombre + QStringLiteral(" Like :Patron");
       orden = QStringLiteral("Case When Trim(%1) = :Exacto Then 0 Else 1 End, E.ClaveEmpleado").arg(nombre);
       parametros.emplace_back(QStringLiteral(":Patron"), QLatin1Char('%') + texto.toLower() + QLatin1Char('%'));

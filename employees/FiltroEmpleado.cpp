@@ -26,8 +26,9 @@ QString NombreCompleto(const QString& alias) {
   return QStringLiteral("%1Nombre || ' ' || %1ApellidoPaterno || ' ' || %1ApellidoMaterno").arg(alias);
 }
 
-QString NombreCompletoMinusculas(const QString& alias) {
-  return QStringLiteral("lower(") + NombreCompleto(alias) + QLatin1Char(')');
+QString NombreParaComparar(const QString& alias) {
+  // The database is UTF8: its Unicode collation without case and accents.
+  return QStringLiteral("(lower(") + NombreCompleto(alias) + QStringLiteral(") Collate UNICODE_CI_AI)");
 }
 
 void EmployeeFilter::AntesDelBuscador() {
@@ -42,8 +43,7 @@ QString EmployeeFilter::PatronNombre() const {
 
 QString EmployeeFilter::Condiciones(const QString& alias) const {
   if (fClaveEmpleado >= 1) return alias + QStringLiteral("ClaveEmpleado = :ClaveEmpleado");
-  const QString nombre = modoNombre == Nombre::Prefijo ? NombreCompleto(alias) : NombreCompletoMinusculas(alias);
-  QStringList condiciones{nombre + QStringLiteral(" Like :Nombre")};
+  QStringList condiciones{NombreParaComparar(alias) + QStringLiteral(" Like :Nombre")};
   if (fClaveEmpleadoFIN > 0)
     condiciones << alias + QStringLiteral("ClaveEmpleado Between :ClaveEmpleadoINI and :ClaveEmpleadoFIN");
   for (const Catalogo& c : kCatalogos)

@@ -52,15 +52,17 @@ struct EmployeeFilter {
   void Asigna(QSqlQuery& query) const;
 
   // The name pattern: "%" + the trimmed, lower-cased fNombre + "%"; in the
-  // prefix mode the trimmed fNombre + "%".
+  // prefix mode the trimmed fNombre + "%". Either is compared without regard
+  // to case or accents.
   QString PatronNombre() const;
 
   bool operator==(const EmployeeFilter&) const = default;
 };
 
-// The lower-cased full name of an employee table with that alias, as the
-// conditions and the finders compare it; and the full name as stored.
-QString NombreCompletoMinusculas(const QString& alias);
+// The full name of an employee table with that alias as the conditions and
+// the finders compare it, without regard to case or accents ("jose" is
+// "José"); and the full name as stored.
+QString NombreParaComparar(const QString& alias);
 QString NombreCompleto(const QString& alias);
 
 }  // namespace velora::employees

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -11,6 +10,7 @@
 #include <QTableView>
 
 #include "core/MainVelora.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/TextBox.h"
 
 namespace velora::employees {
@@ -88,12 +88,10 @@ QWidget* DelegadoExpediente::createEditor(QWidget* parent, const QStyleOptionVie
       return s;
     }
     case Tipo::Fecha: {
-      auto* d = new QDateEdit(parent);
-      d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-      d->setCalendarPopup(true);
-      // The first day stands for an empty date.
-      d->setMinimumDate(kFechaVacia);
-      d->setSpecialValueText(QStringLiteral(" "));
+      // The programs' date box; erased, the cell is left without a date.
+      auto* d = new ui::DateEdit(parent);
+      d->setEmptyAllowed(true);
+      d->setMaximumWidth(QWIDGETSIZE_MAX);
       return d;
     }
   }
@@ -102,27 +100,43 @@ QWidget* DelegadoExpediente::createEditor(QWidget* parent, const QStyleOptionVie
 
 void DelegadoExpediente::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QVariant v = index.data(Qt::EditRole);
-  if (auto* e = qobject_cast<QLineEdit*>(editor)) return e->setText(v.toString());
-  if (auto* c = qobject_cast<QComboBox*>(editor)) {
-    if (c->isEditable()) return c->setEditText(v.toString());
-    return c->setCurrentIndex(c->findText(v.toString()));
+  if (auto* d = qobject_cast<ui::DateEdit*>(editor)) {
+    d->setDate(EsFechaVacia(v) ? QDate() : v.toDateTime().date());
+    return d->selectAll();
   }
-  if (auto* s = qobject_cast<QSpinBox*>(editor)) return s->setValue(v.toInt());
-  if (auto* s = qobject_cast<QDoubleSpinBox*>(editor)) return s->setValue(v.toDouble());
-  if (auto* d = qobject_cast<QDateEdit*>(editor)) return d->setDate(EsFechaVacia(v) ? kFechaVacia : v.toDate());
+  // A key typed to open the cell replaces what it held.
+  if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+    e->setText(v.toString());
+    return e->selectAll();
+  }
+  if (auto* c = qobject_cast<QComboBox*>(editor)) {
+    if (!c->isEditable()) return c->setCurrentIndex(c->findText(v.toString()));
+    c->setEditText(v.toString());
+    return c->lineEdit()->selectAll();
+  }
+  if (auto* s = qobject_cast<QSpinBox*>(editor)) {
+    s->setValue(v.toInt());
+    return s->selectAll();
+  }
+  if (auto* s = qobject_cast<QDoubleSpinBox*>(editor)) {
+    s->setValue(v.toDouble());
+    return s->selectAll();
+  }
 }
 
 void DelegadoExpediente::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (auto* d = qobject_cast<ui::DateEdit*>(editor)) {
+    // What was typed last counts, or the date the cell had when it is refused.
+    d->commitText();
+    if (d->date().isNull()) return void(model->setData(index, QVariant()));
+    // The time of day a date had stays.
+    const QDateTime antes = index.data(Qt::EditRole).toDateTime();
+    return void(model->setData(index, QDateTime(d->date(), antes.isValid() ? antes.time() : QTime(0, 0))));
+  }
   if (auto* e = qobject_cast<QLineEdit*>(editor)) return void(model->setData(index, e->text()));
   if (auto* c = qobject_cast<QComboBox*>(editor)) return void(model->setData(index, c->currentText()));
   if (auto* s = qobject_cast<QSpinBox*>(editor)) return void(model->setData(index, s->value()));
   if (auto* s = qobject_cast<QDoubleSpinBox*>(editor)) return void(model->setData(index, s->value()));
-  if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-    const QDateTime antes = index.data(Qt::EditRole).toDateTime();
-    if (d->date() == kFechaVacia) return void(model->setData(index, QVariant()));
-    // The time of day a date had stays.
-    return void(model->setData(index, QDateTime(d->date(), antes.isValid() ? antes.time() : QTime(0, 0))));
-  }
 }
 
 ColumnaEdicion ColumnaEdicion::Texto(const char* tabla, const char* campo, const char* caption, int ancho,

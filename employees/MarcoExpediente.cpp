@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +22,7 @@
 #include "employees/Credencial.h"
 #include "employees/EmpleadosDatos.h"
 #include "employees/ExpedienteReporte.h"
+#include "employees/GridsExpediente.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DialogRegistry.h"
@@ -29,6 +31,7 @@
 #include "platform/report/PrintMenu.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
+#include "platform/widgets/UnsavedChanges.h"
 
 namespace velora::employees {
 namespace {
@@ -60,6 +63,7 @@ MarcoExpediente::MarcoExpediente(Definicion definicion, QWidget* parent)
     barra->addCommand(btnGuardar);
     barra->addSeparator();
     connect(btnGuardar, &QToolButton::clicked, this, &MarcoExpediente::btnGuardarClick);
+    cambios = new ui::UnsavedChanges(this, [this] { btnGuardarClick(); });
   }
   barra->addWidget(new QLabel(QStringLiteral(" Empleado "), this));
   btnSeleccionarEmpleado =
@@ -171,7 +175,19 @@ void MarcoExpediente::muestraSinEmpleado() {
   imgFoto->setPixmap(ajusta(QImage(), kGrande));
 }
 
+void MarcoExpediente::marcaGuardado() {
+  if (!cambios) return;
+  // The section's grids exist once the window is built.
+  for (GridExpediente* g : findChildren<GridExpediente*>())
+    if (!vigiladas_.contains(g)) {
+      vigiladas_.insert(g);
+      cambios->watch(&g->model());
+    }
+  cambios->markSaved();
+}
+
 void MarcoExpediente::TraeEmpleado(int AClaveEmpleado) {
+  if (cambios && !cambios->confirm()) return;
   std::optional<QSqlRecord> fila;
   try {
     fila = LeeEmpleado(db(), AClaveEmpleado);
@@ -180,6 +196,8 @@ void MarcoExpediente::TraeEmpleado(int AClaveEmpleado) {
     ui::showUnhandledError(e);
     return;
   }
+  // Whatever the load shows next is what is stored.
+  const auto guardado = qScopeGuard([this] { marcaGuardado(); });
   if (!fila) {
     ui::showMessage(QStringLiteral("La clave de Empleado %1 no ha sido registrada").arg(AClaveEmpleado), this);
     if (!def_.editable) return;  // a window that edits nothing keeps what it shows
@@ -266,6 +284,7 @@ void MarcoExpediente::btnGuardarClick() {
   const std::vector<Lote> lotes = SentenciasGuardar(clave_);
   if (!EscribeLotes(db(), lotes, &error)) return falla(error, CausaDelError(lotes));
   Informa(this, QStringLiteral("El registro ha sido Actualizado"));
+  marcaGuardado();
 }
 
 QString MarcoExpediente::CausaDelError(const std::vector<Lote>& lotes) const {

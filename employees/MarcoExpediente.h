@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QSet>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -16,6 +17,7 @@ class QToolButton;
 
 namespace velora::ui {
 class TopBar;
+class UnsavedChanges;
 }
 
 namespace velora::report {
@@ -75,6 +77,9 @@ class MarcoExpediente : public QWidget, public EmployeeOpener {
 
   report::Report frxReport;
   report::PrintMenu* mnuImprimir;
+  // Asks before changes not saved are lost (closing, loading another
+  // employee); null when the window edits nothing.
+  ui::UnsavedChanges* cambios = nullptr;
 
   // Loads the employee: the header, the photos, then the section.
   void TraeEmpleado(int AClaveEmpleado) override;
@@ -137,12 +142,15 @@ class MarcoExpediente : public QWidget, public EmployeeOpener {
   // (": el campo ... admite hasta n caracteres ..."); empty otherwise.
   QString CausaDelError(const std::vector<Lote>& lotes) const;
   void vaciaDataSets();
+  // The section as shown is the stored one (its editing grids included).
+  void marcaGuardado();
 
   Definicion def_;
   int clave_ = 0;
   std::array<QImage, 3> fotos_;
   std::unique_ptr<report::TemplateStore> tienda_;
   std::vector<std::unique_ptr<report::MemoryDataSet>> dataSets_;
+  QSet<const QObject*> vigiladas_;  // the grids whose rows the question watches
 };
 
 }  // namespace velora::employees

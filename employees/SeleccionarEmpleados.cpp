@@ -15,6 +15,7 @@
 #include "employees/CatalogoDatos.h"
 #include "employees/Controles.h"
 #include "employees/Despacho.h"
+#include "employees/FiltroEmpleado.h"
 #include "platform/grid/Grid.h"
 
 QPointer<TfrmSeleccionarEmpleados> frmSeleccionarEmpleados;
@@ -79,7 +80,7 @@ bool TfrmSeleccionarEmpleados::OpenData() {
       "As Nombre, E.ClavePuesto, P.DescripcionPuesto, E.ClaveDepartamento, D.DescripcionDepartamento "
       "From Empleados E Left Join Puestos P On (E.ClavePuesto = P.ClavePuesto) "
       "Left Join Departamentos D On (E.ClaveDepartamento = D.ClaveDepartamento) "
-      "Where upper(E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno) Like :Nombre "
+      "Where ") + velora::employees::NombreParaComparar(QStringLiteral("E.")) + QStringLiteral(" Like :Nombre "
       "Order By E.ClaveEmpleado"));
   if (ok) {
     q.bindValue(QStringLiteral(":Nombre"), QLatin1Char('%') + edNombre->text().toUpper() + QLatin1Char('%'));

@@ -1,6 +1,7 @@
 #include "platform/IntegerEdit.h"
 
 #include <QIntValidator>
+#include <QKeyEvent>
 
 namespace velora::ui {
 
@@ -17,5 +18,13 @@ int IntegerEdit::value() const {
 }
 
 void IntegerEdit::setValue(int value) { setText(QString::number(value)); }
+
+void IntegerEdit::keyPressEvent(QKeyEvent* event) {
+  const QString typed = event->text();
+  if (!isReadOnly() && text() == QLatin1String("0") && typed.size() == 1 &&
+      (typed[0].isDigit() || typed[0] == QLatin1Char('-')) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    clear();
+  QLineEdit::keyPressEvent(event);
+}
 
 }  // namespace velora::ui

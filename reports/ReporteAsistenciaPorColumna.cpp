@@ -135,11 +135,11 @@ TfrmReporteAsistenciaPorColumna::TfrmReporteAsistenciaPorColumna(QWidget* parent
   // The finder and the filter reach this window through the form slot; the
   // period picker keeps the frame slot (its own handler below).
   viaDialogos = velora::ui::Via::Form;
-  // No print layouts and no F5; typed dates leave the period caption alone.
+  // No print layouts and no F5. Typed dates clear the period caption, as in
+  // the other report windows: the days shown are no longer the period's.
   btnImprimir->hide();
   removeAction(Action1);
   Action1->setEnabled(false);
-  for (velora::ui::DateEdit* d : {dtFechaINI, dtFechaFIN}) disconnect(d, nullptr, lblPeriodo, nullptr);
   disconnect(btnFiltarPeriodos, nullptr, this, nullptr);
   connect(btnFiltarPeriodos, &QToolButton::clicked, this, &TfrmReporteAsistenciaPorColumna::btnFiltarPeriodosClick);
 

@@ -25,6 +25,7 @@
 #include "platform/Bitacora.h"
 #include "platform/Dialogs.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/UnsavedChanges.h"
 #include "terminals/CambioClave.h"
 #include "terminals/LeeInfo.h"
 #include "terminals/RejillaTerminales.h"
@@ -226,8 +227,24 @@ TfraTerminales::TfraTerminales(QWidget* parent) : QWidget(parent) {
   connect(mnuAbrir, &QAction::triggered, this, &TfraTerminales::mnuAbrirClick);
   connect(mnuGuardarComo, &QAction::triggered, this, &TfraTerminales::mnuGuardarComoClick);
   connect(mnuBorrarFoto, &QAction::triggered, this, &TfraTerminales::mnuBorrarFotoClick);
-  connect(cxGrid, &velora::grid::Grid::focusedRecordChanged, this, [this] {
-    if (!creando_) RefreshData();
+  cambios = new velora::ui::UnsavedChanges(this, [this] { btnGuardarDescripcionClick(); });
+  cambios->watch(edDescripcion);
+  connect(cxGrid, &velora::grid::Grid::focusedRecordChanged, this, [this](int fila) {
+    if (creando_) return;
+    if (cambios->isModified()) {
+      // The terminal shown stays focused while the question is open.
+      const int mostrada = estacion(), elegida = fila;
+      const velora::grid::GridModel& m = cxGrid->model();
+      creando_ = true;
+      for (int r = 0; r < m.count(); ++r)
+        if (m.value(r, QStringLiteral("Estacion")).toInt() == mostrada) cxGrid->setFocusedRecord(r);
+      creando_ = false;
+      if (!cambios->confirm()) return;
+      creando_ = true;
+      cxGrid->setFocusedRecord(elegida);
+      creando_ = false;
+    }
+    RefreshData();
   });
 
   creando_ = true;
@@ -278,6 +295,7 @@ void TfraTerminales::RefreshData() {
   lblModelo->setText(m.value(fila, QStringLiteral("Modelo")).toString());
   lblIP->setText(m.value(fila, QStringLiteral("IP")).toString());
   if (e > 0) TraeFoto(e);
+  cambios->markSaved();
 }
 
 void TfraTerminales::TraeFoto(int Estacion) {
@@ -298,6 +316,7 @@ void TfraTerminales::btnGuardarDescripcionClick() {
   if (!UpdateDescripcion(db(), e, edDescripcion->text(), kContexto)) return;
   const int fila = cxGrid->focusedRecord();
   if (fila >= 0) cxGrid->model().setValue(fila, cxGrid->model().fieldIndex(QStringLiteral("Descripcion")), edDescripcion->text());
+  cambios->markSaved();
 }
 
 template <class F> void TfraTerminales::conTerminal(F f) {

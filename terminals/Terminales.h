@@ -22,6 +22,9 @@ class QToolButton;
 namespace velora::grid {
 class Grid;
 }
+namespace velora::ui {
+class UnsavedChanges;
+}
 
 namespace velora::terminals {
 
@@ -64,6 +67,8 @@ class TfraTerminales : public QWidget {
   QLabel* lblIP;
   QLineEdit* edDescripcion;
   QToolButton* btnGuardarDescripcion;
+  // Asks before a description not saved is lost (closing, another terminal).
+  velora::ui::UnsavedChanges* cambios = nullptr;
   QLineEdit* edPassword;
   QToolButton* imgOjo;  // shows the key in clear while held down
   QToolButton* btnGuardarPassword;

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/DateEdit.h"
 #include "terminals/ZonaHoraria.h"
 
 QPointer<TfraZonasHorarias> fraZonasHorarias;
@@ -26,13 +26,12 @@ using velora::terminals::SemanaZona;
 const char* const kDias[7] = {"Domingo", "Lunes", "Martes", "Miercoles", "Jueves", "Viernes", "Sabado"};
 const char* const kCortos[7] = {"Dom", "Lun", "Mar", "Mie", "Jue", "Vie", "Sab"};
 
-HoraZona horaDe(const QTimeEdit* editor) { return {editor->time().hour(), editor->time().minute()}; }
-void ponHora(QTimeEdit* editor, HoraZona hora) { editor->setTime(QTime(hora.hora, hora.minuto)); }
+HoraZona horaDe(const velora::ui::TimeEdit* editor) { return {editor->time().hour(), editor->time().minute()}; }
+void ponHora(velora::ui::TimeEdit* editor, HoraZona hora) { editor->setTime(QTime(hora.hora, hora.minuto)); }
 
-QTimeEdit* editorHora(QWidget* parent, const QString& nombre) {
-  auto* e = new QTimeEdit(parent);
+velora::ui::TimeEdit* editorHora(QWidget* parent, const QString& nombre) {
+  auto* e = new velora::ui::TimeEdit(parent);
   e->setObjectName(nombre);
-  e->setDisplayFormat(QStringLiteral("HH:mm"));
   return e;
 }
 

@@ -10,7 +10,9 @@
 
 #include "employees/Catalogo.h"
 
-class QTimeEdit;
+namespace velora::ui {
+class TimeEdit;
+}
 
 class TfraZonasHorarias : public velora::employees::CatalogueWindow {
   Q_OBJECT
@@ -19,8 +21,8 @@ class TfraZonasHorarias : public velora::employees::CatalogueWindow {
   ~TfraZonasHorarias() override;
 
   // Sunday first: dtDomINI/dtDomFIN ... dtSabINI/dtSabFIN.
-  std::array<QTimeEdit*, 7> dtINI{};
-  std::array<QTimeEdit*, 7> dtFIN{};
+  std::array<velora::ui::TimeEdit*, 7> dtINI{};
+  std::array<velora::ui::TimeEdit*, 7> dtFIN{};
   // "P" and "B" of each day, tags 1 (Sunday) to 7 (Saturday).
   std::array<QToolButton*, 7> btnPermite{};
   std::array<QToolButton*, 7> btnBloquea{};

@@ -1,6 +1,7 @@
 // Shift calendars: the day check of a save, and the editor's table, shift
 // placing, saves, loads and failures on a real database.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +167,39 @@ TEST_F(Calendars, PlacingAShiftFillsTheFocusedRowAndATypedKeyNobodyHasChangesNot
   EXPECT_TRUE(w.script.messages.empty());
 }
 
+// A clerk fills "Clave H." from the keyboard: on the row he is on, a typed
+// key or F2 opens the cell, and the digits replace the key it held.
+TEST_F(Calendars, TheShiftKeyCellOpensForATypedKeyOrF2) {
+  TfraCalendarios win;
+  win.resize(1000, 500);
+  win.show();
+  QApplication::setActiveWindow(&win);
+  QTableView* view = win.cxGrid->tableView();
+  view->setFocus();
+  const auto typeIn = [&](const char* keys) {
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<velora::ui::IntegerEdit*>(editor), nullptr);
+    QTest::keyClicks(editor, keys);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  const int column = win.cxGrid->columnIndex("ClaveHorario");
+  view->setCurrentIndex(view->model()->index(win.cxGrid->viewRowOf(0), column));
+  QTest::keyClick(view, Qt::Key_2);
+  typeIn("");
+  EXPECT_EQ(cell(win, 0, "ClaveHorario").toInt(), 2);
+  EXPECT_EQ(cell(win, 0, "Descripcion").toString(), "Horario 2");
+  // The next row, by F2; its key typed over the one the row had.
+  place(win, 1, 3);
+  view->setCurrentIndex(view->model()->index(win.cxGrid->viewRowOf(1), column));
+  QTest::keyClick(view, Qt::Key_F2);
+  typeIn("1");
+  EXPECT_EQ(cell(win, 1, "ClaveHorario").toInt(), 1);
+  EXPECT_EQ(cell(win, 1, "Tipo").toString(), "Normal");
+  EXPECT_TRUE(w.script.messages.empty()) << w.script.texts().join(" / ").toStdString();
+}
+
 TEST_F(Calendars, SavingWritesEveryDayUnderWeekOneAndLoadingBringsThemBack) {
   TfraCalendarios win;
   QTest::mouseClick(win.btnNuevo, Qt::LeftButton);
@@ -266,8 +300,10 @@ TEST_F(Calendars, AFailingDayKeepsTheStoredCalendarAndTheEditorsRows) {
   EXPECT_EQ(w.value("SELECT DescripcionCalendario FROM CalendarioMaestro").toString(), "Guardado");
   EXPECT_EQ(cell(win, 1, "ClaveHorario").toInt(), 3);
 
-  // A new calendar whose master is refused: nothing of it stays.
+  // A new calendar whose master is refused: nothing of it stays. (The
+  // changes the failure left unsaved are dropped when asked.)
   w.env.failNextWrite("CalendarioMaestro");
+  w.script.answer(QMessageBox::No);
   QTest::mouseClick(win.btnNuevo, Qt::LeftButton);
   for (int r = 0; r < 7; ++r) place(win, r, 1);
   win.edDescripcion->setText("Nuevo");

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>

@@ -72,6 +72,7 @@ TEST_F(IncidenceCatalogue, NewProposesTheNextKeyAndTheReservedKeysAreRefused) {
       QTest::mouseClick(win.btnSuprimir, Qt::LeftButton);
       expectMessage("Esta incidencia es de uso interno y no puede ser suprimida", Icon::Information);
     }
+    w.script.answer(QMessageBox::No);  // "Mía" typed over the new one is dropped
     win.BuscaReg(200);
     EXPECT_EQ(win.lblClave->text(), "200");
     QTest::mouseClick(win.btnGuardar, Qt::LeftButton);

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
-#include <QTimeEdit>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -100,6 +100,37 @@ TEST_F(ManualPunch, OnePunchIsFiledWithTheManualOriginUnlessItsMinuteIsStored) {
   win.TraeEmpleado(99);
   EXPECT_EQ(textos(), QStringList{"La clave de Empleado 99 no ha sido registrada"});
   EXPECT_EQ(win.lblClaveEmpleado->text(), "1");
+}
+
+// The clerk clicks into "Hora", types the time and presses "Registrar" on
+// the bar: the punch is the one typed. One that falls in no slot of the
+// day's shift is stored without one, and the "Mensajes" page says so.
+TEST_F(ManualPunch, ATimeTypedAfterAClickIsThePunchAndOneOutsideTheShiftIsReported) {
+  TfraRegistroManual win;
+  win.resize(1000, 700);
+  win.show();
+  QApplication::setActiveWindow(&win);
+  win.TraeEmpleado(1);
+  win.dtFecha->setDate(kLunes);
+  const auto registra = [&](const char* hora) {
+    QTest::mouseClick(win.dtHora, Qt::LeftButton, {}, QPoint(8, win.dtHora->height() / 2));
+    QTest::keyClicks(win.dtHora, hora);
+    QTest::mouseClick(win.btnAplicar, Qt::LeftButton);
+  };
+  registra("0755");
+  registra("0215");
+  const auto rows = readChecadas(w.db(), 1);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Fecha, at(kLunes, 2, 15));
+  EXPECT_EQ(rows[0].TipoChecada, 0);
+  EXPECT_EQ(rows[1].Fecha, at(kLunes, 7, 55));
+  EXPECT_EQ(rows[1].TipoChecada, SlotEntrada);
+  const QStringList lineas = win.mmMensajes->toPlainText().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lineas.size(), 1) << win.mmMensajes->toPlainText().toStdString();
+  EXPECT_TRUE(lineas[0].startsWith("El registro del empleado: 1 del ")) << lineas[0].toStdString();
+  EXPECT_TRUE(lineas[0].contains("02:15")) << lineas[0].toStdString();
+  EXPECT_TRUE(lineas[0].contains("no corresponde a ninguna checada del horario del día"));
+  EXPECT_TRUE(textos().isEmpty());
 }
 
 TEST_F(ManualPunch, GeneratingTheDayOffersThePlannedPunchesInOrder) {

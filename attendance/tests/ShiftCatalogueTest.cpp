@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimeEdit>
+#include "platform/widgets/DateEdit.h"
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -64,6 +64,31 @@ TEST(ShiftTimes, TheExitAndTheLunchEndFallOnTheNextDayByTheirOwnRules) {
     EXPECT_EQ(s.MinutosPorTrabajar, c.porTrabajar);
     EXPECT_EQ(s.MinutosParaComida, c.paraComida);
   }
+}
+
+TEST(ShiftTimes, ALunchOutsideTheShiftIsToldApart) {
+  struct Case {
+    const char* what;
+    QTime entrada;
+    int turno;
+    QTime comida;
+    int minutosComida;
+    bool fuera;
+  } cases[] = {
+      {"day shift, lunch inside", {8, 0}, 9 * 60, {14, 0}, 60, false},
+      {"lunch ending with the shift", {8, 0}, 9 * 60, {16, 0}, 60, false},
+      {"lunch running past the exit: in part", {8, 0}, 9 * 60, {16, 30}, 60, false},
+      {"lunch running into the entry: in part", {8, 0}, 9 * 60, {7, 30}, 60, false},
+      {"lunch starting at the exit", {8, 0}, 9 * 60, {17, 0}, 30, true},
+      {"lunch before the entry", {8, 0}, 9 * 60, {7, 0}, 30, true},
+      {"night shift, lunch at 02:00", {22, 0}, 8 * 60, {2, 0}, 60, false},
+      {"night shift, lunch at 14:00", {22, 0}, 8 * 60, {14, 0}, 60, true},
+      {"lunch across midnight", {20, 0}, 10 * 60, {23, 30}, 60, false},
+      {"no lunch", {22, 0}, 8 * 60, {14, 0}, 0, false},
+      {"a whole day holds any lunch", {8, 0}, 24 * 60, {7, 0}, 60, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(att::LunchOutsideShift(c.entrada, c.turno, c.comida, c.minutosComida), c.fuera) << c.what;
 }
 
 TEST(ShiftTimes, SavesRefuseByTheFirstCheckAShiftFails) {
@@ -177,8 +202,16 @@ TEST_F(ShiftCatalogue, ANewNightShiftIsStoredWithItsExitOnTheNextDay) {
   win.edHorasComida->setValue(1);
   win.edMinutosComida->setValue(0);
   EXPECT_EQ(win.dtSalidaComida->time(), QTime(15, 0));
+  // The lunch lies outside the night: the save asks first; No writes nothing.
   guarda(win);
-  EXPECT_TRUE(w.script.messages.empty()) << w.script.texts().join("; ").toStdString();
+  ASSERT_EQ(w.script.messages.size(), 1u);
+  EXPECT_EQ(w.script.messages[0].text,
+            "La comida (14:00 a 15:00) queda fuera del horario (22:00 a 06:00). ¿Desea guardar el horario así?");
+  EXPECT_EQ(w.script.messages[0].icon, Icon::Warning);
+  EXPECT_TRUE(fila(1).isEmpty());
+  w.script.answer(QMessageBox::Yes);
+  guarda(win);
+  EXPECT_EQ(w.script.messages.size(), 2u) << w.script.texts().join("; ").toStdString();
   EXPECT_EQ(w.status(), "Se actualizarón los datos");
   const QVariantList f = fila(1);
   ASSERT_FALSE(f.isEmpty());

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridModel.h"
 #include "platform/report/Exports.h"
+#include "platform/report/LayoutIO.h"
 #include "platform/widgets/DateEdit.h"
 #include "testing/attendance/AttendanceFixture.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -217,6 +217,9 @@ TEST_F(TimeCard, TheCardPrintsTheDayAndUsesAStoredLayout) {
   EXPECT_TRUE(texto.contains("Tarjeta de Asistencia")) << texto.toStdString();
   EXPECT_TRUE(texto.contains("4321"));
   EXPECT_TRUE(texto.contains("Rosa Luna Sol"));
+  // The heading names this program's version, not another's.
+  EXPECT_TRUE(texto.contains("Velora Ver ")) << texto.toStdString();
+  EXPECT_FALSE(texto.contains("Velora 2.0"));
   // An entry before the planned one without overtime before prints as planned.
   EXPECT_FALSE(texto.contains("07:40"));
   EXPECT_TRUE(QDir(velora::programFolder()).entryList({"*.fr3", "Temp*"}).isEmpty());
@@ -225,7 +228,7 @@ TEST_F(TimeCard, TheCardPrintsTheDayAndUsesAStoredLayout) {
   QFile builtin(":/reports/TarjetaDeAsistenciaSinFoto.vrl");
   ASSERT_TRUE(builtin.open(QIODevice::ReadOnly));
   QByteArray otro = builtin.readAll();
-  otro.replace("Velora 2.0", "Tarjeta guardada");
+  otro.replace("Tarjeta de Asistencia</text>", "Tarjeta guardada</text>");
   QFile guardado(dir.path() + "/guardado.vrl");
   ASSERT_TRUE(guardado.open(QIODevice::WriteOnly));
   guardado.write(otro);
@@ -234,6 +237,16 @@ TEST_F(TimeCard, TheCardPrintsTheDayAndUsesAStoredLayout) {
   texto.clear();
   ASSERT_TRUE(win.menuReportes()->imprimir(1));
   EXPECT_TRUE(texto.contains("Tarjeta guardada")) << texto.toStdString();
+}
+
+// The printed card's captions are whole ("Núm. Asistencia:" among them).
+TEST(TimeCardLayouts, EveryFixedCaptionFitsItsBox) {
+  for (const char* nombre : {"TarjetaDeAsistencia", "TarjetaDeAsistenciaSinFoto"}) {
+    QString error;
+    const auto layout = velora::report::readLayoutFile(QStringLiteral(":/reports/%1.vrl").arg(nombre), &error);
+    ASSERT_TRUE(layout.has_value()) << nombre << ": " << error.toStdString();
+    EXPECT_EQ(velora::testing::report::cutCaptions(*layout), QStringList()) << nombre;
+  }
 }
 
 }  // namespace

@@ -162,7 +162,12 @@ TEST_F(LoginTest, TheThirdRefusedLoginEndsTheProgram) {
   EXPECT_EQ(endStatusOf([&] { d.btnAceptarClick(); }), std::nullopt);
   EXPECT_EQ(endStatusOf([&] { d.btnAceptarClick(); }), 1);
   ASSERT_EQ(script.messages.size(), 4u);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(script.messages[i].text.startsWith("Error al conectarse a la DB: "));
+  // A wrong password is said in Spanish first, the server's text after it.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(script.messages[i].text.startsWith("Usuario o contraseña incorrectos\r\n\r\nError al conectarse a la DB: "))
+        << script.messages[i].text.toStdString();
+    EXPECT_TRUE(script.messages[i].text.contains("user name and password are not defined"));
+  }
   EXPECT_EQ(script.messages[3].text, QString("¡Solicite una clave válida a su administrador!"));
   EXPECT_EQ(log().count("|Velora|Error al conectarse a la DB|Error: |"), 3);
 }

@@ -24,10 +24,12 @@
 #include "core/RegistroNucleo.h"
 #include "core/SeleccionarUsuariosSistema.h"
 #include "core/UsuariosSistema.h"
+#include "platform/widgets/UnsavedChanges.h"
 #include "core/UsuariosSistemaDatos.h"
 #include "platform/grid/Grid.h"
 #include "platform/widgets/DropDown.h"
 #include "testing/CoreFixtures.h"
+#include "testing/DialogScript.h"
 #include "testing/QtPrinters.h"
 #include "testing/employees/EmployeesFixture.h"
 
@@ -144,6 +146,8 @@ TEST(UsuariosOpciones, ANewUserStartsWithEveryOptionAndOptionFiftyFiveSetsTheLev
   win.edPassword->setText("x");
   win.lblLogin->setText("ana");
   win.InitOpciones(false);
+  velora::testing::DialogScript dialogs;
+  dialogs.answer(QMessageBox::No);  // what was typed is dropped
   win.btnNuevoClick();
   EXPECT_EQ(win.pnlMensaje->text(), QString("Editando nuevo registro"));
   EXPECT_EQ(win.edLogin->text(), QString("ana"));  // kept
@@ -438,6 +442,7 @@ TEST_F(Usuarios, StoredRightsLoadAsTheyDecipher) {
     q.bindValue(":a", c.accesos);
     ASSERT_TRUE(q.exec());
     win.InitOpciones(true);
+    win.cambios->markSaved();  // the test's reset, not the clerk's typing
     w.script.messages.clear();
     win.TraeUsuario(c.login);
     EXPECT_EQ(win.lblLogin->text(), QString::fromLatin1(c.login));

@@ -1,8 +1,8 @@
 // The employee master record: its table, the window's life cycle of a
 // record, the lookups, the photo and the hand-over to the enrolment windows.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -25,6 +25,7 @@
 #include "platform/DialogRegistry.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
+#include "platform/widgets/UnsavedChanges.h"
 #include "testing/QtPrinters.h"
 #include "testing/employees/EmployeeBuilder.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -179,6 +180,7 @@ TEST_F(EmployeeRecord, AnUnusedKeyGivesANewRecordThatSavesUnderIt) {
   win.edNombre->setText("Luis");
   win.edApellidoPaterno->setText("Ríos");
   win.edApellidoMaterno->setText("Peña");
+  win.dtFechaDeNacimiento->setDate(QDate(1990, 5, 1));
   enter(win.Departamento.edClave, 5);
   click(win.btnGuardar);
   expectMessage("El registro ha sido Añadido");
@@ -194,6 +196,44 @@ TEST_F(EmployeeRecord, AnUnusedKeyGivesANewRecordThatSavesUnderIt) {
   expectMessage("El registro ha sido Modificado");
   EXPECT_EQ(count("SELECT COUNT(*) FROM UsuariosTerminal"), 1);
   EXPECT_TRUE(w.logLines().isEmpty()) << w.logLines().join("\n").toStdString();
+}
+
+// A new employee's birth date is empty until typed: never today's without a
+// word. The column takes no empty date, so the save asks; No saves nothing
+// and leaves the clerk in the box, Sí stores today's date.
+TEST_F(EmployeeRecord, ANewEmployeesBirthDateStaysEmptyUntilTyped) {
+  TfrmExpedientes win;
+  win.resize(900, 600);
+  win.show();
+  QApplication::setActiveWindow(&win);
+  click(win.btnNuevo);
+  EXPECT_TRUE(win.dtFechaDeNacimiento->date().isNull());
+  EXPECT_TRUE(win.dtFechaDeNacimiento->text().isEmpty());
+  EXPECT_EQ(win.lblEdad->text(), "");
+  EXPECT_EQ(win.dtFechaDeContratacion->date(), QDate(2024, 5, 20));  // the hiring date is today
+  win.edNombre->setText("Luis");
+  w.script.answer(QMessageBox::No);
+  click(win.btnGuardar);
+  expectMessage("Falta la fecha de nacimiento del empleado. ¿Desea guardarlo con la fecha de hoy como fecha de "
+                "nacimiento?",
+                "Velora", Icon::Question);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Empleados"), 0);
+  EXPECT_TRUE(win.dtFechaDeNacimiento->hasFocus());
+  // Typed after a click, it lands; the age follows.
+  QTest::keyClicks(win.dtFechaDeNacimiento, "16032001");
+  click(win.btnGuardar);
+  expectMessage("El registro ha sido Añadido");
+  EXPECT_EQ(column(1, "FechaDeNacimiento").toDate(), QDate(2001, 3, 16));
+  EXPECT_TRUE(win.lblEdad->text().contains("23 años")) << win.lblEdad->text().toStdString();
+
+  click(win.btnNuevo);
+  win.edNombre->setText("Ana");
+  w.script.answer(QMessageBox::Yes);
+  click(win.btnGuardar);
+  ASSERT_EQ(w.script.messages.size(), 2u);
+  EXPECT_EQ(w.script.messages[1].text, "El registro ha sido Añadido");
+  w.script.messages.clear();
+  EXPECT_EQ(column(2, "FechaDeNacimiento").toDate(), QDate(2024, 5, 20));
 }
 
 TEST_F(EmployeeRecord, NuevoProposesTheNextKeyAndRefusedSavesWriteNothing) {
@@ -225,8 +265,9 @@ TEST_F(EmployeeRecord, NuevoProposesTheNextKeyAndRefusedSavesWriteNothing) {
   EXPECT_EQ(w.rows("SELECT ClaveEmpleado, Nombre FROM Empleados"), QList<QVariantList>({{4, "Ana"}}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM UsuariosTerminal"), 0);
 
-  // A failed proposal reads -1, which is refused.
+  // A failed proposal reads -1, which is refused. (The name typed is dropped.)
   velora::testing::DropTable(w.db(), "Empleados");
+  w.script.answer(QMessageBox::No);
   click(win.btnNuevo);
   EXPECT_EQ(win.edClaveEmpleado->value(), -1);
   ASSERT_EQ(w.logLines().size(), 1);
@@ -436,6 +477,7 @@ TEST_F(EmployeeRecord, NuevoAfterALoadCarriesNoReferenceOrContactOver) {
     EXPECT_EQ(l->edClave->value(), 0);
   }
   win.edNombre->setText("Carla");
+  win.dtFechaDeNacimiento->setDate(QDate(1990, 5, 1));
   click(win.btnGuardar);
   EXPECT_EQ(w.rows("SELECT ClaveDepartamento, ClavePuesto, ClaveSucursal, ClaveCentroDeCosto, ClavePlan, ClaveRegla, "
                    "ClaveEstado, EMail, TelefonoCasa, Calle, TipoContrato, PagoPorHora FROM Empleados "
@@ -456,6 +498,7 @@ TEST_F(EmployeeRecord, ASaveKeepsTheCreationAndMovesTheWorkDates) {
   click(win.btnNuevo);
   win.edClaveEmpleado->setValue(2);
   win.edNombre->setText("Beto");
+  win.dtFechaDeNacimiento->setDate(QDate(1990, 5, 1));
   click(win.btnGuardar);
   const QVariant alta = column(2, "FechaAlta");
   EXPECT_EQ(column(2, "FechaDeInicioDeLabores").toDateTime(), first);
@@ -501,12 +544,16 @@ TEST_F(EmployeeRecord, AFailedWriteKeepsTheInputAndSaysSo) {
     clearLog();
     // A new record, then the stored one.
     for (bool nuevo : {true, false}) {
+      // The record the failure left unsaved is dropped when asked.
+      if (win.cambios->isModified()) w.script.answer(QMessageBox::No);
       if (nuevo) {
         click(win.btnNuevo);
         win.edNombre->setText("Beto");
+        win.dtFechaDeNacimiento->setDate(QDate(1990, 5, 1));
       } else {
         win.TraeEmpleado(1);
       }
+      w.script.messages.clear();
       f.spoil();
       click(win.btnGuardar);
       expectMessage(f.message, "Velora", Icon::Error);
@@ -834,7 +881,9 @@ TEST_F(EmployeeRecord, EnrolmentNeedsAStoredEmployeeAndTheTerminalOption) {
   expectMessage("Seleccione un Empleado", "Velora", Icon::None);
   EXPECT_TRUE(fake.mostradas.empty());
 
+  w.script.answer(QMessageBox::No);  // "Nueva" is dropped
   win.TraeEmpleado(4);
+  w.script.messages.clear();
   ASSERT_TRUE(velora::testing::NearColour(velora::testing::CentreColour(win.jpgImage), Qt::red));
   win.edApellidoMaterno->setText("Pérez Gil");  // as the edits stand
   win.TraeDepartamento(2);                       // the assigned department

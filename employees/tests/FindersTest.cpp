@@ -64,7 +64,8 @@ EmployeeFilter everyField(int ini, int fin, const QString& name, int plan, int d
 }
 
 TEST(EmployeeFilterText, ConditionsInTheirOrderWithTheCallersAlias) {
-  const QString name = "lower(E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno) Like :Nombre";
+  const QString name =
+      "(lower(E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno) Collate UNICODE_CI_AI) Like :Nombre";
   const struct {
     const char* what;
     EmployeeFilter f;
@@ -92,7 +93,8 @@ TEST(EmployeeFilterText, ConditionsInTheirOrderWithTheCallersAlias) {
               "E.ClaveDepartamento = :ClaveDepartamento and E.ClavePuesto = :ClavePuesto and "
               "E.ClaveSucursal = :ClaveSucursal and E.ClaveCentroDeCosto = :ClaveCentroDeCosto"},
       {"no alias", filter([](EmployeeFilter& f) { f.fClavePlan = 4; }), "",
-       "lower(Nombre || ' ' || ApellidoPaterno || ' ' || ApellidoMaterno) Like :Nombre and ClavePlan = :ClavePlan"},
+       "(lower(Nombre || ' ' || ApellidoPaterno || ' ' || ApellidoMaterno) Collate UNICODE_CI_AI) Like :Nombre and "
+       "ClavePlan = :ClavePlan"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +172,8 @@ TEST_F(Finders, TheFilterFieldsSelectOnTheServer) {
       {"Ñ", filter([](EmployeeFilter& f) { f.fNombre = "PEÑA"; }), {3}},
       {"Í and Ñ", filter([](EmployeeFilter& f) { f.fNombre = "íñigo"; }), {3}},
       {"Á", filter([](EmployeeFilter& f) { f.fNombre = "ÁNGEL NÚÑEZ"; }), {4}},
+      {"without accents", filter([](EmployeeFilter& f) { f.fNombre = "jose angel nunez"; }), {4}},
+      {"accents the name lacks", filter([](EmployeeFilter& f) { f.fNombre = "béto"; }), {5}},
       {"name and catalogue", filter([](EmployeeFilter& f) {
          f.fNombre = "lópez";
          f.fClaveDepartamento = 2;
@@ -443,6 +447,7 @@ TEST_F(Finder, EachKindFindsOrSaysItIsNotThere) {
       {"reference not there", &TfrmFiltrarPorEmpleado::cbClaves, &TfrmFiltrarPorEmpleado::btnRef, "R-9", 0,
        "La Referencia R-9 no ha sido registrada"},
       {"name part", &TfrmFiltrarPorEmpleado::cbNombre, nullptr, "ÑIGO", 3, nullptr},
+      {"name without accents", &TfrmFiltrarPorEmpleado::cbNombre, nullptr, "Jose Angel", 4, nullptr},
       {"name not there", &TfrmFiltrarPorEmpleado::cbNombre, nullptr, " Zoe ", 0,
        "El Nombre Zoe no ha sido registrado"},
   };
@@ -556,6 +561,9 @@ TEST_F(Finders, ThePickListSearchesTheNameAsTyped) {
   list.ptr_Frame = &fake;
   list.cxGridDblClick();
   EXPECT_TRUE(fake.calls.isEmpty());
+  list.edNombre->setText("jose angel");  // accents and case aside
+  QTest::keyClick(list.edNombre, Qt::Key_Return);
+  EXPECT_EQ(listed(), QList<int>({4}));
 
   velora::testing::DropTable(w.db(), "Puestos");
   EXPECT_FALSE(list.OpenData());

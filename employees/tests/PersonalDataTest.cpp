@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QMenu>
 #include <QTest>
-#include <QTimeEdit>
+#include "platform/widgets/DateEdit.h"
 
 #include "employees/DatosPersonales.h"
 #include "employees/ExpedienteDatos.h"
@@ -43,11 +43,11 @@ class PersonalData : public PersonnelTest {
   }
   // A distinct value an editor can show, by its kind and position.
   static QVariant distinct(const QWidget* editor, int i) {
+    if (qobject_cast<const velora::ui::TimeEdit*>(editor)) return QDateTime(QDate(1899, 12, 30), QTime(0, 5 + i));
     if (qobject_cast<const QCheckBox*>(editor)) return i % 2;
     if (auto* c = qobject_cast<const QComboBox*>(editor)) return 1 + i % (c->count() - 1);
     if (qobject_cast<const QLineEdit*>(editor)) return QString("texto %1 ñ").arg(i);
     if (qobject_cast<const QSpinBox*>(editor)) return 3 + i;
-    if (qobject_cast<const QTimeEdit*>(editor)) return QDateTime(QDate(1899, 12, 30), QTime(0, 5 + i));
     return {};
   }
 };

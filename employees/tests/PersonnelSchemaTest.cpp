@@ -8,6 +8,7 @@
 #include "employees/ExpedienteDatos.h"
 #include "employees/FichaMedica.h"
 #include "employees/HistoriaLaboral.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/TextBox.h"
 #include <QTableView>
 #include "employees/tests/PersonnelFixture.h"
@@ -96,7 +97,7 @@ TEST_F(PersonnelSchema, EveryTextEditorTakesNoMoreThanItsColumn) {
     const auto longitudes = velora::ui::columnLengths(w.db(), tabla);
     ASSERT_TRUE(longitudes.has_value());
     for (const velora::employees::Campo& c : campos)
-      if (auto* e = qobject_cast<QLineEdit*>(c.editor)) {
+      if (auto* e = qobject_cast<QLineEdit*>(c.editor); e && !qobject_cast<velora::ui::TypedBox*>(e)) {
         EXPECT_EQ(e->maxLength(), longitudes->value(c.columna.toUpper())) << c.columna.toStdString();
         ++editores;
       }

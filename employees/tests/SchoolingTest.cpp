@@ -1,7 +1,10 @@
 // Schooling and work history: the rows that count as filled are stored
 // under their row number, reloaded closed up, and a save is all or nothing.
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "employees/Escolaridad.h"
@@ -9,6 +12,7 @@
 #include "employees/PickLists.h"
 #include "employees/tests/PersonnelFixture.h"
 #include "platform/DialogRegistry.h"
+#include "platform/widgets/DateEdit.h"
 
 namespace {
 
@@ -192,6 +196,62 @@ TEST_F(Schooling, WorkHistoryStoresEmployersWithEmptyDatesAndNoSalaries) {
   again.btnGuardarClick();
   expectMessage("El registro ha sido Actualizado");
   EXPECT_EQ(stored("HistoriaLaboral", "Empresa"), (QStringList{"2:Beta", "3:Zeta"}));
+}
+
+// A date typed into a cell lands however the cell was reached: a click then
+// the digits, Tab then the date with its slashes, F2 then the calendar, which
+// opens on today for an empty cell (not in 1899).
+TEST_F(Schooling, DatesTypedIntoTheWorkHistoryLandAndAreStored) {
+  TfrmHistoriaLaboral win;
+  win.resize(1000, 600);
+  win.show();
+  QApplication::setActiveWindow(&win);
+  win.TraeEmpleado(7);
+  QTableView* view = win.cxGrid->tableView();
+  const auto cell = [&](int row, const char* field) {
+    return view->visualRect(view->model()->index(row, win.cxGrid->columnIndex(field))).center();
+  };
+  // The cell's editor open now (one that closed hides until it goes).
+  const auto editor = [view]() -> velora::ui::DateEdit* {
+    QApplication::processEvents();
+    for (auto* d : view->viewport()->findChildren<velora::ui::DateEdit*>())
+      if (d->isVisible()) return d;
+    return nullptr;
+  };
+  set(win.cxGrid, 0, {{"Empresa", "Acme"}});
+  set(win.cxGrid, 1, {{"Empresa", "Beta"}});
+  // A click, then the digits: the first one opens the cell.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(0, "Ingreso"));
+  QTest::keyClicks(view, "0");
+  ASSERT_NE(editor(), nullptr);
+  QTest::keyClicks(editor(), "1022015");
+  // Tab goes on to "Salida", ready for its date.
+  QTest::keyClick(editor(), Qt::Key_Tab);
+  EXPECT_EQ(win.cxGrid->valor(0, "Ingreso").toDate(), QDate(2015, 2, 1));
+  ASSERT_NE(editor(), nullptr);
+  QTest::keyClicks(editor(), "1/3/2016");
+  QTest::keyClick(editor(), Qt::Key_Return);
+  QApplication::processEvents();  // Enter commits once the editor had the key
+  EXPECT_EQ(win.cxGrid->valor(0, "Salida").toDate(), QDate(2016, 3, 1));
+
+  // F2 on an empty cell: its calendar opens on today, and picks.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(1, "Ingreso"));
+  QTest::keyClick(view, Qt::Key_F2);
+  velora::ui::DateEdit* d = editor();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->text().isEmpty());
+  d->showCalendar();
+  EXPECT_EQ(d->calendar()->selectedDate(), QDate(2024, 5, 20));
+  emit d->calendar()->clicked(QDate(2024, 5, 6));
+  QTest::keyClick(d, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(win.cxGrid->valor(1, "Ingreso").toDate(), QDate(2024, 5, 6));
+  EXPECT_TRUE(w.script.messages.empty()) << w.script.texts().join(" / ").toStdString();
+
+  win.btnGuardarClick();
+  expectMessage("El registro ha sido Actualizado");
+  EXPECT_EQ(stored("HistoriaLaboral", "CAST(Ingreso AS DATE) || ' ' || CAST(Salida AS DATE)"),
+            (QStringList{"1:2015-02-01 2016-03-01", "2:2024-05-06 1899-12-30"}));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // Seniority and age beside the employee's hiring and birth dates.
-#include <QDateEdit>
 #include <QLabel>
 #include <gtest/gtest.h>
 

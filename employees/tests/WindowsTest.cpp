@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "employees/Registro.h"
 #include "platform/widgets/TopBar.h"
 #include "testing/QtPrinters.h"
+#include "testing/employees/EmployeeBuilder.h"
 #include "testing/employees/EmployeesFixture.h"
 
 namespace {
@@ -121,6 +123,15 @@ TEST_F(Windows1024, TheEmployeeWindowsOfferWhatDoesNotFitAndTheRestShows) {
   ASSERT_NE(record, nullptr);
   auto* expedientes = static_cast<TfrmExpedientes*>(record);
   for (QAbstractButton* b : expedientes->barra->commands()) EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+  // A long name loaded takes only the room left.
+  velora::testing::InsertEmployee(world.db(), 12345, "María Guadalupe de los Ángeles", "Hernández Villaseñor",
+                                  "Castellanos de la Fuente");
+  expedientes->TraeEmpleado(12345);
+  QApplication::processEvents();
+  EXPECT_TRUE(expedientes->lblClaveYNombre->text().contains("Villaseñor"));
+  for (QAbstractButton* b : expedientes->barra->commands())
+    EXPECT_TRUE(b->isVisible()) << "with an employee loaded: " << b->objectName().toStdString();
+  expedientes->Nuevo();
   // ... and in a narrow main window the last ones go to the menu, where they
   // still work.
   main().resize(700, 600);

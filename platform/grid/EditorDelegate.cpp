@@ -2,15 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
+#include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QTimeEdit>
 
 #include "platform/widgets/DateEdit.h"
 
@@ -242,17 +240,13 @@ QWidget* EditorDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   if (item_->readOnly) return nullptr;
   switch (item_->kind) {
     case Kind::Time: {
-      auto* e = new QTimeEdit(parent);
-      e->setDisplayFormat(QStringLiteral("HH:mm"));
+      // The programs' one time box: digits typed fill from the hour.
+      auto* e = new ui::TimeEdit(parent);
       e->setAlignment(item_->alignment);
+      e->setMaximumWidth(QWIDGETSIZE_MAX);
       return e;
     }
-    case Kind::DateTime: {
-      auto* e = new QDateTimeEdit(parent);
-      e->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
-      e->setCalendarPopup(true);
-      return e;
-    }
+    case Kind::DateTime:  // the date is edited; its time of day stays
     case Kind::Date: {
       // The programs' one date box: the whole date typed as people type it.
       auto* e = new ui::DateEdit(parent);
@@ -292,16 +286,18 @@ void EditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
     date->setDate(v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate());
     return date->selectAll();
   }
-  if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
-    if (qobject_cast<QTimeEdit*>(editor) && v.canConvert<int>() && v.metaType().id() != QMetaType::QTime &&
-        v.metaType().id() != QMetaType::QDateTime)
-      dt->setTime(QTime(0, 0).addSecs(qint64(v.toInt()) * 60 % 86400));
-    else if (v.metaType().id() == QMetaType::QTime) dt->setTime(v.toTime());
-    else if (v.metaType().id() == QMetaType::QDate) dt->setDate(v.toDate());
-    else dt->setDateTime(v.toDateTime());
-    return;
+  if (auto* time = qobject_cast<ui::TimeEdit*>(editor)) {
+    const int type = v.metaType().id();
+    if (type == QMetaType::QTime) time->setTime(v.toTime());
+    else if (type == QMetaType::QDateTime) time->setTime(v.toDateTime().time());
+    else if (type == QMetaType::QString) time->setTime(QTime::fromString(v.toString(), QStringLiteral("HH:mm")));
+    else if (v.canConvert<int>() && !v.isNull()) time->setTime(QTime(0, 0).addSecs(qint64(v.toInt()) * 60 % 86400));
+    return time->selectAll();
   }
   QStyledItemDelegate::setEditorData(editor, index);
+  // A key typed to open the cell replaces what it held.
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) spin->selectAll();
+  else if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
 }
 
 void EditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
@@ -317,20 +313,28 @@ void EditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, co
     return;
   }
   if (auto* date = qobject_cast<ui::DateEdit*>(editor)) {
-    // What was typed last counts, or the date it had when it is refused.
+    // What was typed last counts, or the date it had when it is refused. A
+    // date and time keeps its time of day.
     date->commitText();
-    model->setData(index, date->date());
+    const QVariant old = index.data(Qt::EditRole);
+    if (old.metaType().id() == QMetaType::QDateTime && old.toDateTime().isValid())
+      model->setData(index, QDateTime(date->date(), old.toDateTime().time()));
+    else
+      model->setData(index, date->date());
     return;
   }
-  if (auto* dt = qobject_cast<QDateTimeEdit*>(editor)) {
+  if (auto* time = qobject_cast<ui::TimeEdit*>(editor)) {
+    time->commitText();
     const QVariant old = index.data(Qt::EditRole);
     const int type = old.metaType().id();
-    const bool minutes = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
-    // A column of minutes after midnight stays minutes.
-    if (minutes && qobject_cast<QTimeEdit*>(editor)) model->setData(index, QTime(0, 0).secsTo(dt->time()) / 60);
-    else if (type == QMetaType::QTime || qobject_cast<QTimeEdit*>(editor)) model->setData(index, dt->time());
-    else if (old.metaType().id() == QMetaType::QDate) model->setData(index, dt->date());
-    else model->setData(index, dt->dateTime());
+    // A column of minutes after midnight stays minutes; a date and time
+    // keeps its date.
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double)
+      model->setData(index, QTime(0, 0).secsTo(time->time()) / 60);
+    else if (type == QMetaType::QDateTime && old.toDateTime().isValid())
+      model->setData(index, QDateTime(old.toDateTime().date(), time->time()));
+    else
+      model->setData(index, time->time());
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);

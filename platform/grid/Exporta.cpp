@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -252,6 +253,13 @@ struct WaitCursor {
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// The window's title as a file name: what no file name may hold goes.
+QString proposedName(const QString& title) {
+  QString name = title;
+  name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral(" "));
+  return name.simplified();
+}
+
 void exportWithDialog(const Grid& grid, const QString& title, ExportFormat format) {
   const QString folder = programPath(QStringLiteral("Exportaciones"));
   QDir().mkpath(folder);
@@ -260,7 +268,9 @@ void exportWithDialog(const Grid& grid, const QString& title, ExportFormat forma
   request.kind = ui::FileDialogRequest::Kind::Save;
   request.title = title;
   request.folder = folder;
-  request.fileName = QStringLiteral("*.") + QLatin1String(f.suffix);
+  // The window's name is proposed; the clerk may type another.
+  const QString name = proposedName(title);
+  request.fileName = (name.isEmpty() ? QStringLiteral("*") : name) + QLatin1Char('.') + QLatin1String(f.suffix);
   request.filter = dialogFilter(f.filter);
   request.defaultSuffix = QLatin1String(f.suffix);
   QString chosen = ui::fileDialog(request);

@@ -435,6 +435,25 @@ class GridHeader : public QHeaderView {
     return QRect(section.right() - side - 2, section.center().y() - side / 2, side, side);
   }
 
+  // The room the filter arrows take from a section: a caption keeps clear of
+  // them, within two arrows' widths, as it is centred or starts at the left.
+  int arrowRoom() const { return 2 * (arrowRect(QRect(0, 0, 100, std::max(height(), minimumHeight()))).width() + 6) + 8; }
+
+  // The lines a caption may take: more than one where the header wraps its
+  // captions and is tall enough.
+  int captionLines(const QFontMetrics& fm) const {
+    if (!(defaultAlignment() & Qt::TextWordWrap)) return 1;
+    return std::max(1, (std::max(height(), minimumHeight()) - 4) / fm.lineSpacing());
+  }
+
+  // A caption as the header draws it.
+  QString shownText(int logicalIndex) const {
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    return option.text;
+  }
+
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
     painter->save();
@@ -453,12 +472,18 @@ class GridHeader : public QHeaderView {
   }
 
   // With the arrows shown a caption keeps clear of them: cut to what fits
-  // between two arrows' widths, as it is centred or starts at the left.
+  // between them (on the header's lines, when it wraps).
   void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     if (!grid_.userFilter_) return;
-    const int room = sectionSize(logicalIndex) - 2 * (arrowRect(QRect(0, 0, 100, height())).width() + 6) - 8;
-    option->text = fontMetrics().elidedText(option->text, Qt::ElideRight, std::max(room, 0));
+    const int room = std::max(sectionSize(logicalIndex) - arrowRoom(), 0);
+    const QFontMetrics fm(option->fontMetrics);
+    const int lines = captionLines(fm);
+    if (lines > 1 &&
+        fm.boundingRect(QRect(0, 0, std::max(room, 1), 100000), Qt::TextWordWrap, option->text).height() <=
+            lines * fm.lineSpacing())
+      return;
+    option->text = fm.elidedText(option->text, Qt::ElideRight, room);
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -493,13 +518,16 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
   view_->setModel(rows_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A double click, F2 or a typed key edits the current cell, where it may
+  // be edited.
   view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                         QAbstractItemView::EditKeyPressed);
+                         QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   view_->setWordWrap(false);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
   view_->horizontalHeader()->setHighlightSections(false);
+  header_->installEventFilter(this);
   view_->installEventFilter(this);
   view_->viewport()->installEventFilter(this);
   footer_ = new FooterBar(*this);
@@ -560,7 +588,12 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
         view_->setSpan(r, shown.front(), 1, int(columns_.size()) - shown.front());
   });
   connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
-    if (c >= 0 && c < int(columns_.size()) && size > 0) columns_[size_t(c)].width = size;
+    if (c >= 0 && c < int(columns_.size()) && size > 0 && !applyingWidths_) {
+      // Dragged narrower than its caption: back to the least width.
+      const int least = minimumColumnWidth(c);
+      if (size < least) return view_->setColumnWidth(c, least);
+      columns_[size_t(c)].width = size;
+    }
     footer_->update();
   });
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
@@ -600,6 +633,7 @@ Grid::Grid(QWidget* parent) : QWidget(parent), model_(new GridModel(this)) {
 Grid::~Grid() {
   // The view asks its model for headers and cells while it goes; let it go
   // while the grid it reads from is still whole.
+  header_->removeEventFilter(this);
   view_->removeEventFilter(this);
   view_->viewport()->removeEventFilter(this);
   delete view_;
@@ -660,10 +694,9 @@ void Grid::applyDelegates() {
 void Grid::applyColumns() {
   for (size_t c = 0; c < columns_.size(); ++c) {
     const GridColumn& col = columns_[c];
-    const bool shown = col.visible && col.groupIndex < 0;
-    view_->setColumnHidden(int(c), !shown);
-    if (shown) view_->setColumnWidth(int(c), col.width);
+    view_->setColumnHidden(int(c), !(col.visible && col.groupIndex < 0));
   }
+  applyWidths();
   view_->clearSpans();
   const std::vector<int> shown = shownColumns();
   if (!shown.empty())
@@ -673,6 +706,60 @@ void Grid::applyColumns() {
   footer_->setVisible(shown_ == View::Table && rows_->footerSums_);
   footer_->update();
 }
+
+void Grid::applyWidths() {
+  // The window's width stays the column's own; only what shows is widened.
+  applyingWidths_ = true;
+  for (int c : shownColumns()) view_->setColumnWidth(c, std::max(columns_[size_t(c)].width, minimumColumnWidth(c)));
+  applyingWidths_ = false;
+  footer_->update();
+}
+
+int Grid::minimumColumnWidth(int column) const {
+  if (column < 0 || column >= int(columns_.size())) return 0;
+  const QString& caption = columns_[size_t(column)].caption;
+  // A filtered column's caption is drawn bold and italic.
+  QFont font = header_->font();
+  if (isFiltered(column)) {
+    font.setBold(true);
+    font.setItalic(true);
+  }
+  const QFontMetrics fm(font);
+  const int lines = header_->captionLines(fm);
+  const QString key = caption + QLatin1Char('\x1f') + QString::number(lines) + QLatin1Char('\x1f') + font.key();
+  auto cached = captionWidths_.constFind(key);
+  if (cached == captionWidths_.constEnd()) {
+    int text = fm.horizontalAdvance(caption);
+    if (lines > 1 && text > 0) {
+      // The narrowest width that wraps it onto the lines there are, never
+      // narrower than its longest word.
+      int longest = 0;
+      for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        longest = std::max(longest, fm.horizontalAdvance(word));
+      int w = std::max(longest, text / lines);
+      while (w < text &&
+             fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, caption).height() > lines * fm.lineSpacing())
+        w += 2;
+      text = std::min(w, text);
+    }
+    cached = captionWidths_.insert(key, text);
+  }
+  const int text = *cached;
+  // What the style keeps around a caption (margins, the sort indicator).
+  QStyleOptionHeader option;
+  option.initFrom(header_);
+  option.rect = QRect(0, 0, 1000, std::max(header_->height(), 20));
+  option.orientation = Qt::Horizontal;
+  option.state |= QStyle::State_Horizontal;
+  option.text = caption;
+  option.sortIndicator = userSort_ ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+  const QRect label = header_->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header_);
+  int width = text + (option.rect.width() - label.width()) + 4;
+  if (userFilter_) width = std::max(width, text + header_->arrowRoom() + 2);
+  return width;
+}
+
+QString Grid::shownCaption(int column) const { return header_->shownText(column); }
 
 std::vector<int> Grid::shownColumns() const {
   std::vector<int> out;
@@ -766,7 +853,13 @@ void Grid::setFocusedRecord(int sourceRow) {
     row = viewRowOf(sourceRow);
   }
   const std::vector<int> shown = shownColumns();
-  if (row >= 0 && !shown.empty()) view_->setCurrentIndex(rows_->index(row, shown.front()));
+  if (row >= 0 && !shown.empty()) {
+    // The current cell keeps its column, so a key typed next edits the cell
+    // the user was on.
+    const int current = view_->currentIndex().column();
+    const bool keep = std::find(shown.begin(), shown.end(), current) != shown.end();
+    view_->setCurrentIndex(rows_->index(row, keep ? current : shown.front()));
+  }
   updateCounter();
 }
 
@@ -783,10 +876,14 @@ void Grid::setUserSortAndFilter(bool on) {
   setUserFilter(on);
 }
 
-void Grid::setUserSort(bool on) { userSort_ = on; }
+void Grid::setUserSort(bool on) {
+  userSort_ = on;
+  applyWidths();
+}
 
 void Grid::setUserFilter(bool on) {
   userFilter_ = on;
+  applyWidths();
   header_->viewport()->update();
 }
 
@@ -1057,9 +1154,7 @@ void Grid::fitColumnsToContents() {
     return w;
   };
   for (int c : shownColumns()) {
-    QHeaderView* header = view_->horizontalHeader();
-    int width = QFontMetrics(header->font()).horizontalAdvance(columns_[size_t(c)].caption) +
-                2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    int width = minimumColumnWidth(c);
     for (int r = 0; r < model_->count(); ++r) {
       const QString text = cellText(r, c);
       // A multi-line cell needs the width of its widest line.
@@ -1076,7 +1171,9 @@ void Grid::fitColumnsToContents() {
     if (item && (item->kind == EditorItem::Kind::CheckBox || item->kind == EditorItem::Kind::Button))
       width = std::max(width, 28);
     columns_[size_t(c)].width = width;
+    applyingWidths_ = true;
     view_->setColumnWidth(c, width);
+    applyingWidths_ = false;
   }
   footer_->update();
 }
@@ -1265,9 +1362,50 @@ void Grid::syncViews() {
   syncing_ = false;
 }
 
+bool Grid::canEdit(const QModelIndex& index) const {
+  if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable) || viewRowKind(index.row()) != RowKind::Data)
+    return false;
+  // A window's own delegate decides for itself; the shared check boxes,
+  // buttons and labels open no editor.
+  if (fieldDelegates_.value(columns_[size_t(index.column())].field.toLower())) return true;
+  const EditorItem* item = itemOf_[size_t(index.column())];
+  if (!item) return true;
+  using K = EditorItem::Kind;
+  return !item->readOnly && item->kind != K::CheckBox && item->kind != K::Button && item->kind != K::Label;
+}
+
+void Grid::moveToEditableCell(const QKeyEvent& key) {
+  // An open editor takes its keys itself; these reach the view.
+  const bool typed = !key.text().isEmpty() && key.text().at(0).isPrint() &&
+                     !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (key.key() != Qt::Key_F2 && !typed) return;
+  const QModelIndex current = view_->currentIndex();
+  if (!current.isValid() || canEdit(current)) return;
+  // The row's first cell that may be edited, in the order shown.
+  QHeaderView* header = view_->horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int c = header->logicalIndex(visual);
+    if (view_->isColumnHidden(c)) continue;
+    const QModelIndex cell = rows_->index(current.row(), c);
+    if (canEdit(cell)) {
+      view_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+      return;
+    }
+  }
+}
+
 bool Grid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header_) {
+    // A taller header may wrap captions onto more lines: narrower columns.
+    if (event->type() == QEvent::Resize && header_->height() != headerHeight_) {
+      headerHeight_ = header_->height();
+      applyWidths();
+    }
+    return false;
+  }
   if (watched == view_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    moveToEditableCell(*key);
     // Alt+Down: the current column's header menu, below its header.
     if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) {
       const int column = view_->currentIndex().isValid() ? view_->currentIndex().column()

@@ -13,6 +13,7 @@
 #include "platform/grid/GridViews.h"
 
 class QAbstractItemDelegate;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QTableView;
@@ -204,6 +205,13 @@ class Grid : public QWidget {
 
   // Widths that fit the captions, every cell's text and the sums.
   void fitColumnsToContents();
+  // The least width a column is shown at: its caption whole (on the
+  // header's lines when it wraps its captions) beside the sort indicator and
+  // the filter arrow, whichever are on. A narrower width given or dragged is
+  // widened to it; a window too narrow for its columns scrolls.
+  int minimumColumnWidth(int column) const;
+  // A column's caption as its header shows it now ("…" where it is cut).
+  QString shownCaption(int column) const;
 
   // Views beside the table, over the same records, focused record and
   // counter: the banded view (setBands first) and the card view
@@ -252,6 +260,12 @@ class Grid : public QWidget {
   QString sumText(int column, const QVariant& sum) const;
   void applyDelegates();
   void applyColumns();  // hidden columns, widths, group-row spans, footer
+  void applyWidths();
+  // A key that starts editing (F2 or a typed character) on a row-selection
+  // grid whose current column cannot be edited goes to the row's first cell
+  // that can.
+  void moveToEditableCell(const QKeyEvent& key);
+  bool canEdit(const QModelIndex& index) const;
   void updateCounter();
   void toggle(int viewRow);
   void addFilterActions(QMenu& menu, int column);
@@ -295,6 +309,9 @@ class Grid : public QWidget {
   CarouselView* carousel_ = nullptr;
   std::function<QImage(int)> picture_;
   bool syncing_ = false;
+  bool applyingWidths_ = false;
+  int headerHeight_ = -1;
+  mutable QHash<QString, int> captionWidths_;  // caption, lines and font -> width
 };
 
 }  // namespace velora::grid

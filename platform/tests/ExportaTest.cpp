@@ -58,7 +58,7 @@ TEST_F(Exporta, ExcelReadsBackTheWholeView) {
   EXPECT_EQ(d.title, "Velora Prueba");
   EXPECT_EQ(QDir(d.folder), QDir(env.programFolder() + "Exportaciones"));
   EXPECT_TRUE(QFileInfo(d.folder).isDir());  // created for the dialog
-  EXPECT_EQ(d.fileName, "*.xls");
+  EXPECT_EQ(d.fileName, "Velora Prueba.xls");  // the window's name, proposed
   EXPECT_EQ(d.filter, "Excel (*.xls)");
   EXPECT_EQ(d.defaultSuffix, "xls");
   EXPECT_EQ(script.opened, QStringList({target("lista.xls")}));

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -20,6 +22,7 @@
 #include "platform/grid/EditRepository.h"
 #include "platform/grid/EditorDelegate.h"
 #include "platform/grid/Grid.h"
+#include "testing/DialogScript.h"
 #include "testing/GridFixture.h"
 #include "testing/QtPrinters.h"
 
@@ -282,6 +285,51 @@ TEST(Grid, FiltersWithoutSortingDropFromTheHeadersArrowAndByKeyboard) {
   EXPECT_TRUE(g->userSort() && g->userFilter());
   emit header->sectionClicked(1);
   EXPECT_EQ(keysInView(*g), QList<int>({1, 3, 2, 4}));
+}
+
+// The captions the daily review cut at 1024 pixels: with the filter arrows
+// and the sort indicator on, none is cut, however narrow the window made
+// its columns; a window too narrow for all of them scrolls.
+TEST(Grid, ACaptionIsNeverCutByItsArrowsAndANarrowWindowScrolls) {
+  const QStringList captions = {"Calendario", "Clave", "Entrada", "Salida", "Retardo", "Tolerancia", "Tipo",
+                                "Status Puntualidad", "Tiempo Extra Autorizado"};
+  for (const bool wraps : {false, true}) {
+    Grid g;
+    g.model().setFields(captions);
+    std::vector<GridColumn> columns;
+    for (const QString& c : captions) columns.push_back({c, c, true, 20});  // far too narrow
+    g.setColumns(columns);
+    g.model().appendRow({"01/02/2024", 12, "08:00", "17:00", 5, 10, "Normal", "A tiempo", "01:00"});
+    g.setUserSortAndFilter(true);
+    if (wraps) {
+      // Captions on two header lines, as the reports show them.
+      g.tableView()->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+      g.tableView()->horizontalHeader()->setFixedHeight(38);
+    }
+    g.resize(400, 300);
+    g.show();
+    QApplication::processEvents();
+    const auto check = [&](const char* when) {
+      for (int c = 0; c < int(captions.size()); ++c) {
+        EXPECT_EQ(g.shownCaption(c), captions[c]) << when << " wraps=" << wraps;
+        EXPECT_GE(g.tableView()->columnWidth(c), g.minimumColumnWidth(c)) << when;
+      }
+    };
+    check("as given");
+    g.fitColumnsToContents();
+    check("fitted");
+    // A user's drag narrower than the caption goes back to its least width.
+    g.tableView()->horizontalHeader()->resizeSection(5, 10);
+    check("dragged");
+    g.setFilter(5, "10");  // a filtered caption is drawn bold
+    check("filtered");
+    EXPECT_GT(g.tableView()->horizontalScrollBar()->maximum(), 0) << wraps;
+    if (wraps) {
+      // Two lines take less room than one.
+      const QFontMetrics fm(g.tableView()->horizontalHeader()->font());
+      EXPECT_LT(g.minimumColumnWidth(8), fm.horizontalAdvance(captions[8]) + 40);
+    }
+  }
 }
 
 TEST(Grid, TheColumnChooserShowsAndHidesColumnsButNeverTheLast) {
@@ -626,6 +674,69 @@ TEST(GridEditors, SharedEditorsShowTheirFormats) {
   EXPECT_TRUE(repo.item("cxEditRepositoryLabelLeft")->elide);
   EXPECT_TRUE(repo.item("cxEditRepositoryMemo")->readOnly);
   EXPECT_EQ(repo.item("cxEditRepositoryLabel")->alignment, Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+// A clerk filling a grid types into the cell he is on: a typed key or F2
+// starts editing, also on a grid that selects whole rows, where a key on a
+// cell that cannot be edited goes to the row's first one that can. Dates
+// and times typed into a cell land whole.
+TEST(GridEditors, F2OrATypedKeyEditsTheCurrentCell) {
+  velora::testing::DialogScript dialogs;
+  QWidget window;
+  auto* g = new Grid(&window);
+  g->model().setFields({"Sel", "Fecha", "Hora", "Clave"});
+  for (const char* f : {"Fecha", "Hora", "Clave"}) g->model().setEditable(f, true);
+  GridColumn sel{"Sel. Horario", "Sel"};
+  sel.editor = "cxEditRepositoryButton";
+  GridColumn fecha{"Fecha", "Fecha"};
+  fecha.editor = "cxEditRepositoryDate2";
+  GridColumn hora{"Hora", "Hora"};
+  hora.editor = "cxEditRepositoryTime";
+  GridColumn clave{"Clave H.", "Clave"};
+  g->setColumns({sel, fecha, hora, clave});
+  g->model().appendRow({QVariant(), QDate(2024, 5, 20), QTime(14, 30), 0});
+  g->model().appendRow({QVariant(), QDate(2024, 5, 21), 480, 0});  // minutes after midnight
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(g);
+  window.resize(600, 300);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QTableView* view = g->tableView();
+  view->setFocus();
+  g->setFocusedRecord(0);
+  ASSERT_EQ(view->currentIndex().column(), 0);  // the button: no editor
+
+  const auto type = [](const char* keys) {
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keyClicks(editor, keys);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  // A digit on the row: its first editable cell, the date, takes it whole.
+  QTest::keyClick(view, Qt::Key_1);
+  type("6032021");
+  EXPECT_EQ(g->model().value(0, "Fecha").toDate(), QDate(2021, 3, 16));
+
+  // F2 on the time cell, then the time typed over it.
+  view->setCurrentIndex(view->model()->index(0, 2));
+  QTest::keyClick(view, Qt::Key_F2);
+  type("0755");
+  EXPECT_EQ(g->model().value(0, "Hora").toTime(), QTime(7, 55));
+  // A column of minutes stays minutes.
+  view->setCurrentIndex(view->model()->index(1, 2));
+  QTest::keyClick(view, Qt::Key_2);
+  type("215");
+  EXPECT_EQ(g->model().value(1, "Hora").toInt(), 22 * 60 + 15);
+
+  // Moving to another record keeps the column: a key edits "Clave H.".
+  view->setCurrentIndex(view->model()->index(1, 3));
+  g->setFocusedRecord(0);
+  EXPECT_EQ(view->currentIndex().column(), 3);
+  QTest::keyClick(view, Qt::Key_5);
+  type("");
+  EXPECT_EQ(g->model().value(0, "Clave").toInt(), 5);
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST(GridEditors, NumberEditorWritesAndReadsTheCellsFormat) {

@@ -19,6 +19,7 @@
 
 #include "platform/Application.h"
 #include "platform/HandOff.h"
+#include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/PickListDialog.h"
@@ -309,6 +310,207 @@ TEST(DateEdit, ArrowsMoveOneDayAndTheCalendarPicks) {
   EXPECT_FALSE(calendar->isVisible());
 }
 
+TEST(DateEdit, AnEmptyBoxHoldsNoDateAndItsCalendarOpensOnToday) {
+  velora::testing::DialogScript dialogs;
+  velora::testing::FixedNow hoy(QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
+  DateEdit edit;
+  edit.setEmptyAllowed(true);
+  edit.setDate({});
+  EXPECT_TRUE(edit.date().isNull());
+  EXPECT_TRUE(edit.text().isEmpty());
+  edit.show();
+  edit.showCalendar();
+  EXPECT_EQ(edit.calendar()->selectedDate(), QDate(2024, 6, 12));
+  EXPECT_TRUE(edit.date().isNull());  // opening it picks nothing
+  emit edit.calendar()->clicked(QDate(2024, 6, 3));
+  EXPECT_EQ(edit.date(), QDate(2024, 6, 3));
+
+  // Erased, the date is gone again without a message; a box that must hold
+  // a date refuses the empty text.
+  edit.selectAll();
+  QTest::keyClick(&edit, Qt::Key_Delete);
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_TRUE(edit.date().isNull());
+  EXPECT_TRUE(dialogs.messages.empty());
+  DateEdit required;
+  required.setDate({2024, 6, 3});
+  required.setDate({});
+  EXPECT_EQ(required.date(), QDate(2024, 6, 3));
+  required.show();
+  required.selectAll();
+  QTest::keyClick(&required, Qt::Key_Delete);
+  QTest::keyClick(&required, Qt::Key_Return);
+  EXPECT_EQ(required.date(), QDate(2024, 6, 3));
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST(TimeEdit, ReadsTimesAsPeopleTypeThem) {
+  struct Case {
+    const char* typed;
+    QTime expected;  // invalid: refused
+  } cases[] = {
+      {"07:55", {7, 55}}, {"7:55", {7, 55}}, {"0755", {7, 55}}, {"7:5", {7, 5}},   {"7:", {7, 0}},
+      {"7", {7, 0}},      {"23:59", {23, 59}}, {"00:00", {0, 0}}, {"24:00", {}},    {"07:60", {}},
+      {"755", {}},        {"", {}},           {":", {}},         {"ab:cd", {}},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = velora::ui::parseTypedTime(QString::fromLatin1(c.typed));
+    if (c.expected.isValid()) {
+      ASSERT_TRUE(parsed.has_value()) << c.typed;
+      EXPECT_EQ(*parsed, c.expected) << c.typed;
+    } else {
+      EXPECT_FALSE(parsed.has_value()) << c.typed;
+    }
+  }
+}
+
+// However the box got the focus, what the clerk types replaces the value; an
+// impossible value is refused with a message and the old one stays.
+TEST(TypedBoxes, TypedDigitsReplaceTheValueHoweverTheBoxGotTheFocus) {
+  enum class Focus { Click, Tab, SelectAll };
+  struct Case {
+    const char* what;
+    bool time;
+    Focus focus;
+    const char* typed;
+    const char* shown;  // after Tab out
+    bool refused;
+  } cases[] = {
+      {"date: click, then type", false, Focus::Click, "16032021", "16/03/2021", false},
+      {"date: Tab, then type", false, Focus::Tab, "16/03/2021", "16/03/2021", false},
+      {"date: select all, then type", false, Focus::SelectAll, "1/3/2021", "01/03/2021", false},
+      {"date: impossible", false, Focus::Click, "31022021", "20/05/2024", true},
+      {"time: click, then type", true, Focus::Click, "0755", "07:55", false},
+      {"time: Tab, then type", true, Focus::Tab, "0755", "07:55", false},
+      {"time: select all, then type", true, Focus::SelectAll, "07:55", "07:55", false},
+      {"time: the hour alone", true, Focus::Click, "7", "07:00", false},
+      {"time: impossible", true, Focus::Click, "2575", "14:30", true},
+  };
+  for (const Case& c : cases) {
+    velora::testing::DialogScript dialogs;
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    velora::ui::TypedBox* box = nullptr;
+    if (c.time) {
+      auto* t = new velora::ui::TimeEdit(&window);
+      t->setTime({14, 30});
+      box = t;
+    } else {
+      auto* d = new DateEdit(&window);
+      d->setDate({2024, 5, 20});
+      box = d;
+    }
+    auto* after = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(box), static_cast<QWidget*>(after)})
+      layout->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    switch (c.focus) {
+      case Focus::Click:
+        // A click in the middle of the value.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 4, box->height() / 2));
+        break;
+      case Focus::Tab:
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        break;
+      case Focus::SelectAll:
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 4, box->height() / 2));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        break;
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus()) << c.what;
+    QTest::keyClicks(box, c.typed);
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.what;
+    EXPECT_EQ(dialogs.messages.size(), c.refused ? 1u : 0u) << c.what;
+    if (c.refused && !dialogs.messages.empty()) {
+      EXPECT_TRUE(dialogs.messages[0].text.contains(c.time ? "hora" : "fecha")) << c.what;
+    }
+  }
+}
+
+// "Guardar" in a top bar takes no focus: its click still sees the date just
+// typed, and does not act on one the box refuses.
+// A key edit showing 0 ("none") takes the key typed after a click wherever
+// the cursor landed; a real number is edited where the cursor is.
+TEST(TypedBoxes, AKeyTypedOverTheZeroOfAKeyEditReplacesIt) {
+  struct Case {
+    int held;
+    bool cursorAtStart;
+    const char* typed;
+    int value;
+  } cases[] = {
+      {0, true, "1", 1}, {0, false, "12", 12}, {0, true, "-3", -3}, {4, true, "1", 14}, {4, false, "0", 40},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    auto* edit = new velora::ui::IntegerEdit(&window);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(edit);
+    edit->setValue(c.held);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    // Right-aligned: a click at the left edge puts the cursor before the value.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(c.cursorAtStart ? 3 : edit->width() - 3, edit->height() / 2));
+    if (c.cursorAtStart) edit->setCursorPosition(0);
+    QTest::keyClicks(edit, c.typed);
+    EXPECT_EQ(edit->value(), c.value) << c.held << " " << c.typed;
+  }
+}
+
+TEST(TypedBoxes, AClickOnAButtonThatTakesNoFocusReadsTheBoxFirst) {
+  velora::testing::DialogScript dialogs;
+  QWidget window;
+  auto* edit = new DateEdit(&window);
+  edit->setDate({2024, 5, 20});
+  auto* guardar = new QToolButton(&window);
+  guardar->setText(QStringLiteral("Guardar"));
+  QList<QDate> saved;
+  QObject::connect(guardar, &QToolButton::clicked, [&] { saved << edit->date(); });
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(edit);
+  layout->addWidget(guardar);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  edit->setFocus(Qt::MouseFocusReason);
+  QTest::keyClicks(edit, "16032021");
+  QTest::mouseClick(guardar, Qt::LeftButton);
+  EXPECT_EQ(saved, QList<QDate>{QDate(2021, 3, 16)});
+  EXPECT_TRUE(edit->hasFocus());
+  QTest::keyClicks(edit, "31022021");
+  QTest::mouseClick(guardar, Qt::LeftButton);
+  EXPECT_EQ(saved.size(), 1);  // refused: nothing saved
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(edit->date(), QDate(2021, 3, 16));
+}
+
+TEST(TimeEdit, ArrowsMoveTheHourOrAMinuteAndEditingInPlaceStillWorks) {
+  velora::testing::DialogScript dialogs;
+  velora::ui::TimeEdit edit;
+  edit.setTime({23, 59});
+  edit.show();
+  QSignalSpy changed(&edit, &velora::ui::TimeEdit::timeChanged);
+  edit.setCursorPosition(4);
+  QTest::keyClick(&edit, Qt::Key_Up);
+  EXPECT_EQ(edit.time(), QTime(0, 0));  // round the clock
+  edit.setCursorPosition(1);
+  QTest::keyClick(&edit, Qt::Key_Down);
+  EXPECT_EQ(edit.time(), QTime(23, 0));
+  EXPECT_EQ(changed.count(), 2);
+  // Moving the caret first edits in place: only the minutes change.
+  edit.setFocus();
+  QTest::keyClick(&edit, Qt::Key_End);
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  QTest::keyClicks(&edit, "45");
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_EQ(edit.time(), QTime(23, 45));
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 // --- Locale --------------------------------------------------------------------------
 
 TEST(Locale, SpanishOfMexicoWhateverTheMachineUnlessTheSettingsSayOtherwise) {
@@ -391,6 +593,11 @@ TEST(PickList, TypingMovesToTheFirstRowStartingWithWhatWasTyped) {
   EXPECT_EQ(list.focused(), QStringLiteral("Vigilancia"));
   EXPECT_TRUE(list.typeAhead("ventas n"));
   EXPECT_EQ(list.focused(), QStringLiteral("Ventas Norte"));
+  EXPECT_TRUE(list.typeAhead("ALMACEN"));  // accents and case aside
+  EXPECT_EQ(list.focused(), QStringLiteral("Almacén"));
+  EXPECT_TRUE(list.typeAhead("administracion"));
+  EXPECT_EQ(list.focused(), QStringLiteral("Administración"));
+  EXPECT_EQ(velora::ui::searchText(QStringLiteral("Íñigo PEÑA Núñez")), QStringLiteral("inigo pena nunez"));
   EXPECT_TRUE(list.typeAhead("1"));  // keys too, in any shown column
   EXPECT_EQ(list.focused(), QStringLiteral("Administración"));
   EXPECT_TRUE(list.typeAhead("2"));

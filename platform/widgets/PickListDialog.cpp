@@ -9,6 +9,16 @@
 
 namespace velora::ui {
 
+QString searchText(const QString& text) {
+  // Each accented letter is its letter and a combining mark; the marks go.
+  const QString decomposed = text.normalized(QString::NormalizationForm_D);
+  QString out;
+  out.reserve(decomposed.size());
+  for (const QChar c : decomposed)
+    if (c.category() != QChar::Mark_NonSpacing) out += c;
+  return out.toCaseFolded();
+}
+
 PickListDialog::PickListDialog(QWidget* parent) : HandOffDialog(parent) {}
 
 void PickListDialog::setPickGrid(grid::Grid* grid) {
@@ -21,10 +31,11 @@ void PickListDialog::setPickGrid(grid::Grid* grid) {
 bool PickListDialog::typeAhead(const QString& text) {
   if (!pickGrid_ || text.isEmpty()) return false;
   const std::vector<int> columns = pickGrid_->shownColumns();
+  const QString wanted = searchText(text);
   for (int row = 0; row < pickGrid_->viewRowCount(); ++row) {
     if (pickGrid_->viewRowKind(row) != grid::Grid::RowKind::Data) continue;
     for (int column : columns) {
-      if (pickGrid_->viewText(row, column).trimmed().startsWith(text, Qt::CaseInsensitive)) {
+      if (searchText(pickGrid_->viewText(row, column).trimmed()).startsWith(wanted)) {
         pickGrid_->setFocusedRecord(pickGrid_->sourceRow(row));
         return true;
       }

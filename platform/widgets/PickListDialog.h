@@ -10,11 +10,16 @@ class Grid;
 
 namespace velora::ui {
 
+// A text as searches compare it: without accents and without regard to
+// case, so "jose" finds "José" and "Peña" finds "pena".
+QString searchText(const QString& text);
+
 // The base of every pick list: a hand-off dialog whose grid is worked by
 // keyboard as well as by mouse. Enter or a double click on a row picks it
 // (pick()); Escape closes without picking; typing moves to the first row,
-// from the top, one of whose cells starts with what was typed (letters typed
-// in quick succession make one search text, as in any list).
+// from the top, one of whose cells starts with what was typed, accents and
+// case aside (letters typed in quick succession make one search text, as in
+// any list).
 //
 // A member creates its grid and hands it over with setPickGrid(); it
 // implements pick() with what the row hands to the opener.

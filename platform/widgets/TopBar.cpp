@@ -74,7 +74,9 @@ bool TopBar::wanted(const Item& item) const { return item.widget && !hiddenByHan
 
 int TopBar::itemWidth(const Item& item) const {
   QWidget* w = item.widget;
-  if (item.stretch > 0) return std::max(w->minimumSizeHint().width(), w->minimumWidth());
+  // A widget that takes the room left needs only its own minimum: a long
+  // text in it (the name of the record loaded) never pushes a command out.
+  if (item.stretch > 0) return w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width();
   return std::max(w->sizeHint().width(), w->minimumWidth());
 }
 

@@ -27,6 +27,8 @@
 #include "testing/QtPrinters.h"
 #include "testing/attendance/AttendanceFixture.h"
 #include "testing/employees/EmployeesFixture.h"
+#include "testing/report/ReportKit.h"
+#include "platform/report/LayoutIO.h"
 
 namespace {
 
@@ -250,6 +252,19 @@ TEST_F(Frame, EachPrintItemWorksOnItsWindowsKeyAndEachExportOnItsTitle) {
     for (QToolButton* b : {win->btnExportaExcel, win->btnExportaXLM, win->btnExportaTXT, win->btnExportaHTML}) b->click();
     ASSERT_EQ(w.script.fileDialogs.size(), 4u);
     for (const auto& d : w.script.fileDialogs) EXPECT_EQ(d.title, QString::fromUtf8(v.titulo));
+  }
+}
+
+// Printed column captions are whole: "Clave Empleado", "Status Puntualidad"
+// and every other fixed text of these built-in layouts fit their boxes.
+TEST(PrintedCaptions, EveryFixedCaptionOfTheBuiltInLayoutsFitsItsBox) {
+  for (const char* nombre : {"ReportePuntualidad", "ReporteAsistencia", "ResumenTiempoExtra", "TarjetaAsistenciaConFoto",
+                             "TarjetaAsistenciaSinFoto", "ReporteChecadas", "ReporteEmpleados",
+                             "ReporteEmpleadosAbreviado"}) {
+    QString error;
+    const auto layout = velora::report::readLayoutFile(QStringLiteral(":/reports/%1.vrl").arg(nombre), &error);
+    ASSERT_TRUE(layout.has_value()) << nombre << ": " << error.toStdString();
+    EXPECT_EQ(velora::testing::report::cutCaptions(*layout), QStringList()) << nombre;
   }
 }
 

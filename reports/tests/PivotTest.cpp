@@ -161,8 +161,8 @@ TEST_F(Pivot, TheRangeGivesTheDayColumnsAndAReversedRangeNothing) {
   rango(win, kLunes.addDays(2), kLunes);
   EXPECT_EQ(win.gcAsistencia->model().count(), 0);
   EXPECT_TRUE(win.gcAsistencia->columns().empty());  // no captions of the range before
-  // Typed dates leave the period caption as it was.
-  EXPECT_EQ(win.lblPeriodo->text(), QString::fromUtf8("Período: 21 Semanal"));
+  // Typed dates clear the period caption: the days are no longer its days.
+  EXPECT_EQ(win.lblPeriodo->text(), QString());
   // Without a period nothing is read.
   win.NumPeriodo = 0;
   rango(win, kLunes, kLunes.addDays(1));

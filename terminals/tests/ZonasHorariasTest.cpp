@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimeEdit>
+#include "platform/widgets/DateEdit.h"
 #include <QToolButton>
 
 #include "core/MainVelora.h"
@@ -228,7 +228,9 @@ TEST_F(ZoneCatalogue, FailedWritesAndReadsAreLoggedBoxedAndLeaveTheGridAsItWas) 
 
   // A failed proposal stands as -1 and no zone is added under it.
   velora::testing::DropTable(w.db(), "ZonasHorarias");
+  w.script.answer(QMessageBox::No);  // the blocked Sunday the failure left unsaved is dropped
   QTest::mouseClick(win.btnNuevo, Qt::LeftButton);
+  w.script.messages.clear();
   EXPECT_EQ(-1, win.edClave->value());
   win.edDescripcion->setText("Tres");
   QTest::mouseClick(win.btnGuardar, Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include "platform/report/LayoutIO.h"
 #include "platform/report/PrintSeam.h"
 #include "platform/report/Renderer.h"
+#include "platform/report/TextMetrics.h"
 
 namespace velora::testing::report {
 
@@ -56,6 +57,27 @@ QStringList pageTexts(const PreparedReport& r) {
   QStringList out;
   for (int p = 0; p < r.pageCount(); ++p) out << r.pageTexts(p).join('|');
   return out;
+}
+
+QStringList cutCaptions(const Layout& layout) {
+  QStringList cut;
+  for (const Page& page : layout.pages)
+    for (const Band& band : page.bands)
+      for (const ReportObject& o : band.objects) {
+        if (o.kind != ObjectKind::Text || o.text.isEmpty() || o.text.contains(QLatin1Char('['))) continue;
+        const QFont font = text::fontFor(o);
+        // Laid out as the engine lays it out, wrapping allowed: a caption
+        // that takes more lines in its box than on an endless line is wider
+        // than the box.
+        ReportObject probe = o;
+        probe.wordWrap = true;
+        const double lines = text::measureHeight(probe, font, o.text, o.width);
+        const double line = text::measureHeight(probe, font, o.text, 10000);
+        const bool tooWide = !o.wordWrap && lines > line + 0.01;
+        const bool tooTall = o.wordWrap && lines > o.height + 0.01;
+        if (tooWide || tooTall) cut << o.text;
+      }
+  return cut;
 }
 
 QString run(const QString& program, const QStringList& args, int* exitCode) {

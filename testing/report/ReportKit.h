@@ -34,6 +34,10 @@ std::unique_ptr<PreparedReport> render(const Layout& layout, const std::vector<D
                                        const QDateTime& now = QDateTime(QDate(2024, 3, 10), QTime(12, 30)));
 // All texts of all pages, one string per page, items joined by "|".
 QStringList pageTexts(const PreparedReport& report);
+// The fixed captions of a layout (texts without an [expression]) that do not
+// fit their boxes as the engine draws them: one line wider than the box, or
+// more lines than its height holds. Empty when every caption shows whole.
+QStringList cutCaptions(const Layout& layout);
 
 // Text of a PDF (pdftotext -layout); empty when the tool fails.
 QString pdfText(const QString& pdf);
