@@ -254,9 +254,9 @@ TEST_F(ReprocessTest, ARunStoppedAfterTheJournalIsCompletedByTheNextRun) {
 TEST_F(ReprocessTest, AFailedReplayKeepsTheMarkerUntilANextRunSucceeds) {
   for (const QDateTime& p : {at(kLunes, 7, 58), at(kLunes, 17, 3)}) punch(1, p);
   const auto originales = readChecadas(db, 1);
-  // The replay's first insert of a punch fails.
+  // The database refuses the replay of the exit.
   reproceso.trasPaso = [this](PasoReproceso p, int) {
-    if (p == PasoReproceso::Respaldo) env.failNextWrite("Checadas");
+    if (p == PasoReproceso::Respaldo) f.refusePunch(1, at(kLunes, 17, 3));
     return true;
   };
   EXPECT_EQ(run(1), Reproceso::Resultado::Fallo);
@@ -267,6 +267,7 @@ TEST_F(ReprocessTest, AFailedReplayKeepsTheMarkerUntilANextRunSucceeds) {
   EXPECT_TRUE(rc.mensajes.lines.contains("|Reproceso|Reproceso incompleto|Empleado: 1"));
 
   // A new run over the same employee first completes the marker.
+  f.acceptPunches();
   Reproceso siguiente{rc.contexto};
   std::vector<int> fallidos;
   ASSERT_TRUE(siguiente.CompletaPendientes(&fallidos));

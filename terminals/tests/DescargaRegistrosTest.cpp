@@ -272,31 +272,37 @@ TEST(Download, ADroppedLinkOrAFailingWalkRegistersNothingAndTheNextRunAllOnce) {
   EXPECT_EQ(w.punches(), kSix);
 }
 
-TEST(Download, AFailedInsertAndAStopMidRegistrationAreHealedByTheNextRun) {
+TEST(Download, ABadPunchFailsAloneAndAStopMidRegistrationIsHealedByTheNextRun) {
   World w;
   w.terminal(11, six());
-  // One insert of the engine fails: the row says so, the rest is stored.
-  w.env.failNextWrite("Checadas");
+  // The database refuses one punch: it fails alone with its lines, the row
+  // says so, the rest of its batch is stored.
+  AttendanceFixture(w.db).refusePunch(2, QDateTime(kLunes.addDays(1), QTime(7, 56, 1)));
+  const int before = w.logLines().size();
   EXPECT_EQ(w.read(11).texto(), QString::fromUtf8("OK. Leidos: 6 Nuevos: 5 (hubo errores, consulte la bitácora)"));
   EXPECT_EQ(w.punches().size(), 5);
-  EXPECT_FALSE(w.sinks.lines.isEmpty());
+  EXPECT_EQ(w.logLines().mid(before).filter("|Registro Asistencia|Error actualizar la asistencia|Error: |").size(), 1);
+  EXPECT_EQ(w.sinks.lines.filter("Error actualizar la asistencia: ").size(), 1);
   // The next run stores only that punch.
+  AttendanceFixture(w.db).acceptPunches();
   EXPECT_EQ(w.read(11).texto(), QString("OK. Leidos: 6 Nuevos: 1"));
   EXPECT_EQ(w.punches(), kSix);
 
-  // The program stops after three punches of a terminal: the next run
-  // brings the other three, and none twice.
+  // The program stops after three punches of a terminal, in the middle of
+  // its second batch of two: the first batch stays, the next run brings the
+  // other four, and none twice.
   std::vector<sim::AttRecord> later;
   for (const auto& r : six()) {
     later.push_back(r);
     later.back().stamp += 3 * 86400;
   }
   w.terminal(12, later);
+  w.descarga.lotes.tamano = 2;
   w.descarga.detenerTras = 3;
   EXPECT_EQ(w.read(12).codigo, kLecturaError);
-  EXPECT_EQ(w.punches().size(), 9);
+  EXPECT_EQ(w.punches().size(), 8);
   w.descarga.detenerTras = -1;
-  EXPECT_EQ(w.read(12).texto(), QString("OK. Leidos: 6 Nuevos: 3"));
+  EXPECT_EQ(w.read(12).texto(), QString("OK. Leidos: 6 Nuevos: 4"));
   EXPECT_EQ(w.punches().size(), 12);
 }
 

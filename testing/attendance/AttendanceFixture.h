@@ -87,6 +87,12 @@ class AttendanceFixture {
   AttendanceFixture& incidenceType(const IncidenceTypeSpec& t);
   AttendanceFixture& incidence(int empleado, const QDateTime& fecha, const QString& slot, int clave);
   AttendanceFixture& dayRow(const DayRowSpec& d);
+  // From now on the database refuses every write of that punch of the
+  // employee to Checadas (a bad punch), until acceptPunches(). The first
+  // call adds a trigger: connections see it in the statements they
+  // prepare afterwards.
+  AttendanceFixture& refusePunch(int clave, const QDateTime& fecha);
+  AttendanceFixture& acceptPunches();
   // Runs any statement with bound values (for what the builder lacks).
   AttendanceFixture& exec(const QString& sql, const QVariantList& values = {});
 
