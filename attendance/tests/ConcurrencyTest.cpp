@@ -1,6 +1,7 @@
 // The engine beside a second user: a row another connection holds, and two
-// connections registering the same punches at once. Each connection lives on
-// the thread that made it, as the database client requires.
+// connections registering the same punches at once, registration by
+// registration and in batches. Each connection lives on the thread that made
+// it, as the database client requires.
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,9 +44,32 @@ void withConnection(TestEnv& env, const QString& name, Body body) {
   QSqlDatabase::removeDatabase(name);
 }
 
-class ConcurrencyTest : public ::testing::Test {
+// The parameter: registrations in batches (RegistroEnLotes) rather than one
+// at a time.
+class ConcurrencyTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { AttendanceFixture::standard(f, kLunes); }
+
+  // Registers the punches unless stored, as the callers do; how many were
+  // handed on and not stored.
+  static int registra(TContextoChecada& ctx, const std::vector<std::pair<int, QDateTime>>& punches) {
+    int fallidas = 0;
+    const TRecordTerminal origen = TRecordTerminal::RegistroManual();
+    if (!GetParam()) {
+      for (const auto& [clave, when] : punches)
+        if (!ExisteChecada(ctx, clave, when) && !RegistraChecada(ctx, clave, origen, OrigenTerminal, when))
+          ++fallidas;
+      return fallidas;
+    }
+    RegistroEnLotes::Opciones o;
+    o.tamano = 20;
+    RegistroEnLotes lotes(ctx, standardPunchEngine(), o);
+    lotes.destino = [&](const ChecadaPorRegistrar&, DestinoChecada d) { fallidas += d == DestinoChecada::NoRegistrada; };
+    for (const auto& [clave, when] : punches) lotes.agrega({clave, when, origen, OrigenTerminal});
+    lotes.termina();
+    return fallidas;
+  }
+  bool registra(const QDateTime& when) { return registra(rc.contexto, {{1, when}}) == 0; }
   QString log() const {
     QFile file(env.programFolder() + "Bitacora/Bitacora.txt");
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -75,8 +99,8 @@ class ConcurrencyTest : public ::testing::Test {
   RecordingContext rc{db};
 };
 
-TEST_F(ConcurrencyTest, ARowHeldByAnotherUserDelaysThePunchButNeverLosesIt) {
-  ASSERT_TRUE(RegistraChecada(rc.contexto, 1, TRecordTerminal::RegistroManual(), OrigenTerminal, at(kLunes, 8, 0)));
+TEST_P(ConcurrencyTest, ARowHeldByAnotherUserDelaysThePunchButNeverLosesIt) {
+  ASSERT_TRUE(registra(at(kLunes, 8, 0)));
   const int row = readAsistencia(db, 1).at(0).NumAsistencia;
 
   // Released while the registration waits: stored once the row is free.
@@ -84,8 +108,7 @@ TEST_F(ConcurrencyTest, ARowHeldByAnotherUserDelaysThePunchButNeverLosesIt) {
   std::thread other = holdRow(row, 3000, holding);
   while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto t0 = Clock::now();
-  EXPECT_TRUE(RegistraChecada(rc.contexto, 1, TRecordTerminal::RegistroManual(), OrigenTerminal, at(kLunes, 13, 0)))
-      << rc.mensajes.lines.join('\n').toStdString();
+  EXPECT_TRUE(registra(at(kLunes, 13, 0))) << rc.mensajes.lines.join('\n').toStdString();
   EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(2500)) << "it waited for the other user";
   other.join();
   EXPECT_EQ(readAsistencia(db, 1)[0].StatusEntradaComida, "S");
@@ -97,42 +120,34 @@ TEST_F(ConcurrencyTest, ARowHeldByAnotherUserDelaysThePunchButNeverLosesIt) {
   holding = false;
   other = holdRow(row, 12000, holding);
   while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(RegistraChecada(rc.contexto, 1, TRecordTerminal::RegistroManual(), OrigenTerminal, at(kLunes, 14, 0)));
+  EXPECT_FALSE(registra(at(kLunes, 14, 0)));
   EXPECT_EQ(readChecadas(db, 1).size(), 2u) << "nothing of the failed registration stays";
   EXPECT_TRUE(log().contains("|Registro Asistencia|Error actualizar la asistencia|Error: |")) << log().toStdString();
   ASSERT_EQ(rc.mensajes.lines.size(), 1);
   EXPECT_TRUE(rc.mensajes.lines[0].startsWith("Error actualizar la asistencia: "));
   other.join();
-  EXPECT_TRUE(RegistraChecada(rc.contexto, 1, TRecordTerminal::RegistroManual(), OrigenTerminal, at(kLunes, 14, 0)));
+  EXPECT_TRUE(registra(at(kLunes, 14, 0)));
   EXPECT_EQ(readAsistencia(db, 1)[0].StatusSalidaComida, "S");
 }
 
 // Two downloads of the same punches at once, each asking first whether a
 // punch is stored, as the download does: every punch is stored once, none is
 // lost, and every day is whole.
-TEST_F(ConcurrencyTest, TwoConnectionsRacingTheSamePunchesStoreEachOnce) {
+TEST_P(ConcurrencyTest, TwoConnectionsRacingTheSamePunchesStoreEachOnce) {
   constexpr int kEmployees = 50;
   for (int k = 2; k <= kEmployees; ++k) f.employee({k, 1});
-  struct Punch {
-    int clave;
-    QDateTime when;
-  };
-  std::vector<Punch> punches;
+  std::vector<std::pair<int, QDateTime>> punches;
   for (int k = 1; k <= kEmployees; ++k)
     for (const QTime& t : {QTime(8, 1, 7), QTime(13, 2, 9), QTime(14, 3, 11), QTime(17, 4, 13)})
       punches.push_back({k, QDateTime(kLunes, t)});
-  std::sort(punches.begin(), punches.end(), [](const Punch& a, const Punch& b) { return a.when < b.when; });
+  std::stable_sort(punches.begin(), punches.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   ASSERT_EQ(punches.size(), 200u);
 
   std::atomic<int> failed{0};
   const auto download = [&](const QString& name) {
     withConnection(env, name, [&](QSqlDatabase c) {
       RecordingContext own(c);
-      const TRecordTerminal origen = TRecordTerminal::RegistroManual();
-      for (const Punch& p : punches)
-        if (!ExisteChecada(own.contexto, p.clave, p.when) &&
-            !RegistraChecada(own.contexto, p.clave, origen, OrigenTerminal, p.when))
-          ++failed;
+      failed += registra(own.contexto, punches);
       own.contexto.Sentencias.reset();
     });
   };
@@ -151,7 +166,7 @@ TEST_F(ConcurrencyTest, TwoConnectionsRacingTheSamePunchesStoreEachOnce) {
     seen.insert({q.value(0).toInt(), FechaSinZona(q.value(1).toDateTime())});
   }
   EXPECT_EQ(rows, 200) << "each punch once";
-  for (const Punch& p : punches) EXPECT_TRUE(seen.count({p.clave, FechaSinZona(p.when)})) << p.clave;
+  for (const auto& [clave, when] : punches) EXPECT_TRUE(seen.count({clave, FechaSinZona(when)})) << clave;
   for (int k = 1; k <= kEmployees; ++k) {
     const auto days = readAsistencia(db, k);
     ASSERT_EQ(days.size(), 1u) << k;
@@ -160,5 +175,8 @@ TEST_F(ConcurrencyTest, TwoConnectionsRacingTheSamePunchesStoreEachOnce) {
     EXPECT_GT(d.MinutosTrabajados, 0) << k;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Registro, ConcurrencyTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "EnLotes" : "UnaPorUna"; });
 
 }  // namespace
