@@ -2,12 +2,17 @@
 // simulated terminals and a real database: which records are kept, the
 // bookkeeping of each outcome, and that no dropped link, stop, failed write
 // or rerun loses or doubles a punch.
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 
 #include "RecordingTarkoEM.h"
@@ -16,6 +21,7 @@
 #include "platform/ProgramFolder.h"
 #include "terminals/DescargaRegistros.h"
 #include "terminals/TerminalSession.h"
+#include "testing/CoreFixtures.h"
 #include "testing/DialogScript.h"
 #include "testing/QtPrinters.h"
 #include "testing/TestEnv.h"
@@ -52,6 +58,13 @@ struct Sinks : MessageSink, StatusSink {
 };
 
 struct World {
+  explicit World(velora::testing::DbAccess access = velora::testing::DbAccess::Embedded) : env(access) {
+    AttendanceFixture f(db);
+    AttendanceFixture::standard(f, kLunes);
+    f.employee({.clave = 2, .plan = 1});
+    f.plan(2).employee({.clave = 3, .plan = 2});  // a plan without days
+    descarga.todos = true;
+  }
   velora::testing::TestEnv env;
   QSqlDatabase db = env.database();
   velora::testing::FixedNow now{QDateTime(QDate(2024, 3, 14), QTime(9, 30, 0))};
@@ -61,13 +74,6 @@ struct World {
   DescargaRegistros descarga{env.database("descarga"), standardPunchEngine(), &sinks, &sinks};
   int IDProgramaDia = 1;
 
-  World() {
-    AttendanceFixture f(db);
-    AttendanceFixture::standard(f, kLunes);
-    f.employee({.clave = 2, .plan = 1});
-    f.plan(2).employee({.clave = 3, .plan = 2});  // a plan without days
-    descarga.todos = true;
-  }
   ~World() { CTarkoEM::clearEndpoints(); }
 
   // A terminal at 127.0.0.<station> holding the records.
@@ -314,6 +320,159 @@ TEST(Download, AProcessThatCannotBeBookedReadsNoLog) {
   EXPECT_FALSE(w.sdk.trace().contains("ReadGeneralLogData(1)"));
   EXPECT_TRUE(w.punches().isEmpty());
   EXPECT_EQ(w.logLines().filter("Error al actualizar el Programa|Error: |").size(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// A download killed by a signal.
+
+// Two employees, three days, four punches a day, in time order; employee 1
+// is late every day and sanctioned every second time.
+std::vector<sim::AttRecord> mes() {
+  std::vector<sim::AttRecord> r;
+  for (int d = 0; d < 3; ++d)
+    for (const auto& [h, mi] : {std::pair{8, 12}, {13, 1}, {14, 2}, {17, 5}})
+      for (const char* k : {"1", "2"}) r.push_back(rec(k, kLunes.addDays(d), h, mi, d + 1));
+  return r;
+}
+constexpr int kLote = 5;
+const char* const kHijo = "VELORA_DESCARGA_MUERE_TRAS";
+
+// The child: downloads terminal 13 into the parent's database in batches of
+// five and is killed by SIGKILL right after it handled punch N.
+[[noreturn]] void descargaHijaQueMuere(int n) {
+  velora::setProgramFolder(qEnvironmentVariable("VELORA_DESCARGA_CARPETA"));
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("hija"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setDatabaseName(qEnvironmentVariable("VELORA_DESCARGA_DB"));
+    db.setUserName(velora::testing::TestEnv::user());
+    db.setPassword(velora::testing::TestEnv::password());
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open()) std::_Exit(2);
+    sim::Options o;
+    o.profile = sim::Profile::textId();
+    o.profile.serialNumber = "SERIE13";  // as the parent's terminal 13
+    sim::Terminal t(o);
+    t.withState([](sim::TerminalState& s) {
+      sim::putAttendance(s, mes(), sim::AttForm::TextId);
+      return 0;
+    });
+    CTarkoEM::setEndpoint(World::ip(13), kPuertoTerminal, "127.0.0.1", t.port());
+    DescargaRegistros d(db, standardPunchEngine(), nullptr, nullptr);
+    d.todos = true;
+    d.lotes.tamano = kLote;
+    d.lotes.milisegundos = 600000;
+    d.trasChecada = [n](int hechas) {
+      if (hechas == n) std::raise(SIGKILL);
+      return true;
+    };
+    int leidos = 0, nuevos = 0;
+    bool errores = false;
+    d.LeeAttLogs(World::ip(13), 13, 1, leidos, nuevos, errores);
+  }
+  std::_Exit(3);  // never killed: the parent sees it
+}
+
+// The tables a download leaves, without the keys and the run's numbers.
+QStringList tablas(World& w) {
+  QStringList out;
+  for (const auto& r : w.rows("SELECT ID, Fecha, TipoChecada, Verificacion, WorkCode, Estacion, Serial, Modelo, IP, "
+                              "Status FROM Checadas ORDER BY ID, Fecha"))
+    out << "C " + QVariant(r).toStringList().join('|');
+  for (const auto& r : w.rows("SELECT * FROM Asistencia ORDER BY ClaveEmpleado, Fecha"))
+    out << "A " + QVariant(r.mid(1)).toStringList().join('|');
+  for (const auto& r : w.rows("SELECT Incidencia, ClaveIncidencia, Tipo, ClaveEmpleado, FechaIncidencia FROM "
+                              "Incidencias ORDER BY ClaveEmpleado, FechaIncidencia"))
+    out << "I " + QVariant(r).toStringList().join('|');
+  return out;
+}
+
+TEST(Download, AKilledDownloadIsCompletedByItsRerunAsOneCleanRun) {
+  if (const QByteArray n = qgetenv(kHijo); !n.isEmpty()) descargaHijaQueMuere(n.toInt());
+  World w(velora::testing::DbAccess::Server);
+  AttendanceFixture f(w.db);
+  f.exec("UPDATE Empleados SET ControlDeRetardos = 1, NumeroDeRetardos = 2 WHERE ClaveEmpleado = 1");
+  f.period(QDateTime(kLunes, QTime(0, 0)), QDateTime(kLunes.addDays(6), QTime(0, 0)), 0);
+  w.terminal(13, mes());
+  const int total = int(mes().size());
+  const auto vacia = [&] {
+    for (const char* t : {"Checadas", "Asistencia", "Incidencias", "Procesos", "ProgramaTerminal"})
+      f.exec(QStringLiteral("DELETE FROM %1").arg(t));
+  };
+  EXPECT_EQ(w.read(13).texto(), QString("OK. Leidos: %1 Nuevos: %1").arg(total));
+  const QStringList limpia = tablas(w);
+  ASSERT_EQ(limpia.filter(QRegularExpression("^I ")).size(), 1);
+
+  // Killed inside the first batch, at its last punch before the commit,
+  // just after it, inside a later batch, and at the run's last punch.
+  for (int n : {1, 4, 5, 6, 12, 20, 21, total}) {
+    SCOPED_TRACE(n);
+    vacia();
+    QProcess hija;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(kHijo, QString::number(n));
+    entorno.insert("VELORA_DESCARGA_DB", w.env.databasePath());
+    entorno.insert("VELORA_DESCARGA_CARPETA", velora::programFolder());
+    hija.setProcessEnvironment(entorno);
+    hija.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hija.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_filter=Download.AKilledDownloadIsCompletedByItsRerunAsOneCleanRun"});
+    ASSERT_TRUE(hija.waitForFinished(120000));
+    ASSERT_EQ(hija.exitStatus(), QProcess::CrashExit) << "exit code " << hija.exitCode();
+    // Only whole batches stayed.
+    const int guardadas = kLote * ((n - 1) / kLote);
+    EXPECT_EQ(w.punches().size(), guardadas);
+    EXPECT_EQ(w.read(13).texto(), QString("OK. Leidos: %1 Nuevos: %2").arg(total).arg(total - guardadas));
+    EXPECT_EQ(tablas(w), limpia);
+  }
+}
+
+// A clerk whose rights let him store punches but not read them: the stored
+// punches cannot be told, so no punch is handed on and the row says so; with
+// the right back the rerun stores every one.
+TEST(Download, AFailedExistenceTestHandsNoPunchOnAndTheRerunStoresIt) {
+  World w(velora::testing::DbAccess::Server);
+  w.terminal(14, six());
+  QStringList tablas;
+  for (const char* t : {"Empleados", "PlanAsistenciaMaestro", "PlanAsistenciaDetalle", "Horarios", "Festivos",
+                        "Asistencia", "Incidencias", "Periodos", "CatalogoIncidencias", "GrupoCalendario",
+                        "CalendarioDetalle", "Terminales", "Procesos", "ProgramaTerminal", "ProgramaDia"})
+    tablas << t;
+  velora::testing::ServerUser clerk(w.env, tablas);
+  AttendanceFixture f(w.db);
+  for (const char* g : {"NumChecada", "NumAsistencia", "NumIncidencia"})
+    f.exec(QStringLiteral("GRANT USAGE ON GENERATOR %1 TO %2").arg(g, clerk.name()));
+  f.exec(QStringLiteral("GRANT INSERT, UPDATE ON Checadas TO %1").arg(clerk.name()));
+  const auto descargaComo = [&](const QString& conexion) {
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), conexion);
+    c.setHostName(w.env.server());
+    c.setPort(w.env.port());
+    c.setDatabaseName(w.env.databasePath());
+    c.setUserName(clerk.name());
+    c.setPassword(clerk.password());
+    c.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
+    World::Salida s{};
+    {
+      DescargaRegistros d(c, standardPunchEngine(), &w.sinks, &w.sinks);
+      d.todos = true;
+      s.codigo = d.LeeAttLogs(World::ip(14), 14, w.IDProgramaDia, s.leidos, s.nuevos, s.errores);
+    }
+    c.close();
+    c = QSqlDatabase();
+    QSqlDatabase::removeDatabase(conexion);
+    return s;
+  };
+  const int before = w.logLines().size();
+  EXPECT_EQ(descargaComo("sin-lectura").texto(),
+            QString::fromUtf8("OK. Leidos: 6 Nuevos: 0 (hubo errores, consulte la bitácora)"));
+  EXPECT_TRUE(w.punches().isEmpty());
+  EXPECT_EQ(w.logLines().mid(before).filter("|Lectura de Registros Manual|Error al consultar la tabla Checadas|Error: ").size(), 6);
+
+  f.exec(QStringLiteral("GRANT SELECT ON Checadas TO %1").arg(clerk.name()));
+  w.IDProgramaDia = 2;
+  EXPECT_EQ(descargaComo("con-lectura").texto(), QString("OK. Leidos: 6 Nuevos: 6"));
+  EXPECT_EQ(w.punches(), kSix);
 }
 
 }  // namespace
