@@ -263,7 +263,8 @@ int Reproceso::faltantes(int clave, const RangoReproceso& rango, QString* error)
 namespace {
 // Replays the journal rows of the range; false after a failed read, or when
 // `trasChecada` stopped it.
-bool replay(TContextoChecada& contexto, PunchEngine& engine, int clave, const RangoReproceso& rango,
+bool replay(TContextoChecada& contexto, PunchEngine& engine, const RegistroEnLotes::Opciones& lotes, int clave,
+            const RangoReproceso& rango,
             const std::function<void(int, int, int, const QDateTime&)>& avance,
             const std::function<bool(int, int)>& trasChecada, bool* detenido) {
   struct Fila {
@@ -301,7 +302,7 @@ bool replay(TContextoChecada& contexto, PunchEngine& engine, int clave, const Ra
   // The replay runs in batches: a stop half way is completed by the next
   // run through the marker and the journal.
   const int n = int(filas.size());
-  RegistroEnLotes registro(contexto, engine);
+  RegistroEnLotes registro(contexto, engine, lotes);
   registro.destino = [&contexto, clave](const ChecadaPorRegistrar& c, DestinoChecada d) {
     if (d == DestinoChecada::Existente)
       contexto.mensaje(QStringLiteral("Ya existe un registro igual, Clave Empleado: ") + QString::number(clave) +
@@ -323,7 +324,7 @@ bool replay(TContextoChecada& contexto, PunchEngine& engine, int clave, const Ra
 
 bool Reproceso::ReprocesaPeriodo(int clave, const RangoReproceso& rango) {
   bool detenido = false;
-  if (!replay(contexto_, engine_, clave, rango, avanceChecada, trasChecada, &detenido)) {
+  if (!replay(contexto_, engine_, lotes, clave, rango, avanceChecada, trasChecada, &detenido)) {
     detenido_ = detenido_ || detenido;
     return false;
   }

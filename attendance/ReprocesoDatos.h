@@ -66,6 +66,8 @@ class Reproceso {
   std::function<bool(PasoReproceso paso, int clave)> trasPaso;
   // Progress of the replay, every 100 ms or so: punch i (1-based) of n.
   std::function<void(int clave, int i, int n, const QDateTime& checada)> avanceChecada;
+  // The batches of the replay.
+  RegistroEnLotes::Opciones lotes;
   // Called after each punch of a replay is handled; answering false stops
   // the run on the spot, as if the program had ended there: the batch in
   // hand is lost, the marker stays (tests).
