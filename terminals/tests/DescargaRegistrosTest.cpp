@@ -102,11 +102,13 @@ struct World {
   struct Salida {
     int codigo, leidos, nuevos;
     bool errores;
-    QString texto() const { return TextoLectura(codigo, leidos, nuevos, errores); }
+    DetalleLectura detalle;
+    QString texto() const { return TextoLectura(codigo, leidos, nuevos, errores, detalle); }
   };
   Salida read(int station) {
     Salida s{};
     s.codigo = descarga.LeeAttLogs(ip(station), station, IDProgramaDia, s.leidos, s.nuevos, s.errores);
+    s.detalle = descarga.detalle();
     return s;
   }
   QList<QVariantList> rows(const QString& sql) {
@@ -153,7 +155,8 @@ TEST(Download, RecordsAreKeptFilteredAndRegisteredOnceWithTheirOrigin) {
   });
   const int before = w.logLines().size();
   const auto s = w.read(4);
-  EXPECT_EQ(s.texto(), QString("OK. Leidos: 10 Nuevos: 6"));
+  // The records dropped with a log line are counted on the row.
+  EXPECT_EQ(s.texto(), QString::fromUtf8("OK. Leidos: 10 Nuevos: 6 Omitidos: 2 (consulte la bitácora)"));
   EXPECT_EQ(w.punches(), QStringList({"1 2024-03-04 07:58:12", "1 2024-03-04 13:01:30", "2 2024-02-01 08:00:00",
                                       "2 2024-03-05 08:03:00", "2 2024-03-05 17:02:00", "3 2024-03-05 09:00:00"}));
   const QStringList log = w.logLines().mid(before);
@@ -179,7 +182,7 @@ TEST(Download, RecordsAreKeptFilteredAndRegisteredOnceWithTheirOrigin) {
 
   // The same terminal again: everything read, nothing new.
   w.IDProgramaDia = 2;
-  EXPECT_EQ(w.read(4).texto(), QString("OK. Leidos: 10 Nuevos: 0"));
+  EXPECT_EQ(w.read(4).texto(), QString::fromUtf8("OK. Leidos: 10 Nuevos: 0 Omitidos: 2 (consulte la bitácora)"));
   EXPECT_EQ(w.punches().size(), 6);
   EXPECT_EQ(w.rows("SELECT ID_Proceso, Status FROM Procesos ORDER BY 1"), (QList<QVariantList>{{1, 1}, {2, 1}}));
 }
@@ -258,7 +261,12 @@ TEST(Download, ADroppedLinkOrAFailingWalkRegistersNothingAndTheNextRunAllOnce) {
   ASSERT_GE(fetch, 0);
   t.addFault({sim::FaultKind::DropReply, 0, 0, fetch});
   const int before = w.logLines().size();
-  EXPECT_EQ(w.read(10).codigo, kLecturaError);
+  // The row names the failing step and what its code means.
+  const auto fallo = w.read(10);
+  EXPECT_EQ(fallo.codigo, kLecturaError);
+  EXPECT_TRUE(fallo.texto().startsWith("Error: No se pudo leer el registro de asistencia, ")) << fallo.texto().toStdString();
+  EXPECT_TRUE(fallo.texto().contains(QString::fromUtf8("Código de Error: -2 (la terminal no respondió o se perdió la conexión)")))
+      << fallo.texto().toStdString();
   EXPECT_TRUE(w.punches().isEmpty());
   EXPECT_EQ(w.rows("SELECT Status FROM Procesos"), (QList<QVariantList>{{0}}));
   const QStringList log = w.logLines().mid(before);
@@ -269,7 +277,8 @@ TEST(Download, ADroppedLinkOrAFailingWalkRegistersNothingAndTheNextRunAllOnce) {
   // The walk: the third record call fails with a link code.
   w.sdk.fail("VKR_GetGeneralLogData", 3, FailureKind::Code, -2);
   w.sdk.clearTrace();
-  EXPECT_EQ(w.read(10).codigo, kLecturaError);
+  EXPECT_EQ(w.read(10).texto(), QString::fromUtf8("Error: Se interrumpió la lectura del registro de asistencia, Código "
+                                                  "de Error: -2 (la terminal no respondió o se perdió la conexión)"));
   EXPECT_TRUE(w.punches().isEmpty());
   EXPECT_TRUE(w.sdk.trace().contains("RefreshData(1)"));
   EXPECT_EQ(w.sdk.trace().mid(w.sdk.trace().size() - 2), QStringList({"EnableDevice(1,true)", "Disconnect()"}));

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CTarkoEM.h"
+#include "RecordingTarkoEM.h"
 #include "SimTerminal.h"
 #include "core/MainVelora.h"
 #include "platform/grid/Grid.h"
@@ -200,6 +201,23 @@ TEST_F(Lectura, ACancelStopsTheTerminalInHandKeepingWhatItStoredAndClosingIsRefu
   EXPECT_EQ(count("Checadas"), 9);
   EXPECT_EQ(w.rows("SELECT ID_ProgramaDia FROM ProgramaDia"), (QList<QVariantList>{{2}}));
   EXPECT_EQ(win.gcChecadas->model().count(), 4) << "the punches of this run only";
+}
+
+// A terminal that stops answering while its log is walked: its row says why
+// in words beside "Error"; the next terminal is read as usual.
+TEST_F(Lectura, AFailingTerminalSaysWhyOnItsRow) {
+  terminal(30, 1);
+  terminal(31, 2);
+  velora::testing::RecordingFactory sdk;
+  sdk.fail("VKR_GetGeneralLogData", 2, velora::testing::FailureKind::Code, -2);
+  TfrmLecturaDeRegistros win(nullptr, engine);
+  win.cbLeerTodos->setChecked(true);
+  win.rejilla().marcaTodas(true);
+  win.btnActualizarDBClick();
+  EXPECT_EQ(win.rejilla().status(0),
+            QString::fromUtf8("Error: Se interrumpió la lectura del registro de asistencia, Código de Error: -2 (la "
+                              "terminal no respondió o se perdió la conexión)"));
+  EXPECT_EQ(win.rejilla().status(1), QString("OK. Leidos: 3 Nuevos: 3"));
 }
 
 // With the standard engine, batches of 250: "Cancelar" is heard within the
