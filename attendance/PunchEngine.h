@@ -74,12 +74,12 @@ bool MarcaDiaModificado(TContextoChecada& contexto, int clave, const QDateTime& 
 // Date and time as messages and log lines show them: the locale's short formats.
 QString TextoFecha(const QDateTime& fecha);
 
-// A run that registers many punches (the download, the imports,
-// reprocessing) opens a batch on its context: while the batch lives, each
-// employee-day's plan rows (the employee's settings, the plan's shifts, the
-// holidays) are read once for all of that day's punches; the day rows are
-// read afresh for each punch. Changes to plans, shifts, holidays or the
-// employees' settings made by others meanwhile are seen by the next batch.
+// The plan rows of a run that registers many punches (RegistroEnLotes opens
+// one for its whole run): while it lives, each employee-day's plan rows (the
+// employee's settings, the plan's shifts, the holidays) are read once for
+// all of that day's punches; the day rows are read afresh for each punch.
+// Changes to plans, shifts, holidays or the employees' settings made by
+// others meanwhile are seen by the next run.
 class LoteChecadas {
  public:
   explicit LoteChecadas(TContextoChecada& contexto);

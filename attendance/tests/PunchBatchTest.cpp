@@ -52,15 +52,7 @@ class PunchBatchTest : public ::testing::Test {
     f.plan(4).employee({.clave = 4, .plan = 4});
     on(5, 2);
     // 6: a plan that detects its shift among two calendars.
-    ShiftSpec manana;
-    manana.clave = 7;
-    manana.entrada = QTime(6, 0), manana.salida = QTime(14, 0);
-    manana.entradaComida = QTime(10, 0), manana.salidaComida = QTime(10, 30);
-    manana.entradaAntes = manana.entradaDespues = 300;
-    ShiftSpec tarde = manana;
-    tarde.clave = 8;
-    tarde.entrada = QTime(14, 0), tarde.salida = QTime(22, 0);
-    tarde.entradaComida = QTime(18, 0), tarde.salidaComida = QTime(18, 30);
+    const auto [manana, tarde] = AttendanceFixture::detectionShifts(7, 8);
     std::vector<std::pair<int, int>> mananas, tardes;
     for (int d = 1; d <= 7; ++d) mananas.push_back({d, 7}), tardes.push_back({d, 8});
     f.shift(manana).shift(tarde).calendar(10, mananas).calendar(11, tardes);

@@ -231,6 +231,19 @@ void AttendanceFixture::review(AttendanceFixture& f, const QDate& lunes) {
   f.dayRow(domingo);
 }
 
+std::pair<ShiftSpec, ShiftSpec> AttendanceFixture::detectionShifts(int manana, int tarde) {
+  ShiftSpec m;
+  m.clave = manana;
+  m.entrada = QTime(6, 0), m.salida = QTime(14, 0);
+  m.entradaComida = QTime(10, 0), m.salidaComida = QTime(10, 30);
+  m.entradaAntes = m.entradaDespues = 300;
+  ShiftSpec t = m;
+  t.clave = tarde;
+  t.entrada = QTime(14, 0), t.salida = QTime(22, 0);
+  t.entradaComida = QTime(18, 0), t.salidaComida = QTime(18, 30);
+  return {m, t};
+}
+
 void AttendanceFixture::standard(AttendanceFixture& f, const QDate& lunes) {
   f.shift({});
   ShiftSpec noche;
