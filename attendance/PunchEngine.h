@@ -162,7 +162,7 @@ class RegistroEnLotes {
  public:
   struct Opciones {
     int tamano = 250;
-    int milisegundos = 500;
+    int milisegundos = 1000;
     bool lotes = true;  // false: each punch on its own, as single registrations
   };
   explicit RegistroEnLotes(TContextoChecada& contexto, PunchEngine& engine = standardPunchEngine());

@@ -5,8 +5,10 @@
 // at a time. Two floors, each on a fresh database, make only the writes the
 // engine must make (per day one Asistencia insert, four Checadas inserts,
 // three slot updates, the exit's with its minutes) and no reads: one with a
-// commit per punch (what registrations one at a time must pay), and one with
-// a commit per batch of 250 (the least a batched run needs). All databases
+// commit per batch of 250 (the least a batched run needs), over every punch,
+// and one with a commit per punch (what registrations one at a time must
+// pay), over the first --commit-floor punches (2,000 unless given) as a rate:
+// a forced write per punch would otherwise make a run last an hour. All databases
 // are reached through the local server as the programs reach theirs, keep
 // the forced writes they were created with, and the runs take turns day by
 // day, so all meet the same machine.
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   parser.addOption({"single", "Register every punch on its own transaction, as before batches."});
   parser.addOption({"async-writes", "Switch the databases' forced writes off (every run)."});
   parser.addOption({"runs", "Runs, each on fresh databases (1); min/median/max of the speed ratios.", "n", "1"});
+  parser.addOption({"commit-floor", "Punches the floor with a commit per punch writes (2000).", "n", "2000"});
   parser.process(app);
   Options o;
   o.employees = parser.value("employees").toInt();
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
   o.asyncWrites = parser.isSet("async-writes");
   o.runs = parser.value("runs").toInt();
   o.batch = !parser.isSet("single");
+  const size_t commitFloor = size_t(std::max(1, parser.value("commit-floor").toInt()));
   if (o.employees < 1 || o.days < 1 || o.latenessPct > 100 || o.runs < 1) fail("bad options");
 
   const std::vector<Punch> punches = generate(o, -1);
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
     const QString names[] = {QStringLiteral("engine%1").arg(run), QStringLiteral("floor%1").arg(run),
                              QStringLiteral("batched%1").arg(run)};
     double engine = 0, floor = 0, floorBatched = 0;
+    const size_t perPunchCount = std::min(commitFloor, punches.size());
     {
       QSqlDatabase engineDb = createDatabase(dir.filePath("engine.fdb"), names[0], o.asyncWrites);
       QSqlDatabase floorDb = createDatabase(dir.filePath("floor.fdb"), names[1], o.asyncWrites);
@@ -136,21 +141,21 @@ int main(int argc, char** argv) {
       for (size_t from = 0; from < punches.size(); from += perDay) {
         const size_t to = std::min(punches.size(), from + perDay);
         engine += e.run(punches, from, to);
-        floor += f.run(punches, from, to);
+        if (from < perPunchCount) floor += f.run(punches, from, std::min(to, perPunchCount));
         floorBatched += b.run(punches, from, to);
       }
-      for (QSqlDatabase db : {engineDb, floorDb, batchedDb}) {
-        verify(db, o, punches.size());
-        db.close();
-      }
+      for (QSqlDatabase db : {engineDb, batchedDb}) verify(db, o, punches.size());
+      if (scalar(floorDb, "SELECT COUNT(*) FROM Checadas") != int(perPunchCount)) fail("the per-punch floor stored less");
+      for (QSqlDatabase db : {engineDb, floorDb, batchedDb}) db.close();
     }
     for (const QString& name : names) QSqlDatabase::removeDatabase(name);
-    perPunch.push_back(floor / engine);
-    batched.push_back(floorBatched / engine);
-    std::printf("run %d: engine %.0f punches/s (%.2f s); floor with a commit per punch %.0f punches/s (%.2f s), "
-                "engine at %.0f%%; floor with a commit per %d punches %.0f punches/s (%.2f s), engine at %.0f%%\n",
-                run, n / engine, engine, n / floor, floor, 100 * floor / engine, kLote, n / floorBatched,
-                floorBatched, 100 * floorBatched / engine);
+    const double rate = n / engine, perPunchRate = double(perPunchCount) / floor, batchedRate = n / floorBatched;
+    perPunch.push_back(rate / perPunchRate);
+    batched.push_back(rate / batchedRate);
+    std::printf("run %d: engine %.0f punches/s (%.2f s); floor with a commit per punch %.0f punches/s (%zu in %.2f "
+                "s), engine at %.0f%%; floor with a commit per %d punches %.0f punches/s (%.2f s), engine at %.0f%%\n",
+                run, rate, engine, perPunchRate, perPunchCount, floor, 100 * rate / perPunchRate, kLote, batchedRate,
+                floorBatched, 100 * rate / batchedRate);
   }
   summary("per-punch floor's speed", perPunch);
   summary("batched floor's speed", batched);

@@ -9,7 +9,7 @@
 //       database: the bare writes the engine must make with a commit per
 //       batch of 250 punches (the least a batched download needs), and with
 //       a commit per punch (what registrations one at a time pay; timed on
-//       the first --commit-floor punches, 10,000 unless given, as a rate);
+//       the first --commit-floor punches, 2,000 unless given, as a rate);
 //       and the engine's batches alone on another, for the engine's ratio;
 //   (d) a second download of the same log (nothing new to store).
 // Exits non-zero unless Checadas holds every punch exactly once after both
@@ -49,7 +49,7 @@ double seconds(QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int records = 100000, commitFloor = 10000;
+  int records = 100000, commitFloor = 2000;
   bool tft = true, udp = false;
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
