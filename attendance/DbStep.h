@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/LockWait.h"
+
 struct TContextoChecada;
 
 namespace velora::attendance {
@@ -43,9 +45,9 @@ struct LoteFallido {
   DbError error;
 };
 
-// Seconds a step waits for a row another connection holds before it fails
-// with `bloqueo`; the punch engine then runs the registration again.
-inline constexpr int kEsperaBloqueoSegundos = 2;
+// A step waits kEsperaBloqueoSegundos (platform/LockWait.h) for a row another
+// connection holds before it fails with `bloqueo`; the punch engine then runs
+// the registration again.
 
 using Binding = std::pair<const char*, QVariant>;
 

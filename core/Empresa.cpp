@@ -17,6 +17,7 @@
 #include "platform/DialogRegistry.h"
 #include "platform/Dialogs.h"
 #include "platform/IntegerEdit.h"
+#include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
 
 QPointer<TfrmEmpresa> frmEmpresa;
@@ -204,8 +205,13 @@ void TfrmEmpresa::btnGuardarClick() {
                            kVelora, velora::ui::Icon::Warning, QMessageBox::Ok, QMessageBox::NoButton, this);
     return;
   }
-  velora::ui::messageBox(QStringLiteral("Error al actualizar la empresa, consulte la bitácora"), kVelora,
-                         velora::ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton, this);
+  // A text the column refused is named by its field.
+  QVariantMap fila;
+  for (auto it = campos_.cbegin(); it != campos_.cend(); ++it) fila.insert(it.key(), it.value()->text());
+  const QString causa = velora::ui::tooLongCause(ConexionPrincipal(), QStringLiteral("Empresa"), fila, this);
+  velora::ui::messageBox(QStringLiteral("Error al actualizar la empresa, consulte la bitácora") +
+                             (causa.isEmpty() ? causa : QStringLiteral("\n\nCausa: ") + causa),
+                         kVelora, velora::ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton, this);
 }
 
 void TfrmEmpresa::btnSeleccionarEstadoClick() {

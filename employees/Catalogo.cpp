@@ -242,6 +242,14 @@ bool CatalogueWindow::insertRow(int clave) { return InsertaFila(db(), tabla_, cl
 bool CatalogueWindow::updateRow(int clave) { return ModificaFila(db(), tabla_, clave, valoresPanel()); }
 bool CatalogueWindow::deleteRow(int clave) { return SuprimeFila(db(), tabla_, clave); }
 
+QString CatalogueWindow::causaDelRechazo() const {
+  QVariantMap fila;
+  const QVariantList valores = valoresPanel();
+  for (int i = 0; i < tabla_.columnas.size() && i < valores.size(); ++i) fila.insert(tabla_.columnas[i], valores[i]);
+  const QString causa = ui::tooLongCause(db(), tabla_.tabla, fila, this);
+  return causa.isEmpty() ? causa : QStringLiteral("\n\nCausa: ") + causa;
+}
+
 void CatalogueWindow::btnNuevoClick() {
   Nuevo();
   EstadoPanel0(QStringLiteral("Editando nuevo registro"));
@@ -257,13 +265,13 @@ void CatalogueWindow::btnGuardarClick() {
     // A failed proposal leaves -1 in the key edit; no new row goes under a
     // key below 1 (rows already stored under one still update and delete).
     if (clave < 1) return informa(texts_.noKey);
-    if (!insertRow(clave)) return error(this, texts_.insertFailed, captionCajas);
+    if (!insertRow(clave)) return error(this, texts_.insertFailed + causaDelRechazo(), captionCajas);
     OpenData();
     BuscaReg(clave);
     EstadoPanel0(QStringLiteral("Se actualizarón los datos"));
     return;
   }
-  if (!updateRow(clave)) return error(this, texts_.updateFailed, captionCajas);
+  if (!updateRow(clave)) return error(this, texts_.updateFailed + causaDelRechazo(), captionCajas);
   // The saved row changes in place: the record of that key, which after
   // "Nuevo" need not be the focused one.
   const int record = recordOf(clave);

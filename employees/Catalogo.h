@@ -116,6 +116,9 @@ class CatalogueWindow : public QWidget {
   bool keyExists(int clave);
   bool insertRow(int clave);
   bool updateRow(int clave);
+  // Why the database refused the panel's values, when a text is too long for
+  // its column ("\n\nCausa: el campo ..."); empty otherwise.
+  QString causaDelRechazo() const;
   bool deleteRow(int clave);
 
   // An information box under captionCajas.

@@ -651,12 +651,8 @@ void TfrmExpedientes::btnGuardarClick() {
 }
 
 QString TfrmExpedientes::CausaDelError(const velora::employees::RegistroEmpleado& registro) const {
-  const auto largo = velora::ui::findTooLong(db(), QStringLiteral("Empleados"), registro);
-  if (!largo) return {};
-  return QStringLiteral(": el campo \"%1\" admite hasta %2 caracteres y tiene %3")
-      .arg(captionDe(largo->column))
-      .arg(largo->maximum)
-      .arg(largo->length);
+  const QString causa = velora::ui::tooLongCause(db(), QStringLiteral("Empleados"), registro, this, captionDe);
+  return causa.isEmpty() ? causa : QStringLiteral(": ") + causa;
 }
 
 void TfrmExpedientes::btnSuprimirClick() {

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSqlError>
@@ -24,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogRegistry.h"
 #include "platform/Dialogs.h"
+#include "platform/grid/Grid.h"
 #include "platform/report/PrintMenu.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/widgets/TopBar.h"
@@ -250,9 +252,9 @@ void MarcoExpediente::MuestraFotoGrande(int indice) {
 
 void MarcoExpediente::btnGuardarClick() {
   if (clave_ == 0) return Informa(this, QStringLiteral("Seleccione el Registro que desea Modificar"));
-  const auto falla = [this](const QString& error) {
+  const auto falla = [this](const QString& error, const QString& causa = {}) {
     RegistraError(def_.contexto, QStringLiteral("Error al modificar al Empleado en la DB"), error);
-    MuestraError(this, QStringLiteral("Error al actualizar los datos"));
+    MuestraError(this, QStringLiteral("Error al actualizar los datos") + causa);
   };
   try {
     if (!ExisteClaveEmpleado(db(), clave_))
@@ -261,8 +263,32 @@ void MarcoExpediente::btnGuardarClick() {
     return falla(QString::fromStdString(e.what()));
   }
   QString error;
-  if (!EscribeLotes(db(), SentenciasGuardar(clave_), &error)) return falla(error);
+  const std::vector<Lote> lotes = SentenciasGuardar(clave_);
+  if (!EscribeLotes(db(), lotes, &error)) return falla(error, CausaDelError(lotes));
   Informa(this, QStringLiteral("El registro ha sido Actualizado"));
+}
+
+QString MarcoExpediente::CausaDelError(const std::vector<Lote>& lotes) const {
+  // The tables written: "Insert Into X" and "Update Or Insert Into X".
+  static const QRegularExpression tabla(QStringLiteral("\\binto\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+  // A list's field is named by its grid's column.
+  const auto captionDe = [this](const QString& columna) {
+    for (const grid::Grid* g : findChildren<grid::Grid*>())
+      for (const grid::GridColumn& c : g->columns())
+        if (c.field.compare(columna, Qt::CaseInsensitive) == 0 && !c.caption.isEmpty()) return c.caption;
+    return QString();
+  };
+  for (const Lote& l : lotes) {
+    const QRegularExpressionMatch m = tabla.match(l.texto);
+    if (!m.hasMatch()) continue;
+    for (const Parametros& fila : l.filas) {
+      QVariantMap valores;
+      for (const auto& [nombre, valor] : fila) valores.insert(nombre.mid(1), valor);
+      const QString causa = ui::tooLongCause(db(), m.captured(1), valores, this, captionDe);
+      if (!causa.isEmpty()) return QStringLiteral(": ") + causa;
+    }
+  }
+  return {};
 }
 
 void MarcoExpediente::btnSeleccionarEmpleadoClick() {

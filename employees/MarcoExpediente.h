@@ -133,6 +133,9 @@ class MarcoExpediente : public QWidget, public EmployeeOpener {
 
  private:
   void muestraSinEmpleado();
+  // Why the database refused a save, when a text is too long for its column
+  // (": el campo ... admite hasta n caracteres ..."); empty otherwise.
+  QString CausaDelError(const std::vector<Lote>& lotes) const;
   void vaciaDataSets();
 
   Definicion def_;

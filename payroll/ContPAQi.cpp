@@ -792,7 +792,8 @@ void TfrmContPAQiNominas::importa(TabImportacion& t, const Importacion& imp) {
     t.progreso->setValue(i + 1);
     QCoreApplication::processEvents();
     if (cierrePendiente_) return;
-    const int clave = m.value(i, imp.columnaClave).toInt();
+    // A key its column cannot hold stays as it is: its row fails.
+    const QVariant clave = velora::payroll::EnteroLeido(m.value(i, imp.columnaClave));
     QString error;
     const std::optional<bool> existe = velora::payroll::ExisteClave(db, imp.existe, clave, &error);
     if (existe) {
@@ -820,6 +821,12 @@ QString texto(const velora::grid::GridModel& m, int fila, const char* columna, i
 
 QVariant fechaHora(const QDateTime& d) { return velora::attendance::ValorFechaHora(d); }
 
+// A key of the product's table as it stands; one its column cannot hold
+// fails its row's write instead of landing on another key.
+QVariant entero(const velora::grid::GridModel& m, int fila, const char* columna) {
+  return velora::payroll::EnteroLeido(m.value(fila, QString::fromLatin1(columna)));
+}
+
 }  // namespace
 
 void TfrmContPAQiNominas::sbImportaEmpleadosClick() {
@@ -837,10 +844,10 @@ void TfrmContPAQiNominas::sbImportaEmpleadosClick() {
              const QVariant alta = fecha("FechaAlta");
              const QString telefono = texto(m, i, "Telefono");
              Parametros p{
-                 {QStringLiteral(":ClaveEmpleado"), m.value(i, QStringLiteral("IdEmpleado")).toInt()},
+                 {QStringLiteral(":ClaveEmpleado"), entero(m, i, "IdEmpleado")},
                  {QStringLiteral(":Referencia"), texto(m, i, "CodigoEmpleado", 20)},
-                 {QStringLiteral(":ClaveDepartamento"), m.value(i, QStringLiteral("IdDepartamento")).toInt()},
-                 {QStringLiteral(":ClavePuesto"), m.value(i, QStringLiteral("IdPuesto")).toInt()},
+                 {QStringLiteral(":ClaveDepartamento"), entero(m, i, "IdDepartamento")},
+                 {QStringLiteral(":ClavePuesto"), entero(m, i, "IdPuesto")},
                  {QStringLiteral(":RFC"), texto(m, i, "RFC")},
                  {QStringLiteral(":CURP"), texto(m, i, "CURPI")},
                  {QStringLiteral(":SeguroSocial"), texto(m, i, "NumeroSeguroSocial")},
@@ -868,8 +875,7 @@ void TfrmContPAQiNominas::sbImportaDepartamentosClick() {
   importa(tsImportarDepartamentos, {cp::ExisteDepartamento, cp::ActualizaDepartamento, cp::InsertaDepartamento,
                                     cp::VistaDepartamentos, QStringLiteral("IDDepartamento"), [&m](int i, bool) {
                                       return Parametros{
-                                          {QStringLiteral(":ClaveDepartamento"),
-                                           m.value(i, QStringLiteral("IDDepartamento")).toInt()},
+                                          {QStringLiteral(":ClaveDepartamento"), entero(m, i, "IDDepartamento")},
                                           {QStringLiteral(":DescripcionDepartamento"), texto(m, i, "Descripcion")},
                                           {QStringLiteral(":CuentaContable"), texto(m, i, "CuentaCW")}};
                                     }});
@@ -880,7 +886,7 @@ void TfrmContPAQiNominas::sbImportaPuestosClick() {
   importa(tsImportarPuestos, {cp::ExistePuesto, cp::ActualizaPuesto, cp::InsertaPuesto, cp::VistaPuestos,
                               QStringLiteral("IDPuesto"), [&m](int i, bool) {
                                 return Parametros{
-                                    {QStringLiteral(":ClavePuesto"), m.value(i, QStringLiteral("IDPuesto")).toInt()},
+                                    {QStringLiteral(":ClavePuesto"), entero(m, i, "IDPuesto")},
                                     {QStringLiteral(":DescripcionPuesto"), texto(m, i, "Descripcion")}};
                               }});
 }
@@ -893,7 +899,7 @@ void TfrmContPAQiNominas::sbImportaIncidenciasClick() {
              const bool dia = texto(m, i, "TipoIncidencia") == QLatin1String("D");
              const QVariant derecho = m.value(i, QStringLiteral("DerechoSueldo"));
              return Parametros{
-                 {QStringLiteral(":ClaveIncidencia"), m.value(i, QStringLiteral("IdTipoIncidencia")).toInt()},
+                 {QStringLiteral(":ClaveIncidencia"), entero(m, i, "IdTipoIncidencia")},
                  {QStringLiteral(":DescripcionIncidencia"), texto(m, i, "Descripcion")},
                  {QStringLiteral(":DescripcionIncidenciaCorta"), texto(m, i, "Mnemonico")},
                  {QStringLiteral(":Fecha"), fechaHora(velora::now())},

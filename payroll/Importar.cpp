@@ -39,12 +39,9 @@ const char* const kEncabezadosEmpleados[] = {
     "TelefonoCasa",  "EMail",        "FechaDeContratacion", "FechaDeNacimiento", "Sexo", "Salario",
     "SeguroSocial",  "Relación",     "Referencia"};
 
-// A cell's text as a whole number; 0 when it is not one (or is missing).
-int entero(const QString& texto) {
-  bool ok = false;
-  const int valor = texto.trimmed().toInt(&ok);
-  return ok ? valor : 0;
-}
+// A cell's text as a whole number; 0 when it is not one (or is missing). A
+// number its column cannot hold stays as it is and fails its row's write.
+QVariant entero(const QString& texto) { return velora::payroll::EnteroLeido(texto); }
 
 void escribeEncabezados(Sheet* hoja, const QStringList& textos) {
   const QFontMetrics metricas(hoja->font());
@@ -245,7 +242,7 @@ void TfrmImportar::btnGenerarClavesPuestosClick() { generaClaves(sgPuestos); }
 // ---- Look-ups and writes -------------------------------------------------------
 
 int TfrmImportar::existe(const CatalogoImportado& catalogo, const QString& valor, int modo) {
-  const QVariant parametro = modo == velora::payroll::PorClave ? QVariant(entero(valor)) : QVariant(valor);
+  const QVariant parametro = modo == velora::payroll::PorClave ? entero(valor) : QVariant(valor);
   return UniQuery->PrimerValor(velora::payroll::BuscaEnCatalogo(catalogo, modo),
                                {{velora::payroll::ParametroDeBusqueda(catalogo, modo), parametro}});
 }
@@ -337,13 +334,13 @@ void TfrmImportar::importaCatalogo(const CatalogoImportado& catalogo, Sheet* hoj
     const QString textoDescripcion = hoja->cellText(n, 1);
     const QString textoCorta = hoja->cellText(n, 2);
     if (textoDescripcion.trimmed().isEmpty()) return;
-    const auto escribe = [&](const QString& sentencia, int k) {
+    const auto escribe = [&](const QString& sentencia, const QVariant& k) {
       return ActualizaDato(sentencia, {{clave, k}, {descripcion, textoDescripcion}, {corta, textoCorta}});
     };
-    const int claveHoja = entero(hoja->cellText(n, 0));
-    if (claveHoja >= 1) {
-      escribe(existe(catalogo, QString::number(claveHoja), PorClave) ? ActualizaCatalogo(catalogo)
-                                                                     : InsertaCatalogo(catalogo),
+    const QVariant claveHoja = entero(hoja->cellText(n, 0));
+    if (claveHoja.toDouble() >= 1) {
+      escribe(existe(catalogo, hoja->cellText(n, 0), PorClave) ? ActualizaCatalogo(catalogo)
+                                                               : InsertaCatalogo(catalogo),
               claveHoja);
       return;
     }
@@ -401,15 +398,15 @@ void TfrmImportar::btnImportaEmpleadosClick() {
         {QStringLiteral(":TipoRelacion"), entero(texto(T))},
         {QStringLiteral(":Referencia"), texto(U)},
     };
-    const auto escribe = [&](const QString& sentencia, int k, bool conStatus) {
+    const auto escribe = [&](const QString& sentencia, const QVariant& k, bool conStatus) {
       Parametros p = columnas;
       p.emplace_back(QStringLiteral(":ClaveEmpleado"), k);
       if (conStatus) p.emplace_back(QStringLiteral(":Status"), 0);
       return ActualizaDatoEmpleado(sentencia, std::move(p), contratacion, nacimiento);
     };
 
-    const int claveHoja = entero(texto(A));
-    if (claveHoja >= 1) {
+    const QVariant claveHoja = entero(texto(A));
+    if (claveHoja.toDouble() >= 1) {
       if (UniQuery->PrimerValor(BuscaEmpleadoPorClave(), {{QStringLiteral(":ClaveEmpleado"), claveHoja}}))
         escribe(ActualizaEmpleado(), claveHoja, false);
       else

@@ -101,6 +101,7 @@ ConsultaImportacion::ConsultaImportacion(QSqlDatabase db) : db_(std::move(db)), 
 ConsultaImportacion::~ConsultaImportacion() { query_.finish(); }
 
 int ConsultaImportacion::PrimerValor(const QString& sentencia, const Parametros& parametros) {
+  if (BuscaFueraDeRango(db_, sentencia, parametros)) return 0;
   query_.setForwardOnly(true);
   bool ok = query_.prepare(sentencia);
   if (ok) {
@@ -125,6 +126,8 @@ bool ConsultaImportacion::Escribe(const QString& sentencia, const Parametros& pa
     RegistraError(kContexto, QStringLiteral("Error al actualizar los datos"), texto);
     return false;
   };
+  const QString fuera = FueraDeRango(db_, sentencia, parametros);
+  if (!fuera.isEmpty()) return falla(fuera);
   // The statement is prepared inside the transaction, so it runs in it.
   ScopedTransaction transaccion(db_);
   if (!transaccion.started()) return falla(db_.lastError().text());

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "payroll/EscrituraNomina.h"
+
 // The statements of the spreadsheet import and the one query that runs them.
 namespace velora::payroll {
-
-using Parametros = std::vector<std::pair<QString, QVariant>>;
 
 // A catalogue the import loads: departments or positions.
 struct CatalogoImportado {

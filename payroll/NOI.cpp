@@ -60,11 +60,9 @@ enum Pestana { kEmpleados, kExportar, kBaseDeDatos, kFaltas, kEmpleadosNOI, kDep
 
 QString iniPath() { return velora::programFolder() + QStringLiteral("Velora.ini"); }
 
-int entero(const QString& texto) {
-  bool ok = false;
-  const int v = texto.trimmed().toInt(&ok);
-  return ok ? v : 0;
-}
+// A key of the product's table: 0 when it is no whole number; one its
+// column cannot hold fails its row's write.
+QVariant entero(const QString& texto) { return velora::payroll::EnteroLeido(texto); }
 
 Fijo fijo(const QVariant& v) { return qRound64(v.toDouble() * double(velora::payroll::kUnidad)); }
 
@@ -806,8 +804,12 @@ void TfraNOI::PonFechasPeriodo(const QDateTime& AFechaINI, const QDateTime& AFec
 // ---- Workbooks -------------------------------------------------------------------
 
 void TfraNOI::btnExportaXLSClick() {
-  // The rows are those of the last calculation, in its own layout.
-  if (calculado_ == Calculo::HorasExtra) ExportaHorasExtras();
+  // The workbook is the one "Exportar:" names. When the rows held are of the
+  // other list, that list is calculated first (shown in the grid), so a
+  // switched list never goes out under the other list's name.
+  const Calculo elegido = cbTipoExportacion->currentIndex() == 0 ? Calculo::Faltas : Calculo::HorasExtra;
+  if (calculado_ != Calculo::Ninguno && calculado_ != elegido) btnCalcularClick();
+  if (elegido == Calculo::HorasExtra) ExportaHorasExtras();
   else ExportaFaltas();
 }
 
@@ -889,7 +891,7 @@ void TfraNOI::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-bool TfraNOI::existe(const char* sentencia, int valor, const QString& contexto) {
+bool TfraNOI::existe(const char* sentencia, const QVariant& valor, const QString& contexto) {
   QString error;
   const std::optional<bool> hay = velora::payroll::ExisteClave(ConexionPrincipal(), sentencia, valor, &error);
   if (!hay) {
@@ -899,23 +901,23 @@ bool TfraNOI::existe(const char* sentencia, int valor, const QString& contexto) 
   return *hay;
 }
 
-bool TfraNOI::ExisteClaveIncidencia(int AClave) {
+bool TfraNOI::ExisteClaveIncidencia(const QVariant& AClave) {
   return existe(velora::payroll::noi::ExisteClaveIncidencia, AClave,
                 QStringLiteral("|Existe ClaveIncidencia|Error al leer la tabla CatalogoIncidencias|Error: |"));
 }
-bool TfraNOI::ExisteClaveDepartamento(int AClave) {
+bool TfraNOI::ExisteClaveDepartamento(const QVariant& AClave) {
   return existe(velora::payroll::noi::ExisteClaveDepartamento, AClave,
                 QStringLiteral("|Existe Departamento|Error al leer la tabla Departamentos|Error: |"));
 }
-bool TfraNOI::ExisteClavePuesto(int AClave) {
+bool TfraNOI::ExisteClavePuesto(const QVariant& AClave) {
   return existe(velora::payroll::noi::ExisteClavePuesto, AClave,
                 QStringLiteral("|Existe Puesto|Error al leer la tabla Puestos|Error: |"));
 }
-bool TfraNOI::ExisteClaveEmpleado(int AClave) {
+bool TfraNOI::ExisteClaveEmpleado(const QVariant& AClave) {
   return existe(velora::payroll::noi::ExisteClaveEmpleado, AClave,
                 QStringLiteral("|Existe Empleado|Error al leer la tabla Empleados|Error: |"));
 }
-bool TfraNOI::ExisteID(int AID) {
+bool TfraNOI::ExisteID(const QVariant& AID) {
   return existe(velora::payroll::noi::ExisteID, AID,
                 QStringLiteral("|Existe Usuario ID|Error al leer la tabla UsuariosTerminal|Error: |"));
 }
@@ -986,8 +988,8 @@ void TfraNOI::btnImportaFaltasClick() {
       tsImportarFaltas, ColumnasFaltasNOI(),
       [&](int i) {
         const LectorFila f{m, i};
-        const int clave = entero(f.texto(QStringLiteral("CLAVEFALTA")));
-        if (clave <= 0) return;
+        const QVariant clave = entero(f.texto(QStringLiteral("CLAVEFALTA")));
+        if (clave.toDouble() <= 0) return;
         const Parametros p{{QStringLiteral(":ClaveIncidencia"), clave},
                            {QStringLiteral(":DescripcionIncidencia"), f.texto(QStringLiteral("DESCRIP"))},
                            {QStringLiteral(":Dia7"), f.texto(QStringLiteral("AFESEPTDIA"))},
@@ -1009,8 +1011,8 @@ void TfraNOI::btnImportarDepartamentosClick() {
       tsImportarDepartamentos, ColumnasDepartamentosNOI(),
       [&](int i) {
         const LectorFila f{m, i};
-        const int clave = entero(f.texto(QStringLiteral("CLAVE")));
-        if (clave <= 0) return;
+        const QVariant clave = entero(f.texto(QStringLiteral("CLAVE")));
+        if (clave.toDouble() <= 0) return;
         const Parametros p{{QStringLiteral(":ClaveDepartamento"), clave},
                            {QStringLiteral(":DescripcionDepartamento"), f.texto(QStringLiteral("NOMBRE"))},
                            {QStringLiteral(":CuentaContable"), f.texto(QStringLiteral("CUENTA_COI"))}};
@@ -1029,12 +1031,12 @@ void TfraNOI::btnIportarPuestosClick() {
       tsImportarPuestos, ColumnasPuestosNOI(),
       [&](int i) {
         const LectorFila f{m, i};
-        const int clave = entero(f.texto(QStringLiteral("CLAVE")));
-        if (clave <= 0) return;
+        const QVariant clave = entero(f.texto(QStringLiteral("CLAVE")));
+        if (clave.toDouble() <= 0) return;
         const QVariant sueldo = f.valor(QStringLiteral("SUELDO_SUG"));
         const Parametros p{{QStringLiteral(":ClavePuesto"), clave},
                            {QStringLiteral(":DescripcionPuesto"), f.texto(QStringLiteral("NOMBRE"))},
-                           {QStringLiteral(":SalarioDiario"), ComoDoble(fijo(sueldo))}};
+                           {QStringLiteral(":SalarioDiario"), FijoLeido(sueldo.toDouble())}};
         if (ExisteClavePuesto(clave))
           escribe(noi::ActualizaPuesto, p, QStringLiteral("|Error al actualizar en Puestos|Error: |"));
         else
@@ -1051,14 +1053,14 @@ void TfraNOI::btnImportarEmpleadosClick() {
       tsImportarEmpleados, ColumnasEmpleadosNOI(),
       [&](int i) {
         const LectorFila f{m, i};
-        const int clave = entero(f.texto(QStringLiteral("CLAVE")));
-        if (clave <= 0 || f.texto(QStringLiteral("STATUS")) != status) return;
+        const QVariant clave = entero(f.texto(QStringLiteral("CLAVE")));
+        if (clave.toDouble() <= 0 || f.texto(QStringLiteral("STATUS")) != status) return;
         const auto claveDe = [&f](const char* columna) {
           const QVariant v = f.valor(QString::fromLatin1(columna));
-          return v.isNull() ? 0 : entero(v.toString());
+          return v.isNull() ? QVariant(0) : entero(v.toString());
         };
-        const int departamento = claveDe("DEPTO");
-        const int puesto = claveDe("PUESTO");
+        const QVariant departamento = claveDe("DEPTO");
+        const QVariant puesto = claveDe("PUESTO");
         const QString nombre = f.texto(QStringLiteral("NOMBRE"));
         const QString paterno = f.texto(QStringLiteral("AP_PAT_"));
         const QString materno = f.texto(QStringLiteral("AP_MAT_"));

@@ -139,11 +139,11 @@ class TfraNOI : public QWidget, public velora::ui::PeriodDatesOpener {
   void btnImportarDepartamentosClick();
   void btnIportarPuestosClick();
   void btnImportarEmpleadosClick();
-  bool ExisteClaveIncidencia(int AClave);
-  bool ExisteClaveDepartamento(int AClave);
-  bool ExisteClavePuesto(int AClave);
-  bool ExisteClaveEmpleado(int AClave);
-  bool ExisteID(int AID);
+  bool ExisteClaveIncidencia(const QVariant& AClave);
+  bool ExisteClaveDepartamento(const QVariant& AClave);
+  bool ExisteClavePuesto(const QVariant& AClave);
+  bool ExisteClaveEmpleado(const QVariant& AClave);
+  bool ExisteID(const QVariant& AID);
 
   bool Importando() const { return importando_; }
 
@@ -173,7 +173,7 @@ class TfraNOI : public QWidget, public velora::ui::PeriodDatesOpener {
   // The walk of an import over the rows its tab shows.
   void importa(TabImportacion& t, const QStringList& columnas, const std::function<void(int fila)>& porFila,
                const std::function<bool()>& recarga);
-  bool existe(const char* sentencia, int valor, const QString& contexto);
+  bool existe(const char* sentencia, const QVariant& valor, const QString& contexto);
   // One statement in its own transaction; false after the log line and the
   // box (and the walk stops when the main database no longer answers).
   bool escribe(const char* sentencia, const std::vector<std::pair<QString, QVariant>>& parametros,

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
 #include "platform/IniFile.h"
+#include "platform/MexicanSpanish.h"
 #include "platform/ProgramFolder.h"
 
 namespace velora::ui {
@@ -18,6 +19,7 @@ QString& caption() {
   return text;
 }
 QPointer<QTranslator> translator;
+QPointer<QTranslator> mexicanTexts;
 }  // namespace
 
 QLocale programLocale(const QString& iniFile) {
@@ -32,12 +34,18 @@ QLocale programLocale(const QString& iniFile) {
 void applyProgramLocale(const QLocale& locale) {
   QLocale::setDefault(locale);
   if (!QCoreApplication::instance()) return;
+  delete mexicanTexts.data();
   delete translator.data();
   auto* t = new QTranslator(QCoreApplication::instance());
   if (t->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(t);
     translator = t;
+    // Qt's Spanish is Spain's; the programs speak Mexico's.
+    if (locale.language() == QLocale::Spanish && locale.territory() != QLocale::Spain) {
+      mexicanTexts = new MexicanSpanish(t, QCoreApplication::instance());
+      QCoreApplication::installTranslator(mexicanTexts);
+    }
   } else {
     delete t;
   }

@@ -27,7 +27,8 @@ class Application : public QApplication {
 QLocale programLocale(const QString& iniFile);
 // Makes a locale the programs' default (calendars, day and month names,
 // numbers) and loads Qt's own texts in its language (standard buttons,
-// dialogs), replacing those loaded before.
+// dialogs), replacing those loaded before; Spanish outside Spain gets
+// Mexico's words for them ("archivo", not "fichero").
 void applyProgramLocale(const QLocale& locale);
 
 // The caption of plain messages and of the general error display: the

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/Clock.h"
+#include "platform/LockWait.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -18,6 +19,7 @@ bool appendLine(const QString& fileName, const QString& texto) {
 }  // namespace
 
 void Bitacora(const QString& texto) {
+  velora::noteLogLine(texto);
   try {
     if (appendLine(QStringLiteral("Bitacora.txt"), texto)) return;
   } catch (...) {

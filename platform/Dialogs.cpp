@@ -1,10 +1,12 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Application.h"
+#include "platform/LockWait.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -30,9 +32,14 @@ QMessageBox::Icon qtIcon(Icon icon) {
 QMessageBox::StandardButton messageBox(const QString& text, const QString& caption, Icon icon,
                                        QMessageBox::StandardButtons buttons,
                                        QMessageBox::StandardButton defaultButton, QWidget* parent) {
-  const MessageRequest request{text, caption, icon, buttons, defaultButton};
+  MessageRequest request{text, caption, icon, buttons, defaultButton};
+  // A write that failed because another user holds its row says so, whatever
+  // its window's own words are.
+  const bool failure = icon == Icon::Error || icon == Icon::Warning || icon == Icon::None;
+  if (failure && takeHeldRowNote() && !text.contains(heldRowMessage()))
+    request.text += QStringLiteral("\n\n") + heldRowMessage();
   if (messageHook) return messageHook(request);
-  QMessageBox box(qtIcon(icon), caption, text, buttons, parent);
+  QMessageBox box(qtIcon(icon), caption, request.text, buttons, parent);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
   return QMessageBox::StandardButton(box.exec());
 }
@@ -70,8 +77,14 @@ QString fileDialog(const FileDialogRequest& request, QWidget* parent) {
 }
 
 bool openWithShell(const QString& path) {
-  if (shellHook) return shellHook(path);
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  const bool opened = shellHook ? shellHook(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  // The file was written; a machine without a program for it must not look
+  // like a failed export.
+  if (!opened)
+    messageBox(QStringLiteral("Se guardó el archivo %1, pero este equipo no tiene un programa para abrirlo.")
+                   .arg(QDir::toNativeSeparators(path)),
+               messageCaption(), Icon::Information);
+  return opened;
 }
 
 int execDialog(QDialog& dialog) {

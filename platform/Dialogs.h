@@ -22,7 +22,9 @@ struct MessageRequest {
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-// Shows a message box; returns the button pressed.
+// Shows a message box; returns the button pressed. An error, warning or plain
+// message that follows a write refused because another user held its row
+// carries velora::heldRowMessage() after its own text (LockWait.h).
 QMessageBox::StandardButton messageBox(const QString& text, const QString& caption, Icon icon = Icon::None,
                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
@@ -45,7 +47,8 @@ struct FileDialogRequest {
 // The chosen path, or empty text when the dialog was cancelled.
 QString fileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
 
-// Opens a file with the program the desktop associates with it.
+// Opens a file just saved with the program the desktop associates with it;
+// when there is none, says that the file was saved and where.
 bool openWithShell(const QString& path);
 
 // Shows a dialog modally and returns its result (QDialog::Accepted ...).

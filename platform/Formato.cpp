@@ -395,6 +395,22 @@ QString applyPicture(const Picture& p, double value) {
 
 // ---- Format -------------------------------------------------------------
 
+bool isInteger(const QVariant& v) { return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float; }
+
+QString justify(const QString& s, int width, bool left) {
+  if (width <= s.size()) return s;
+  return left ? s.leftJustified(width, ' ') : s.rightJustified(width, ' ');
+}
+
+QString general(double v, int prec) {
+  if (prec <= 0 || prec > 15) prec = 15;
+  QString s = QString::number(v, 'g', prec);
+  s.replace(QLatin1String("e+"), QLatin1String("E+")).replace(QLatin1String("e-"), QLatin1String("E-"));
+  return s;
+}
+
+}  // namespace
+
 bool isNumber(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Int:
@@ -412,22 +428,6 @@ bool isNumber(const QVariant& v) {
       return false;
   }
 }
-
-bool isInteger(const QVariant& v) { return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float; }
-
-QString justify(const QString& s, int width, bool left) {
-  if (width <= s.size()) return s;
-  return left ? s.leftJustified(width, ' ') : s.rightJustified(width, ' ');
-}
-
-QString general(double v, int prec) {
-  if (prec <= 0 || prec > 15) prec = 15;
-  QString s = QString::number(v, 'g', prec);
-  s.replace(QLatin1String("e+"), QLatin1String("E+")).replace(QLatin1String("e-"), QLatin1String("E-"));
-  return s;
-}
-
-}  // namespace
 
 QString ShortDayName(int d) { return d >= 1 && d <= 7 ? QString::fromUtf16(kShortDays[d - 1]) : QString(); }
 QString LongDayName(int d) { return d >= 1 && d <= 7 ? QString::fromUtf16(kLongDays[d - 1]) : QString(); }

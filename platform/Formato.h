@@ -50,6 +50,9 @@ class FloatFormat {
 // empty and *error says why.
 QString Format(const QString& format, const QVariantList& args, QString* error = nullptr);
 
+// Whether a value holds a number (of an integer or floating-point type).
+bool isNumber(const QVariant& v);
+
 // 1 Monday ... 7 Sunday; 1 January ... 12 December.
 QString ShortDayName(int dayOfWeek);
 QString LongDayName(int dayOfWeek);

@@ -123,6 +123,19 @@ TEST_F(Empresa, AStateKeyOfZeroOrNoneStoresZero) {
   EXPECT_EQ(stored("ClaveEstado").toInt(), 0);
 }
 
+TEST_F(Empresa, ATextItsColumnRefusesIsNamedByItsField) {
+  TfrmEmpresa win;
+  QLineEdit* calle = win.campo("Calle");
+  calle->setMaxLength(1000);  // a box that takes more than its column
+  calle->setText(QString(120, 'c'));
+  win.btnGuardarClick();
+  ASSERT_EQ(w.script.messages.size(), 1u);
+  EXPECT_EQ(w.script.messages[0].text, QString("Error al actualizar la empresa, consulte la bitácora\n\nCausa: el "
+                                               "campo \"Calle\" admite hasta 100 caracteres y tiene 120"));
+  EXPECT_EQ(stored("Calle").toString(), QString("Reforma"));
+  EXPECT_EQ(calle->text(), QString(120, 'c'));
+}
+
 TEST_F(Empresa, WithoutRowOneNothingIsSavedAndTheFailureIsReported) {
   const struct {
     const char* name;

@@ -2,6 +2,7 @@
 // positions and employees, and what the user sees when something fails.
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 
 #include "ImportFixture.h"
 #include "core/MainVelora.h"
+#include "platform/LockWait.h"
 #include "payroll/Registro.h"
 #include "testing/QtPrinters.h"
 #include "testing/employees/EmployeeBuilder.h"
@@ -373,6 +375,77 @@ TEST_F(ImportTest, AFailedEmployeeWriteKeepsColumnAEmpty) {
   EXPECT_TRUE(world.script.messages[0].text.endsWith("\r\r" + velora::payroll::InsertaEmpleadoNuevo()));
   EXPECT_EQ(columnA(w->sgEmpleados, 2, 3), QStringList({"", "1"}));
   EXPECT_EQ(rows("Select ClaveEmpleado, RFC From Empleados"), QStringList{"1|RFC2"});
+}
+
+TEST_F(ImportTest, ANumberItsColumnCannotHoldFailsItsRowAlone) {
+  // Each bad row fails with the import's box naming the value and the
+  // column; nothing of it is written, and column A keeps what it had.
+  struct Case {
+    std::map<char, QString> cells;  // besides the name
+    const char* value;
+    const char* column;
+  };
+  const Case bad[] = {
+      {{{'A', "3"}, {'R', "12345678901234567"}}, "12345678901234568", "Salario"},  // an account number
+      {{{'A', "4"}, {'R', "$-1,000,000,000,000,000.00"}}, "-1000000000000000", "Salario"},
+      {{{'A', "12345678901"}}, "12345678901", "ClaveEmpleado"},
+      {{{'A', "5"}, {'G', "99999999999"}}, "99999999999", "ClaveDepartamento"},
+      {{{'A', ""}, {'B', "RFC6"}, {'T', "-3000000000"}}, "-3000000000", "TipoRelacion"},
+  };
+  int row = 2;
+  put(w->sgEmpleados, row++, {{'A', "1"}, {'D', "Cabe"}, {'R', "12345678901.25"}, {'G', "2147483647"}});
+  for (const Case& c : bad) {
+    std::map<char, QString> cells = c.cells;
+    cells['D'] = QStringLiteral("No cabe");
+    put(w->sgEmpleados, row++, cells);
+  }
+  put(w->sgEmpleados, row++, {{'A', "2"}, {'D', "Después"}});
+  w->btnImportaEmpleados->click();
+
+  ASSERT_EQ(world.script.messages.size(), std::size(bad)) << world.script.texts().join("\n").toStdString();
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    SCOPED_TRACE(bad[i].column);
+    const QString text = world.script.messages[i].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error al actualizar los datos \r\rEl valor %1 está fuera del rango "
+                                               "que admite el campo %2 de la tabla Empleados\r\r")
+                                    .arg(bad[i].value, bad[i].column)))
+        << text.toStdString();
+  }
+  EXPECT_EQ(rows("Select ClaveEmpleado, Nombre, Salario, ClaveDepartamento From Empleados Order By 1"),
+            QStringList({"1|Cabe|12345678901.25|2147483647", "2|Después|0|0"}));
+  EXPECT_EQ(columnA(w->sgEmpleados, 2, 8), QStringList({"1", "3", "4", "12345678901", "5", "", "2"}));
+  EXPECT_EQ(w->lblStatus->text(), "7/7");
+
+  // A department key too large for its column is refused the same way.
+  world.script.messages.clear();
+  w->sgDepartamentos->pasteText(1, 0, "99999999999\tVentas\tVTS\n3\tCompras\tCMP\n");
+  w->btnImportaDepartamentos->click();
+  ASSERT_EQ(world.script.messages.size(), 1u);
+  EXPECT_TRUE(world.script.messages[0].text.contains("El valor 99999999999 está fuera del rango que admite el "
+                                                     "campo ClaveDepartamento de la tabla Departamentos"));
+  EXPECT_EQ(rows("Select ClaveDepartamento, DescripcionDepartamento From Departamentos"), QStringList{"3|Compras"});
+}
+
+TEST_F(ImportTest, ARowAnotherUserHoldsFailsWithinTheWaitAndTheRestLands) {
+  world.exec("Insert Into Departamentos (ClaveDepartamento, DescripcionDepartamento) Values (7, 'Siete')");
+  QSqlDatabase other = world.env.database("otro-usuario");
+  ASSERT_TRUE(other.transaction());
+  QSqlQuery hold(other);
+  ASSERT_TRUE(hold.exec("Update Departamentos Set CuentaContable = '1' Where ClaveDepartamento = 7"));
+
+  w->sgDepartamentos->pasteText(1, 0, "7\tVentas\tVTS\n\tCompras\tCMP\n");
+  QElapsedTimer timer;
+  timer.start();
+  w->btnImportaDepartamentos->click();
+  EXPECT_LT(timer.elapsed(), (kEsperaBloqueoSegundos + 5) * 1000);
+  ASSERT_EQ(world.script.messages.size(), 1u);
+  const QString text = world.script.messages[0].text;
+  EXPECT_TRUE(text.startsWith("Error al actualizar los datos \r\r")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("\n\n" + heldRowMessage())) << text.toStdString();
+  EXPECT_EQ(columnA(w->sgDepartamentos, 2, 3), QStringList({"7", "8"}));
+  ASSERT_TRUE(other.rollback());
+  EXPECT_EQ(rows("Select ClaveDepartamento, DescripcionDepartamento From Departamentos Order By 1"),
+            QStringList({"7|Siete", "8|Compras"}));
 }
 
 }  // namespace

@@ -112,7 +112,10 @@ TEST(NoiOffice, HeaderWidthsAndPage) {
   }
 
   // Column widths, A to K, as LibreOffice 7.4 measures the stored ones:
-  // 15.57, 8.86, 15.57, 12.43 and seven times 8.43 characters.
+  // 15.57, 8.86, 15.57, 12.43 and seven times 8.43 characters. It measures
+  // characters in the workbook's font, Arial, so the widths hold wherever
+  // Arial or a face of its metrics is installed (the package lists bring
+  // one); with a stand-in of other metrics every width comes out larger.
   QMap<QString, QString> estilosDeColumna;
   const QRegularExpression columna(
       "<style:style style:name=\"([^\"]+)\" style:family=\"table-column\">\\s*"

@@ -6,11 +6,13 @@
 #include <QEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "payroll/NOI.h"
 #include "payroll/Registro.h"
 #include "platform/IniFile.h"
+#include "platform/LockWait.h"
 #include "platform/IntegerEdit.h"
 #include "platform/grid/Grid.h"
 #include "platform/tests/XlsReader.h"
@@ -79,6 +82,16 @@ class NoiTest : public ::testing::Test {
   void elige(QComboBox* c, const QString& tabla) {
     c->setCurrentIndex(c->findText(tabla));
     ASSERT_EQ(c->currentText(), tabla);
+  }
+  // The window connected to the product's database and showing its TB01
+  // with employees 1 to 3 of status "A".
+  void muestraTresEmpleados(NoiDatabase& noi) {
+    for (const char* clave : {"1", "2", "3"})
+      noi.employee("TB01", {{"CLAVE", clave}, {"STATUS", "A"}, {"NOMBRE", "N"}});
+    abre();
+    conecta(noi);
+    elige(w->cbTablasEmpleados, "TB01");
+    w->btnRefresEmpleadosClick();
   }
 
   EmployeesWorld world;
@@ -451,11 +464,7 @@ TEST_F(NoiTest, FailedWriteShowsItsBoxAndTheNextRowLands) {
 
 TEST_F(NoiTest, ClosingDuringAnImportStopsAfterTheRowInHand) {
   NoiDatabase noi(world.env);
-  for (const char* clave : {"1", "2", "3"}) noi.employee("TB01", {{"CLAVE", clave}, {"STATUS", "A"}, {"NOMBRE", "N"}});
-  abre();
-  conecta(noi);
-  elige(w->cbTablasEmpleados, "TB01");
-  w->btnRefresEmpleadosClick();
+  muestraTresEmpleados(noi);
   world.env.failNextWrite("UsuariosTerminal");
   world.script.onMessage = [&](const ui::MessageRequest&) { w->close(); };
   w->btnImportarEmpleadosClick();
@@ -466,6 +475,80 @@ TEST_F(NoiTest, ClosingDuringAnImportStopsAfterTheRowInHand) {
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(NoiTest, ANumberItsColumnCannotHoldFailsItsRowAlone) {
+  NoiDatabase noi(world.env);
+  // A product table whose salaries and keys are wider than the main
+  // database's columns.
+  noi.exec("CREATE TABLE PUESTOS02 (CLAVE VARCHAR(20), NOMBRE VARCHAR(60), SUELDO_SUG DOUBLE PRECISION)");
+  noi.exec("INSERT INTO PUESTOS02 VALUES ('4', 'Gerente', 1e17)");
+  noi.exec("INSERT INTO PUESTOS02 VALUES ('12345678901', 'Clave larga', 10)");
+  noi.exec("INSERT INTO PUESTOS02 VALUES ('5', 'Cajero', 250.12346)");
+  abre();
+  conecta(noi);
+  elige(w->cbTablasPuestos, "PUESTOS02");
+  w->btnRefreshPuestosClick();
+  w->btnIportarPuestosClick();
+  EXPECT_EQ(world.script.texts(),
+            QStringList({"Error al actualizar los datos.\r\rEl valor 100000000000000000 está fuera del rango que "
+                         "admite el campo SalarioDiario de la tabla Puestos",
+                         "Error al actualizar los datos.\r\rEl valor 12345678901 está fuera del rango que admite el "
+                         "campo ClavePuesto de la tabla Puestos"}));
+  EXPECT_EQ(rows("Select ClavePuesto, DescripcionPuesto, SalarioDiario From Puestos"), QStringList({"5|Cajero|250.1235"}));
+  EXPECT_EQ(w->pnlStatus->text(), "Fin del Proceso");
+  int lineas = 0;
+  for (const QString& l : world.logLines())
+    lineas += l.startsWith(EmployeesWorld::stamp() + "|Error al insertar en Puestos|Error: |El valor ");
+  EXPECT_EQ(lineas, 2) << world.logLines().join("\n").toStdString();
+}
+
+TEST_F(NoiTest, ARowAnotherUserHoldsFailsWithinTheWaitAndTheWalkGoesOn) {
+  NoiDatabase noi(world.env);
+  for (const char* clave : {"12", "13"}) noi.employee("TB01", {{"CLAVE", clave}, {"STATUS", "A"}, {"NOMBRE", "N"}});
+  InsertEmployee(world.db(), 12, "Viejo", "Apellido", "");
+  QSqlDatabase other = world.env.database("otro-usuario");
+  ASSERT_TRUE(other.transaction());
+  QSqlQuery hold(other);
+  ASSERT_TRUE(hold.exec("Update Empleados Set Calle = 'Otra' Where ClaveEmpleado = 12"));
+  abre();
+  conecta(noi);
+  elige(w->cbTablasEmpleados, "TB01");
+  w->btnRefresEmpleadosClick();
+  QElapsedTimer timer;
+  timer.start();
+  w->btnImportarEmpleadosClick();
+  EXPECT_LT(timer.elapsed(), (kEsperaBloqueoSegundos + 5) * 1000);
+  ASSERT_EQ(world.script.messages.size(), 1u);
+  const QString text = world.script.messages[0].text;
+  EXPECT_TRUE(text.startsWith("Error al actualizar los datos.\r\r")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("\n\n" + heldRowMessage())) << text.toStdString();
+  EXPECT_EQ(w->pnlStatus->text(), "Fin del Proceso");
+  ASSERT_TRUE(other.rollback());
+  EXPECT_EQ(rows("Select ClaveEmpleado, Nombre From Empleados Order By 1"), QStringList({"12|Viejo", "13|N"}));
+}
+
+TEST_F(NoiTest, ALostMainConnectionStopsTheImportAfterItsBox) {
+  NoiDatabase noi(world.env);
+  muestraTresEmpleados(noi);
+  QSqlQuery id(world.main->UniConnection);
+  ASSERT_TRUE(id.exec("Select Current_Connection From rdb$database") && id.next());
+  const qlonglong attachment = id.value(0).toLongLong();
+  id.finish();
+  // Row 1's terminal user fails; while its box shows, the server drops the
+  // main connection.
+  world.env.failNextWrite("UsuariosTerminal");
+  world.script.onMessage = [&](const ui::MessageRequest&) {
+    world.exec(QStringLiteral("Delete From mon$attachments Where mon$attachment_id = %1").arg(attachment));
+  };
+  w->btnImportarEmpleadosClick();
+  // One box: the rows after it were not tried, each to fail the same way.
+  ASSERT_EQ(world.script.messages.size(), 1u) << world.script.texts().join("\n").toStdString();
+  EXPECT_TRUE(world.script.messages[0].text.startsWith("Error al actualizar los datos.\r\r"));
+  EXPECT_EQ(w->pnlStatus->text(), "1 de 3");
+  EXPECT_TRUE(w->btnImportarEmpleados->isEnabled());
+  EXPECT_EQ(world.value("Select Count(*) From Empleados").toInt(), 0);
+  EXPECT_EQ(world.value("Select Count(*) From UsuariosTerminal").toInt(), 0);
 }
 
 TEST_F(NoiTest, ImportNeedsAConnectionAndAShownTable) {
@@ -535,7 +618,6 @@ TEST_F(NoiCalculoTest, AbsencesOfTheRangeIntoFaltasXls) {
   EXPECT_EQ(dias, QStringList({"1@15", "2@13"}));
 
   // Export: the file under the chosen name, then opened.
-  w->cbTipoExportacion->setCurrentIndex(1);  // the kind calculated is what goes out
   world.script.chooseFile(libro("Faltas.xls"));
   w->btnExportaXLSClick();
   ASSERT_EQ(world.script.fileDialogs.size(), 1u);
@@ -556,6 +638,29 @@ TEST_F(NoiCalculoTest, AbsencesOfTheRangeIntoFaltasXls) {
   w->btnExportaXLSClick();
   EXPECT_EQ(world.script.texts(), QStringList({"Seleccione un Nombre de Archivo"}));
   EXPECT_EQ(world.script.opened.size(), 1);
+
+  // "Exportar:" switched to "Horas Extra" after the absences: that list is
+  // calculated, shown and written under its own name, never as Faltas.xls.
+  w->cbTipoExportacion->setCurrentIndex(1);
+  world.script.chooseFile(libro("HorasExtras.xls"));
+  w->btnExportaXLSClick();
+  EXPECT_EQ(w->calculado(), TfraNOI::Calculo::HorasExtra);
+  EXPECT_EQ(w->gcIncidencias->columns()[1].caption, "Semana");
+  EXPECT_EQ(world.script.fileDialogs.back().fileName, "HorasExtras.xls");
+  const XlsBook horas = readXls(libro("HorasExtras.xls"));
+  ASSERT_EQ(horas.error, FREEXL_OK);
+  ASSERT_EQ(horas.sheets[0].rows.size(), 2u);
+  EXPECT_EQ(horas.sheets[0].rows[1].value(1), "13/05/2024");
+
+  // Without a program for the workbook the clerk is told where it is.
+  world.script.shellSucceeds(false);
+  world.script.messages.clear();
+  world.script.chooseFile(libro("HorasExtras.xls"));
+  w->btnExportaXLSClick();
+  ASSERT_EQ(world.script.messages.size(), 1u);
+  EXPECT_EQ(world.script.messages[0].text, "Se guardó el archivo " + QDir::toNativeSeparators(libro("HorasExtras.xls")) +
+                                               ", pero este equipo no tiene un programa para abrirlo.");
+  EXPECT_EQ(world.script.messages[0].caption, "Velora");
 }
 
 TEST_F(NoiCalculoTest, IncidencesExplainOrRecordTheDay) {

@@ -229,6 +229,8 @@ bool ReportPreview::exportReport(ExportFormat format) {
     showFailure(QStringLiteral("Error al exportar el reporte"), error, this);
     return false;
   }
+  // As the grid exports: the file opens, or the user is told where it is.
+  ui::openWithShell(path);
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/report/Report.h"
 
-#include <QApplication>
 #include <QFile>
 
 #include "platform/Bitacora.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/report/Designer.h"
 #include "platform/report/LayoutIO.h"
@@ -108,7 +108,7 @@ bool Report::showReport(QWidget* parent) {
   QString error;
   auto prepared = prepare(&error);
   if (!prepared) {
-    ui::messageBox(error, QApplication::applicationDisplayName(), ui::Icon::Error, QMessageBox::Ok,
+    ui::messageBox(error, ui::messageCaption(), ui::Icon::Error, QMessageBox::Ok,
                    QMessageBox::NoButton, parent);
     return false;
   }
@@ -118,7 +118,7 @@ bool Report::showReport(QWidget* parent) {
         QString why;
         auto again = prepareReport(withPage(layout(), pl), dataSets(), {}, &why);
         if (!again)
-          ui::messageBox(why, QApplication::applicationDisplayName(), ui::Icon::Error, QMessageBox::Ok,
+          ui::messageBox(why, ui::messageCaption(), ui::Icon::Error, QMessageBox::Ok,
                          QMessageBox::NoButton, parent);
         return again;
       },

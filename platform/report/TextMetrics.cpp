@@ -72,6 +72,23 @@ double measureHeight(const ReportObject& o, const QFont& font, const QString& te
   return h / kUnitsPerMm + 2 * kPaddingY;
 }
 
+double measureWidth(const QFont& font, const QString& text) {
+  if (text.isEmpty()) return 0;
+  QTextLayout layout(prepared(text), font, referenceDevice());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  double widest = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(1e9);  // one line, however long
+    widest = std::max(widest, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return widest / kUnitsPerMm + 2 * kPaddingX;
+}
+
 void draw(QPainter& p, const ReportObject& o, const QFont& font, const QString& text, const QRectF& box) {
   if (text.isEmpty()) return;
   const double padX = kPaddingX * kUnitsPerMm, padY = kPaddingY * kUnitsPerMm;

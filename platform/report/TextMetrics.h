@@ -18,6 +18,9 @@ inline constexpr double kPaddingY = 0.2;  // mm, top and bottom
 QFont fontFor(const ReportObject& o);
 // Height in millimetres the text needs in a box of the given width.
 double measureHeight(const ReportObject& o, const QFont& font, const QString& text, double widthMm);
+// Width in millimetres a box needs to show the text on one line, padding
+// included.
+double measureWidth(const QFont& font, const QString& text);
 // Draws the text into a box given in reference units (the painter is set to them).
 void draw(QPainter& p, const ReportObject& o, const QFont& font, const QString& text, const QRectF& box);
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/sheet/Tsv.h"
 #include "platform/sheet/Workbook.h"
@@ -85,7 +86,7 @@ bool Sheet::openWorkbook(const QString& path) {
   const auto cells = sheet::readWorkbook(path, {rowCount(), columnCount()});
   if (!cells) {
     messageBox(QStringLiteral("No se pudo leer el archivo ") + QFileInfo(path).fileName(),
-               QApplication::applicationDisplayName(), Icon::Error, QMessageBox::Ok, QMessageBox::NoButton, this);
+               messageCaption(), Icon::Error, QMessageBox::Ok, QMessageBox::NoButton, this);
     return false;
   }
   fill(*cells);

@@ -1,5 +1,7 @@
 #include "platform/widgets/TextBox.h"
 
+#include <QFormLayout>
+#include <QLabel>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,6 +75,53 @@ std::optional<TooLong> findTooLong(const QSqlDatabase& db, const QString& table,
     if (maximum > 0 && length > maximum) return TooLong{it.key(), length, maximum};
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The label a form shows for a field ("Razón Social: " → "Razón Social").
+QString labelOf(const QWidget* window, const QWidget* field) {
+  QString text;
+  for (const QFormLayout* form : window->findChildren<QFormLayout*>())
+    if (const auto* label = qobject_cast<const QLabel*>(form->labelForField(const_cast<QWidget*>(field)))) {
+      text = label->text();
+      break;
+    }
+  if (text.isEmpty())
+    for (const QLabel* label : window->findChildren<QLabel*>())
+      if (label->buddy() == field) {
+        text = label->text();
+        break;
+      }
+  text.remove(QLatin1Char('&'));
+  text = text.trimmed();
+  if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+  return text.trimmed();
+}
+
+QString captionIn(const QWidget* window, const QString& table, const QString& column) {
+  if (!window) return {};
+  for (const TextBox* box : window->findChildren<TextBox*>())
+    if (box->table().compare(table, Qt::CaseInsensitive) == 0 &&
+        box->column().compare(column, Qt::CaseInsensitive) == 0)
+      return labelOf(window, box);
+  const auto* edit = window->findChild<QWidget*>(QStringLiteral("ed") + column);
+  return edit ? labelOf(window, edit) : QString();
+}
+
+}  // namespace
+
+QString tooLongCause(const QSqlDatabase& db, const QString& table, const QVariantMap& row, const QWidget* window,
+                     const std::function<QString(const QString& column)>& captionOf) {
+  const auto largo = findTooLong(db, table, row);
+  if (!largo) return {};
+  QString caption = captionOf ? captionOf(largo->column) : QString();
+  if (caption.isEmpty()) caption = captionIn(window, table, largo->column);
+  if (caption.isEmpty()) caption = largo->column;
+  return QStringLiteral("el campo \"%1\" admite hasta %2 caracteres y tiene %3")
+      .arg(caption)
+      .arg(largo->maximum)
+      .arg(largo->length);
 }
 
 TextBox::TextBox(const QString& table, const QString& column, QWidget* parent)

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace velora::ui {
@@ -25,6 +26,16 @@ struct TooLong {
 // The first text value of a row (column → value) that its column cannot
 // hold, if any.
 std::optional<TooLong> findTooLong(const QSqlDatabase& db, const QString& table, const QVariantMap& row);
+
+// Why the database refused a row whose text is longer than its column:
+// 'el campo "Razón Social" admite hasta 60 caracteres y tiene 75', for a
+// failed save's message; empty when every text fits. The field is named by
+// `captionOf` when it gives a name, else by the label `window` shows beside
+// the column's text box (a TextBox of that table and column, or the edit
+// named "ed" + column), else by the column itself.
+QString tooLongCause(const QSqlDatabase& db, const QString& table, const QVariantMap& row,
+                     const QWidget* window = nullptr,
+                     const std::function<QString(const QString& column)>& captionOf = {});
 
 // The text box of every window that edits a table's text column: once the
 // window applies the column lengths, it takes no more characters than the

@@ -92,8 +92,7 @@ QString safeSheetName(const QString& name, int index) {
 }  // namespace
 
 Workbook::Workbook(QIODevice& device, const QStringList& sheetNames, const std::vector<CellStyle>& styles)
-    : device_(device),
-      file_(std::make_unique<CompoundFileWriter>(device, QStringLiteral("Workbook"))),
+    : file_(std::make_unique<CompoundFileWriter>(device, QStringLiteral("Workbook"))),
       styles_(styles) {
   for (int i = 0; i < sheetNames.size(); ++i) sheetNames_ << safeSheetName(sheetNames[i], i);
   if (sheetNames_.isEmpty()) sheetNames_ << safeSheetName({}, 0);

@@ -83,7 +83,6 @@ class Workbook {
   void cellStart(int row, int column);
   std::uint16_t xfOf(int style) const;
 
-  QIODevice& device_;
   std::unique_ptr<CompoundFileWriter> file_;
   QStringList sheetNames_;
   std::vector<std::uint64_t> sheetNameOffsets_;  // where each sheet's offset goes

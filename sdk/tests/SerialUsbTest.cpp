@@ -88,46 +88,50 @@ TEST_F(OnAPty, LargeReadSurvivesEchoAndSplitReplies) {
     CorlaneClose(link);
 }
 
-TEST_F(OnAPty, TwoLinksOnTwoThreadsStayIntact) {
+TEST_F(OnAPty, ManyLinksAtOnceLoseNoFrame) {
+    // 500 exchanges from four links on four threads at once, each link a
+    // terminal of its own address on one line: every one is answered on its
+    // first attempt with exactly its own request, and no request had to go
+    // twice (the protocol library sends a silent request again by itself).
     sim::Terminal terminal(offline("SER-2"));
     terminal.setHandler(kEchoCommand, [](sim::Context& c) { return sim::Reply{sim::kOk, c.request.data}; });
+    constexpr int kLinks = 4, kExchanges = 125;
     sim::LineOptions options;
-    options.addresses = {1, 2}; // two terminals on one line
+    options.addresses = {1, 2, 3, 4};
     sim::SerialLine line(terminal, pty.master(), options);
-    void* a = CorlaneOpen("Serlane.dll", port.c_str(), 1, 115200, 0, 0, 0, 0);
-    void* b = CorlaneOpen("Serlane.dll", port.c_str(), 2, 115200, 0, 0, 0, 0);
-    ASSERT_TRUE(a && b) << env.log();
-    // Each link drops what the other's frames hide and the two share the
-    // reader flags, so an exchange may go unanswered and is asked again; an
-    // answer, though, must always be the whole request back.
-    constexpr int kExchanges = 60;
-    std::atomic<int> wrong{0}, unanswered{0};
+    void* links[kLinks] = {};
+    for (int i = 0; i < kLinks; ++i) {
+        links[i] = CorlaneOpen("Serlane.dll", port.c_str(), i + 1, 115200, 0, 0, 0, 0);
+        ASSERT_TRUE(links[i]) << env.log();
+    }
+    const int heardBefore = line.framesHeard();
+    std::atomic<int> failed{0}, mismatched{0};
     auto talk = [&](void* link, uint8_t tag) {
         for (int i = 0; i < kExchanges; ++i) {
+            // 100 to 1,099 bytes: most frames take the agent several chunks.
             Bytes data = pattern(100 + (i * 37 + tag * 11) % 1000, tag * 1000u + static_cast<uint32_t>(i));
             data[0] = tag;
             data[1] = static_cast<uint8_t>(i);
-            bool answered = false;
-            for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
-                Bytes buffer = data;
-                uint32_t command = kEchoCommand;
-                const int n = CorlaneExchange(link, &command, buffer.data(), static_cast<int>(buffer.size()),
-                                              static_cast<int>(data.size()), 4000);
-                answered = command == sim::kOk;
-                if (answered && (n != static_cast<int>(data.size()) || buffer != data))
-                    ++wrong;
-            }
-            if (!answered)
-                ++unanswered;
+            Bytes buffer = data;
+            uint32_t command = kEchoCommand;
+            const int n = CorlaneExchange(link, &command, buffer.data(), static_cast<int>(buffer.size()),
+                                          static_cast<int>(data.size()), 4000);
+            if (command != sim::kOk)
+                ++failed;
+            else if (n != static_cast<int>(data.size()) || buffer != data)
+                ++mismatched;
         }
     };
-    std::thread ta(talk, a, 1), tb(talk, b, 2);
-    ta.join();
-    tb.join();
-    EXPECT_EQ(0, wrong.load());
-    EXPECT_EQ(0, unanswered.load());
-    CorlaneClose(a);
-    CorlaneClose(b);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kLinks; ++i)
+        threads.emplace_back(talk, links[i], static_cast<uint8_t>(i + 1));
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, failed.load());
+    EXPECT_EQ(0, mismatched.load());
+    EXPECT_EQ(kLinks * kExchanges, line.framesHeard() - heardBefore) << "requests sent again or garbled";
+    for (void* link : links)
+        CorlaneClose(link);
 }
 
 TEST_F(OnAPty, ModemTextIsDialledFirst) {

@@ -110,13 +110,15 @@ void Terminal::installCommands() {
         return Reply{kOk, textReply("~DeviceStatus=" + std::to_string(c.state.deviceStatus) + "\n")};
     };
     h[50] = [](Context& c) -> Reply {
+        const std::vector<uint32_t> words =
+            c.state.countsFromRecords ? countedStatusWords(c.state) : c.state.statusWords;
         if (c.state.va3750Class()) { // one slot by index
             const auto& d = c.request.data;
             const uint32_t slot = d.size() >= 4 ? le32(d.data()) : 0;
-            return Reply{kOk, word(slot < c.state.statusWords.size() ? c.state.statusWords[slot] : 0)};
+            return Reply{kOk, word(slot < words.size() ? words[slot] : 0)};
         }
         Bytes all;
-        for (uint32_t w : c.state.statusWords)
+        for (uint32_t w : words)
             appendLe32(all, w);
         return Reply{kOk, all};
     };

@@ -130,7 +130,7 @@ std::vector<AttRecord> makeAttendance(int count, int users, uint32_t start, int 
     for (int i = 0; i < count; ++i) {
         AttRecord& a = records[static_cast<std::size_t>(i)];
         a.pin = static_cast<uint32_t>(i % std::max(users, 1) + 1);
-        a.stamp = start + static_cast<uint32_t>(i) * static_cast<uint32_t>(step);
+        a.stamp = addCalendarSeconds(start, static_cast<int64_t>(i) * step);
         a.state = static_cast<uint8_t>(i % 6);
         a.verify = static_cast<uint8_t>(i % 4);
         a.workCode = static_cast<uint32_t>(i % 3);
@@ -207,6 +207,36 @@ void putOpLog(TerminalState& s, std::vector<OpRecord> records, OpForm form) {
     r.opLogBytes = std::make_shared<const Bytes>(encodeOpLog(records, form));
     r.opLog = std::move(records);
     r.opForm = form;
+}
+
+std::vector<uint32_t> countedStatusWords(const TerminalState& s) {
+    std::vector<uint32_t> w = s.statusWords;
+    w.resize(std::max<std::size_t>(w.size(), kWordFaces + 1), 0);
+    const RecordState& r = s.records;
+    uint32_t admins = 0, passwords = 0;
+    for (const Bytes& u : r.users) {
+        // Byte 2: bit 0 disabled, bits 1-7 the privilege; the password from byte 3 on.
+        if (u.size() > 2 && (u[2] >> 1) != 0)
+            ++admins;
+        if (u.size() > 3 && u[3] != 0)
+            ++passwords;
+    }
+    std::set<std::string> faceOwners;
+    for (const auto& [key, face] : r.faces)
+        faceOwners.insert(key.first);
+    const auto count = [](std::size_t n) { return static_cast<uint32_t>(n); };
+    const auto left = [](uint32_t capacity, uint32_t used) { return capacity > used ? capacity - used : 0; };
+    w[kWordUsers] = count(r.users.size());
+    w[kWordFingerprints] = count(r.templates.size());
+    w[kWordAttendance] = count(r.attendance.size());
+    w[kWordOperations] = count(r.opLog.size());
+    w[kWordAdministrators] = admins;
+    w[kWordPasswords] = passwords;
+    w[kWordFaces] = count(faceOwners.size());
+    w[kWordFingerprintsLeft] = left(w[kWordFingerprintCapacity], w[kWordFingerprints]);
+    w[kWordUsersLeft] = left(w[kWordUserCapacity], w[kWordUsers]);
+    w[kWordAttendanceLeft] = left(w[kWordAttendanceCapacity], w[kWordAttendance]);
+    return w;
 }
 
 Bytes userRecord(const TerminalState& s, uint16_t number) {

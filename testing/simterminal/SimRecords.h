@@ -64,7 +64,8 @@ enum class AttForm {
 // `fullEvery` or its time does not follow the last full one within 1023 s.
 Bytes encodeAttendance(const std::vector<AttRecord>& records, AttForm form, int fullEvery = 8);
 // `count` records of users 1..users taken in turn, from `start`, seconds
-// apart by `step`; ID text = the user number in decimal.
+// apart by `step` on the real calendar (see addCalendarSeconds); ID text =
+// the user number in decimal.
 std::vector<AttRecord> makeAttendance(int count, int users, uint32_t start, int step = 7);
 
 struct OpRecord {
@@ -189,6 +190,26 @@ struct RecordState {
     std::map<std::pair<std::string, uint8_t>, Bytes> faces; // by ID text and face index
     int cardEmpties = 0; // command 78
 };
+
+// Reply words of command 50 that count what a terminal holds, and the
+// capacities the words left over are figured from.
+enum StatusWord : std::size_t {
+    kWordUsers = 4,
+    kWordFingerprints = 6,
+    kWordAttendance = 8,
+    kWordOperations = 10,
+    kWordAdministrators = 12,
+    kWordPasswords = 13,
+    kWordFingerprintCapacity = 14,
+    kWordUserCapacity = 15,
+    kWordAttendanceCapacity = 16,
+    kWordFingerprintsLeft = 17,
+    kWordUsersLeft = 18,
+    kWordAttendanceLeft = 19,
+    kWordFaces = 20,
+};
+// The status words with the counts of what `s` holds now.
+std::vector<uint32_t> countedStatusWords(const TerminalState& s);
 
 // Helpers for tests, to be called inside Terminal::withState.
 void putUsers(TerminalState& s, const std::vector<SimUser>& users);

@@ -105,6 +105,10 @@ struct TerminalState {
     std::vector<Bytes> sounds;    // requests of 1017 and 1020
     uint32_t deviceStatus = 0;
     std::vector<uint32_t> statusWords = std::vector<uint32_t>(26, 0); // reply words of command 50
+    // Command 50 answers the counts of what the terminal holds (users,
+    // fingerprints, logs...) and what is left of the capacities in
+    // statusWords, instead of statusWords as they stand.
+    bool countsFromRecords = false;
     std::vector<Applied> applied;
     // Data a test serves, before any handler of the command: (command,
     // first request byte) or (command, -1) for any request; chunked kinds.

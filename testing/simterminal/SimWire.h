@@ -90,6 +90,12 @@ std::optional<std::pair<uint8_t, Bytes>> decodeUsbUnit(const uint8_t* unit);
 // 2000.
 uint32_t encodeStamp(const std::tm& t);
 std::tm decodeStamp(uint32_t stamp);
+// A broken-down time of a civil date and time (month 1-12).
+std::tm civilTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// The stamp `seconds` later on the real calendar: after 2024-04-30 23:59:59
+// comes 2024-05-01, never the 31st that the stamp's counting also holds. A
+// stamp of a day the month lacks counts from the days it runs over.
+uint32_t addCalendarSeconds(uint32_t stamp, int64_t seconds);
 
 // Hidden option values arrive as hex: a seed byte, then each byte the
 // previous one XOR the next character. Nothing when the text is not that.

@@ -10,7 +10,7 @@
 // text IDs "1".."N" on a TFT platform, whose users and logs have text IDs);
 // --biometrics gives each of them templates of fingers 0 and 1 and a face;
 // --logs fills the attendance log with N records of those users, a minute
-// apart from 2024-03-15 08:00. --records loads the attendance log from a
+// apart from 2024-03-15 08:00 on the real calendar. --records loads the attendance log from a
 // text file, one record a line with TAB-separated fields as a terminal's
 // attendance-log file has them: user (number or ID text), "yyyy-mm-dd
 // hh:mm:ss" (by position; any day 1-31 of any month, as the terminal's clock
@@ -23,7 +23,10 @@
 // on unless off is asked), as every terminal answers it. --oplogs fills the
 // operation log with N records of administrator 1, a minute apart from
 // 2024-03-15 07:00, their operation codes 0, 1, ... 34 in turn and the
-// record's number as first parameter. Prints "listening on ADDRESS:PORT" once ready (port 0: a free one),
+// record's number as first parameter. The device status answers the counts
+// of what it holds (users, fingerprints, faces, logs) and what is left of
+// its capacities (3,000 fingerprints, 10,000 users, 100,000 attendance
+// records, 400 faces, or the counts it starts with when larger). Prints "listening on ADDRESS:PORT" once ready (port 0: a free one),
 // "serial line on PATH" and "usb disk in DIR", and serves until SIGINT or
 // SIGTERM. Addresses outside 127.0.0.0/8 are refused.
 // With --tty or --usbdisk the network is served only when --port, --udp-only
@@ -248,6 +251,9 @@ int main(int argc, char** argv) {
         Terminal terminal(options);
         terminal.setOption("~RFCardOn", cards ? "1" : "0");
         terminal.withState([&](TerminalState& s) {
+            const auto capacity = [](uint32_t usual, std::size_t held) {
+                return std::max(usual, static_cast<uint32_t>(held));
+            };
             const std::vector<SimUser> made = makeUsers(users);
             putUsers(s, made);
             if (biometrics) {
@@ -256,24 +262,27 @@ int main(int argc, char** argv) {
                         s.records.templates[{u.number, finger}] = {1, makeTemplate(u.number, finger, 512)};
                     s.records.faces[{u.id, uint8_t{50}}] = makeTemplate(u.number, 50, 1400);
                 }
-                s.statusWords[22] = 1;
+                s.statusWords[22] = capacity(400, made.size()); // faces it can keep; above 0: it keeps faces
             }
-            const uint32_t start = ((24u * 12 + 2) * 31 + 14) * 86400 + 8 * 3600;
+            const uint32_t start = encodeStamp(civilTime(2024, 3, 15, 8));
             putAttendance(s, records.empty() ? makeAttendance(logs, users, start, 60) : std::move(loaded), form);
             std::vector<OpRecord> operations;
-            const uint32_t opStart = ((24u * 12 + 2) * 31 + 14) * 86400 + 7 * 3600;
+            const uint32_t opStart = encodeStamp(civilTime(2024, 3, 15, 7));
             for (int n = 0; n < opLogs; ++n) {
                 OpRecord o;
                 o.admin = 1;
                 o.operation = static_cast<uint8_t>(n % 35);
-                o.stamp = opStart + static_cast<uint32_t>(n) * 60;
+                o.stamp = addCalendarSeconds(opStart, int64_t{n} * 60);
                 o.params = {static_cast<uint32_t>(n + 1), 0, 0, 0};
                 o.adminId = "1";
                 o.objectId = std::to_string(n + 1);
                 operations.push_back(std::move(o));
             }
             putOpLog(s, std::move(operations), options.profile.extendOpLog == "1" ? OpForm::Long : OpForm::Short);
-            s.statusWords[10] = static_cast<uint32_t>(opLogs); // what the terminal counts as operation records
+            s.countsFromRecords = true;
+            s.statusWords[kWordFingerprintCapacity] = capacity(3000, s.records.templates.size());
+            s.statusWords[kWordUserCapacity] = capacity(10000, s.records.users.size());
+            s.statusWords[kWordAttendanceCapacity] = capacity(100000, s.records.attendance.size());
             for (int n = 0; n < enrolments; ++n) {
                 EnrolScript script;
                 script.templ = makeTemplate(0, 0, 512, static_cast<uint32_t>(n + 1));

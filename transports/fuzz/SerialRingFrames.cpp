@@ -3,7 +3,8 @@
 // address, the caller's buffer size, where in the ring the bytes land
 // (wrapping at its end) and how they arrive in pieces; the rest is what the
 // port received. A frame is taken only whole, never past the buffer, and
-// holds exactly the bytes that followed its header.
+// holds exactly the bytes that followed its header; a frame of another
+// address is passed over by exactly its length.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,24 +47,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         at += sizeof header;
         int length = -1;
         const HeaderVerdict v = judgeHeader(header, address, bufferSize, length);
-        if (v != HeaderVerdict::Accepted) {
+        if (v == HeaderVerdict::NotAFrame || v == HeaderVerdict::Oversize) {
             ring.skipAll();
             if (ring.available() != 0)
                 std::abort();
             break;
         }
-        if (length < 0 || length > bufferSize || static_cast<std::size_t>(length) > kPayloadLimitRs232)
+        if (length < 0 || static_cast<std::size_t>(length) > kPayloadLimitRs232 ||
+            (v == HeaderVerdict::Accepted && length > bufferSize) ||
+            (v == HeaderVerdict::Foreign && header[0] == address))
             std::abort();
-        std::vector<uint8_t> buffer(static_cast<std::size_t>(bufferSize)); // exact: overruns show
+        // Exact size: overruns show. A foreign frame is dropped, not copied.
+        std::vector<uint8_t> buffer(v == HeaderVerdict::Accepted ? static_cast<std::size_t>(bufferSize) : 0);
+        uint8_t* into = v == HeaderVerdict::Accepted ? buffer.data() : nullptr;
         PayloadAssembly payload(length);
-        bool whole = payload.add(ring, buffer.data(), 0);
+        const uint32_t before = ring.available();
+        bool whole = payload.add(ring, into, 0);
         for (int round = 0; !whole && ring.available() > 0; ++round) {
             const int offered = 1 + (pieces + round * 37) % 97;
-            whole = payload.add(ring, buffer.data(), std::min<int>(offered, static_cast<int>(ring.available())));
+            whole = payload.add(ring, into, std::min<int>(offered, static_cast<int>(ring.available())));
         }
         if (!whole)
             break; // the rest has not arrived: a read would wait for it
-        if (length && std::memcmp(buffer.data(), line + at, static_cast<std::size_t>(length)) != 0)
+        if (before - ring.available() != static_cast<uint32_t>(length))
+            std::abort();
+        if (into && length && std::memcmp(buffer.data(), line + at, static_cast<std::size_t>(length)) != 0)
             std::abort();
         at += static_cast<std::size_t>(length);
     }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,6 +35,10 @@ constexpr int kStartBudgetMs = 20000;
 constexpr int kStartQueryMs = 1000;
 constexpr int kTerminateWaitMs = 10000;
 constexpr int kKillWaitMs = 2000;
+// Longer than one find-or-start takes at worst (a query, a termination and a
+// start), so a waiter gives up only on an opener that is itself stuck.
+constexpr int kStartLockWaitMs = 40000;
+constexpr int kStartLockStepMs = 5;
 
 enum class Query { Serving, NoAnswer, OtherBaud, OtherPort, AddressHeld };
 
@@ -214,6 +219,41 @@ uint32_t startAgent(const AgentRequest& r, ThreadQueue& queue) {
     return result;
 }
 
+// Agents are found or started by one opener at a time, across all
+// processes: two first opens of a port at once would each start an agent,
+// and the second agent, refused the port's block, would fail its opener.
+// An flock on the runtime folder itself, so that an open that fails leaves
+// nothing behind there; each hold opens the folder afresh, so threads of
+// one process exclude each other too.
+class StartLock {
+public:
+    explicit StartLock(const std::string& rundir) {
+        fd_ = ::open(rundir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        const int64_t deadline = nowMs() + kStartLockWaitMs;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || nowMs() >= deadline) {
+                trace("serlane: start lock not obtained\n");
+                release(); // go on unserialised rather than never
+                return;
+            }
+            sleepMs(kStartLockStepMs);
+        }
+    }
+    ~StartLock() { release(); }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    void release() {
+        if (fd_ >= 0)
+            ::close(fd_); // drops the lock
+        fd_ = -1;
+    }
+    int fd_ = -1;
+};
+
 } // namespace
 
 std::string agentProgramPath() {
@@ -230,6 +270,7 @@ uint32_t findOrStartAgent(const AgentRequest& r) {
     auto queue = ThreadQueue::open(r.rundir, currentThreadId());
     if (!program || !queue)
         return 0;
+    const StartLock serialised(r.rundir);
     const std::string device = resolveDevice(r.port, ownWorkingFolder());
     DIR* proc = ::opendir("/proc");
     if (!proc)

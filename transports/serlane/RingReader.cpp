@@ -10,14 +10,18 @@ namespace velora::transport {
 void RingReader::take(uint8_t* destination, uint32_t n) {
     const uint32_t from = readIndex_.load();
     n = std::min(n, available());
-    block_.readRing(from, destination, n);
+    if (destination)
+        block_.readRing(from, destination, n);
     readIndex_.store((from + n) % serial::kRingSize);
 }
 
 HeaderVerdict judgeHeader(const uint8_t* header, uint8_t address, int size, int& length) {
-    if (!serialHeaderAccepted(header, address))
-        return HeaderVerdict::Foreign;
     length = serialPayloadLength(header);
+    if (!serialHeaderAccepted(header, header[0]))
+        return HeaderVerdict::NotAFrame;
+    if (header[0] != address)
+        return static_cast<std::size_t>(length) > kPayloadLimitRs232 ? HeaderVerdict::NotAFrame
+                                                                     : HeaderVerdict::Foreign;
     if (length > size || static_cast<std::size_t>(length) > kPayloadLimitRs232)
         return HeaderVerdict::Oversize;
     return HeaderVerdict::Accepted;
@@ -26,7 +30,7 @@ HeaderVerdict judgeHeader(const uint8_t* header, uint8_t address, int size, int&
 bool PayloadAssembly::add(RingReader& ring, uint8_t* buffer, int available) {
     const int take = std::min(available, length_ - got_);
     if (take > 0) {
-        ring.take(buffer + got_, static_cast<uint32_t>(take));
+        ring.take(buffer ? buffer + got_ : nullptr, static_cast<uint32_t>(take));
         got_ += take;
     }
     return got_ == length_;

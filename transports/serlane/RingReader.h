@@ -16,7 +16,8 @@ public:
         : block_(block), readIndex_(readIndex) {}
     // Bytes received that this link has not read yet.
     uint32_t available() const { return serial::ringDistance(readIndex_.load(), block_.writeIndex()); }
-    // Copies n bytes (at most what is available) and moves past them.
+    // Copies n bytes (at most what is available) and moves past them; a null
+    // destination drops them.
     void take(uint8_t* destination, uint32_t n);
     // Drops everything received so far.
     void skipAll() { readIndex_.store(block_.writeIndex()); }
@@ -27,9 +28,10 @@ private:
 };
 
 enum class HeaderVerdict {
-    Accepted, // this link's frame; `length` payload bytes follow
-    Foreign,  // another address, or not a frame at all
-    Oversize, // longer than the caller's buffer or the line's largest message
+    Accepted,  // this link's frame; `length` payload bytes follow
+    Foreign,   // a frame of another address; `length` payload bytes follow
+    NotAFrame, // no frame header, or one announcing more than the line carries
+    Oversize,  // this link's frame, longer than the caller's buffer or the line's largest message
 };
 // Judges the 8 header bytes taken from the ring.
 HeaderVerdict judgeHeader(const uint8_t* header, uint8_t address, int size, int& length);
@@ -38,7 +40,8 @@ HeaderVerdict judgeHeader(const uint8_t* header, uint8_t address, int size, int&
 class PayloadAssembly {
 public:
     explicit PayloadAssembly(int length) : length_(length) {}
-    // Takes what is there of the missing bytes into buffer; true when whole.
+    // Takes what is there of the missing bytes into buffer (null: drops
+    // them); true when whole.
     bool add(RingReader& ring, uint8_t* buffer, int available);
     int length() const { return length_; }
 

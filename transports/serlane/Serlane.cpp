@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "common/Backend.h"
 #include "common/Frames.h"
 #include "common/LockEvent.h"
@@ -23,6 +25,7 @@
 #include "serial/SharedBlock.h"
 #include "serlane/AgentFinder.h"
 #include "serlane/RingReader.h"
+#include "serlane/SendArea.h"
 #include "serlane/SerialFrames.h"
 
 namespace velora::transport {
@@ -47,9 +50,11 @@ constexpr int kRegisterAnswerMs = 2000;
 constexpr int kRoundMs = 100;
 constexpr int kRoundSleepMs = 30;
 constexpr int kIdleRounds = 15;
-constexpr int kAgentIdleMs = 5000;
-constexpr int kAgentIdleStepMs = 20;
 constexpr int kChunkWaitMs = 2000;
+// A frame's line is held at most through one stalled send area (5 s) and one
+// agent replacement (a 2 s query, a 10 s termination, a 20 s start); a
+// sender that waits longer goes on without it.
+constexpr int kLineWaitMs = 40000;
 constexpr int kListenerPollMs = 200;
 
 // A link's listener thread: registers with the agent, signals the link's
@@ -124,9 +129,11 @@ struct SerialLink {
     std::string rundir;
     std::shared_ptr<LockEvent> lock = std::make_shared<LockEvent>(false);
     std::unique_ptr<SharedBlock> block;
+    int lineFd = -1; // the port's line lock (serlane::LineLock)
     std::atomic<uint32_t> agent{0};
     std::atomic<uint32_t> listenerTid{0};
     std::atomic<uint32_t> readIndex{0};
+    std::atomic<bool> closing{false};
 
     std::mutex restartMutex; // the listener and agent change under it
     std::shared_ptr<Listener> listener;
@@ -137,6 +144,10 @@ struct SerialLink {
     std::condition_variable usersIdle;
 
     AgentRequest request() const { return AgentRequest{rundir, port, portNumber, address, baud}; }
+    ~SerialLink() {
+        if (lineFd >= 0)
+            ::close(lineFd);
+    }
 };
 
 struct InUse {
@@ -224,50 +235,23 @@ int availableBytes(SerialLink& link) {
     return static_cast<int>(RingReader(*link.block, link.readIndex).available());
 }
 
-// Leaves one chunk in the send area and tells the agent. Waits while
-// another link's chunk occupies the area; after 5 s the agent counts as
-// hung and is replaced. False when no agent takes it.
-bool handOverChunk(SerialLink& link, const uint8_t* bytes, uint32_t n) {
-    const int64_t start = nowMs();
-    const uint32_t owner = link.address;
-    const uint32_t agentSeen = link.agent.load();
-    bool takeOver = false;
-    for (;;) {
-        {
-            std::lock_guard g(g_sendAreaMutex);
-            const uint32_t agent = link.agent.load();
-            if (!agent)
-                return false;
-            uint32_t expected = 0;
-            bool taken = takeOver;
-            if (takeOver) // the lost agent left the area occupied
-                link.block->sendOwner().store(owner, std::memory_order_release);
-            else
-                taken = link.block->sendOwner().compare_exchange_strong(expected, owner, std::memory_order_acq_rel);
-            if (taken) {
-                std::memcpy(link.block->sendArea(), bytes, n);
-                if (post(link.rundir, agent, Datagram{kAgentSend, link.listenerTid.load(), n}) == 0)
-                    return true;
-                expected = owner;
-                link.block->sendOwner().compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
-                return false;
-            }
-        }
-        if (nowMs() - start > kAgentIdleMs) {
-            if (!restartAgentLink(link, agentSeen))
-                return false;
-            takeOver = true;
-            continue;
-        }
-        sleepMs(kAgentIdleStepMs);
-    }
-}
-
+// Hands a whole frame (or raw modem bytes) to the agent chunk by chunk,
+// holding the port's line meanwhile; the bytes handed over.
 int sendChunked(SerialLink& link, const uint8_t* bytes, int n) {
+    const serlane::LineLock line(link.lineFd, kLineWaitMs, &link.closing);
+    const serlane::AgentHooks hooks{
+        .agent = [&] { return link.closing.load() ? 0u : link.agent.load(); },
+        .postSend =
+            [&](uint32_t agent, uint32_t count) {
+                return post(link.rundir, agent, Datagram{kAgentSend, link.listenerTid.load(), count});
+            },
+        .restart = [&](uint32_t lost) { return restartAgentLink(link, lost); },
+    };
     int handed = 0;
     while (n > 0) {
         const int chunk = serialChunkLength(n);
-        if (!handOverChunk(link, bytes, static_cast<uint32_t>(chunk)))
+        if (serlane::handOverChunk(*link.block, g_sendAreaMutex, link.address, bytes, static_cast<uint32_t>(chunk),
+                                   hooks) == serlane::HandOver::Failed)
             break;
         link.lock->wait(kChunkWaitMs); // free unless a read holds it
         bytes += chunk;
@@ -292,7 +276,8 @@ void* serOpen(const char* port, int a, int baud, int* /*extra*/) {
         if (!agent)
             return nullptr;
         auto block = SharedBlock::open(*rundir, portNumber);
-        if (!block) {
+        const int lineFd = block ? serlane::LineLock::openFor(*rundir, portNumber) : -1;
+        if (lineFd < 0) {
             post(*rundir, agent, Datagram{kAgentUnregister, currentThreadId(), request.address});
             return nullptr;
         }
@@ -303,6 +288,7 @@ void* serOpen(const char* port, int a, int baud, int* /*extra*/) {
         link->portNumber = portNumber;
         link->rundir = *rundir;
         link->block = std::move(block);
+        link->lineFd = lineFd;
         link->agent.store(agent);
         if (startListener(*link, agent)) {
             skipToWriteIndex(*link);
@@ -316,7 +302,11 @@ void* serOpen(const char* port, int a, int baud, int* /*extra*/) {
 }
 
 // Ahead of close: a read under way stops at its next round.
-void serInterrupt(void* handle) { static_cast<SerialLink*>(handle)->lock->set(); }
+void serInterrupt(void* handle) {
+    auto* link = static_cast<SerialLink*>(handle);
+    link->closing.store(true); // a send waiting for the line or the send area gives up
+    link->lock->set();
+}
 
 void serClose(void* handle) {
     auto* link = static_cast<SerialLink*>(handle);
@@ -360,6 +350,28 @@ bool examineThisRound() {
     return true;
 }
 
+// How waiting for the rest of a frame ended.
+enum class Collected { Whole, Stopped, AgentLost, OutOfRounds };
+
+// Waits in rounds for the missing bytes of `payload` (copied into `into`,
+// or dropped when it is null) while `used` stays below `budget`; each round
+// looks at what came and then waits up to 100 ms for the lock event.
+Collected collectPayload(SerialLink& link, RingReader& ring, PayloadAssembly& payload, uint8_t* into, int& used,
+                         int budget) {
+    for (;;) {
+        const int now = availableBytes(link);
+        if (now < 0)
+            return Collected::AgentLost;
+        if (payload.add(ring, into, now))
+            return Collected::Whole;
+        if (used >= budget)
+            return Collected::OutOfRounds;
+        ++used;
+        if (link.lock->wait(kRoundMs))
+            return Collected::Stopped; // EMBUDP_TERMINALREAD
+    }
+}
+
 int serRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
     auto& link = *static_cast<SerialLink*>(handle);
     InUse use(link);
@@ -375,49 +387,63 @@ int serRead(void* handle, uint8_t* buffer, int size, int timeoutMs) {
         return result;
     };
     const int rounds = std::max(timeoutMs, 0) / kRoundMs;
-    int available = 0;
-    for (int i = 0; i < rounds; ++i) {
-        if (link.lock->wait(kRoundMs))
-            return end(0); // EMBUDP_TERMINALREAD
-        if (g_flags.bothClear())
-            break;
-        if (!examineThisRound())
-            continue;
-        available = availableBytes(link);
-        if (available < 0)
-            return endIdle();
-        if (available >= static_cast<int>(kFrameHeaderSize))
-            break;
-    }
-    if (available < static_cast<int>(kFrameHeaderSize)) {
-        skipToWriteIndex(link);
-        return endIdle();
-    }
+    // Rounds spent on headers and on the frames of other addresses together.
+    int headerRounds = 0;
+    bool first = true;
     RingReader ring(*link.block, link.readIndex);
-    uint8_t header[kFrameHeaderSize];
-    ring.take(header, sizeof header);
-    int length = 0;
-    switch (judgeHeader(header, static_cast<uint8_t>(link.address), size, length)) {
-    case HeaderVerdict::Foreign:
-        ring.skipAll();
-        return endIdle();
-    case HeaderVerdict::Oversize: // never written past the caller's buffer; dropped
-        ring.skipAll();
-        return end(-1);
-    case HeaderVerdict::Accepted:
-        break;
-    }
-    PayloadAssembly payload(length);
-    for (int i = 0; i < rounds; ++i) {
-        const int now = availableBytes(link);
-        if (now < 0)
+    for (;;) {
+        // The first header is looked for only after a round's pauses; one
+        // that follows a skipped frame may already be there.
+        int available = first ? 0 : static_cast<int>(ring.available());
+        first = false;
+        for (; available < static_cast<int>(kFrameHeaderSize) && headerRounds < rounds; ++headerRounds) {
+            if (link.lock->wait(kRoundMs))
+                return end(0); // EMBUDP_TERMINALREAD
+            if (g_flags.bothClear())
+                break;
+            if (!examineThisRound())
+                continue;
+            available = availableBytes(link);
+            if (available < 0)
+                return endIdle();
+        }
+        if (available < static_cast<int>(kFrameHeaderSize)) {
+            skipToWriteIndex(link);
+            return endIdle();
+        }
+        uint8_t header[kFrameHeaderSize];
+        ring.take(header, sizeof header);
+        int length = 0;
+        switch (judgeHeader(header, static_cast<uint8_t>(link.address), size, length)) {
+        case HeaderVerdict::NotAFrame:
+            ring.skipAll();
+            return endIdle();
+        case HeaderVerdict::Oversize: // never written past the caller's buffer; dropped
+            ring.skipAll();
+            return end(-1);
+        case HeaderVerdict::Foreign: {
+            // Another terminal's frame on the line: passed over by its length,
+            // so that a frame of this link behind it is not lost.
+            PayloadAssembly other(length);
+            switch (collectPayload(link, ring, other, nullptr, headerRounds, rounds)) {
+            case Collected::Whole:
+                continue;
+            case Collected::OutOfRounds:
+                skipToWriteIndex(link);
+                return endIdle();
+            case Collected::Stopped:
+            case Collected::AgentLost:
+                return end(0);
+            }
             return end(0);
-        if (payload.add(ring, buffer, now))
-            return end(length);
-        if (link.lock->wait(kRoundMs))
-            return end(0);
+        }
+        case HeaderVerdict::Accepted:
+            break;
+        }
+        PayloadAssembly payload(length);
+        int used = 0;
+        return end(collectPayload(link, ring, payload, buffer, used, rounds) == Collected::Whole ? length : 0);
     }
-    return end(0);
 }
 
 int serTerminalRead(void* handle) {

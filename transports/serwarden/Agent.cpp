@@ -1,6 +1,7 @@
 #include "Agent.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "ClientTable.h"
@@ -94,17 +96,40 @@ int Agent::run() {
     if (queue_->path().size() < sizeof g_socketPath)
         std::memcpy(g_socketPath, queue_->path().c_str(), queue_->path().size() + 1);
 
+    // The port is read after every message, and also as soon as bytes wait
+    // in it: a reply then stands in the ring when its link next looks,
+    // instead of a round later, after that look's own poll request.
+    bool watchPort = true;
     bool leave = false;
     while (!leave) {
-        Datagram d;
-        const int r = queue_->receive(d, -1);
-        if (r < 0) {
-            std::printf("Error of GetMessage\r\n");
-            sleepMs(10);
-        } else if (r > 0) {
-            handle(d, leave);
+        pollfd fds[2] = {{queue_->fd(), POLLIN, 0}, {watchPort ? serial_.fd() : -1, POLLIN, 0}};
+        bool pollNow = false;
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno != EINTR) {
+                std::printf("Error of GetMessage\r\n");
+                sleepMs(10);
+                pollNow = true;
+            }
+        } else {
+            if (fds[0].revents) {
+                Datagram d;
+                const int r = queue_->receive(d, 0);
+                if (r < 0) {
+                    std::printf("Error of GetMessage\r\n");
+                    sleepMs(10);
+                }
+                if (r > 0)
+                    handle(d, leave);
+                pollNow = true;
+            }
+            // A port that hung up is no longer watched: its next write fails
+            // and ends the agent with the device reset.
+            if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+                watchPort = false;
+            else if (fds[1].revents & POLLIN)
+                pollNow = true;
         }
-        if (!leave && !pollPort())
+        if (!leave && pollNow && !pollPort())
             leave = true;
     }
 

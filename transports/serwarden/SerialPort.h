@@ -16,6 +16,7 @@ public:
     // False when the port cannot be opened or set up; `error` then says why.
     bool open(const std::string& name, int baud, std::string& error);
     bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     // Bytes waiting to be read; -1 when the query fails.
     int inputQueueCount() const;
     // Reads exactly n bytes (they are waiting); false on failure.

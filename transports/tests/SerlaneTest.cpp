@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -21,6 +27,10 @@
 #include "common/Embudp.h"
 #include "common/Frames.h"
 #include "serial/AgentIpc.h"
+#include "serial/SharedBlock.h"
+#include "serlane/SendArea.h"
+
+extern char** environ;
 
 using namespace velora::serialkit;
 namespace sim = velora::simterminal;
@@ -119,6 +129,81 @@ TEST_F(SerialLine, OpenStartsTheAgentOfThePort) {
     EXPECT_EQ(agent, onlyAgent());
 }
 
+// The other process of a test: serial_open_peer, told line by line when to
+// open and close its links.
+class OpenPeer {
+public:
+    OpenPeer(const std::string& port, const std::vector<std::string>& addresses) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> args = {VELORA_BIN_DIR "/serial_open_peer", port, "115200"};
+        args.insert(args.end(), addresses.begin(), addresses.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = ::fdopen(out[0], "r");
+    }
+    ~OpenPeer() {
+        ::close(to_);
+        if (from_)
+            std::fclose(from_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    bool tell(const std::string& what) const {
+        const std::string line = what + "\n";
+        return ::write(to_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+    std::string answer() const {
+        char line[64] = {};
+        return from_ && std::fgets(line, sizeof line, from_) ? std::string(line) : std::string("(none)");
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1;
+    FILE* from_ = nullptr;
+};
+
+TEST_F(SerialLine, FirstOpensAtOnceAllSucceedOnOneAgent) {
+    // Two processes, two threads each, open the port at the same moment with
+    // no agent running: every open succeeds, on one agent.
+    OpenPeer peer(port, {"3", "4"});
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_TRUE(waitUntil([&] { return runningAgents(env.rundir()).empty(); })) << "round " << round;
+        ASSERT_TRUE(peer.tell("open"));
+        void* ours[2] = {};
+        std::thread first([&] { ours[0] = EMBUDP_INITEX(port.c_str(), 1, 115200, nullptr); });
+        std::thread second([&] { ours[1] = EMBUDP_INITEX(port.c_str(), 2, 115200, nullptr); });
+        first.join();
+        second.join();
+        const std::string theirs = peer.answer();
+        const std::size_t agents = runningAgents(env.rundir()).size();
+        ASSERT_TRUE(peer.tell("close"));
+        EXPECT_EQ("closed\n", peer.answer());
+        for (void* link : ours)
+            if (link)
+                EMBUDP_CLOSE(link);
+        ASSERT_TRUE(ours[0] && ours[1] && theirs == "opened 2\n" && agents == 1)
+            << "round " << round << ": ours " << int{ours[0] != nullptr} << int{ours[1] != nullptr} << ", theirs "
+            << theirs
+            << ", agents " << agents << "\n"
+            << env.log();
+    }
+}
+
 TEST_F(SerialLine, LastCloseEndsTheAgent) {
     pid_t agent;
     {
@@ -162,6 +247,12 @@ TEST_F(SerialLine, ReadKeepsFramesOfItsAddressOnly) {
     } cases[] = {
         {"own frame", frameOf(5, reply), 3},
         {"another address", frameOf(6, reply), 0},
+        {"another address, then its own", [&] {
+             Bytes both = frameOf(6, pattern(40, 7));
+             const Bytes own = frameOf(5, reply);
+             both.insert(both.end(), own.begin(), own.end());
+             return both;
+         }(), 3},
         {"wrong markers", [&] { Bytes f = frameOf(5, reply); f[3] = 0x7D; return f; }(), 0},
         {"junk", Bytes(12, 0x33), 0},
     };
@@ -260,6 +351,125 @@ TEST_F(SerialLine, StoppedAgentIsTerminatedAndReplaced) {
     EXPECT_EQ(10, stuck.waitExit(15000).value_or(-1));
     EXPECT_GT(onlyAgent(), 0);
     EXPECT_NE(stuck.pid(), onlyAgent());
+}
+
+TEST(SendArea, AfterAStallExactlyOneWaiterTakesOver) {
+    using namespace velora::transport;
+    std::vector<uint32_t> memory(serial::kBlockSize / 4 + 1);
+    auto block = serial::SharedBlock::over(reinterpret_cast<uint8_t*>(memory.data()));
+    block->sendOwner().store(9); // a chunk its hung agent never wrote
+    // The agent: writes (records) what the area holds for each send it is
+    // told of, a moment later, and frees the area.
+    std::mutex mutex;
+    std::condition_variable told;
+    std::vector<uint32_t> sends;
+    std::vector<Bytes> written;
+    std::atomic<int> restarts{0};
+    bool stop = false;
+    std::thread agent([&] {
+        std::unique_lock g(mutex);
+        for (;;) {
+            told.wait(g, [&] { return stop || !sends.empty(); });
+            if (sends.empty())
+                return;
+            const uint32_t n = sends.front();
+            sends.erase(sends.begin());
+            g.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            Bytes area(block->sendArea(), block->sendArea() + n);
+            block->sendOwner().store(0);
+            g.lock();
+            written.push_back(std::move(area));
+        }
+    });
+    const serlane::AgentHooks hooks{
+        .agent = [] { return 77u; },
+        .postSend =
+            [&](uint32_t, uint32_t n) {
+                std::lock_guard g(mutex);
+                sends.push_back(n);
+                told.notify_all();
+                return 0;
+            },
+        // Both waiters decide on a take-over before either makes it.
+        .restart =
+            [&](uint32_t) {
+                ++restarts;
+                waitUntil([&] { return restarts.load() >= 2; }, 2000);
+                return 77u;
+            },
+    };
+    std::mutex areaMutex;
+    const Bytes chunks[2] = {pattern(300, 1), pattern(200, 2)};
+    serlane::HandOver results[2];
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 2; ++i)
+        waiters.emplace_back([&, i] {
+            results[i] = serlane::handOverChunk(*block, areaMutex, static_cast<uint32_t>(i + 1), chunks[i].data(),
+                                                static_cast<uint32_t>(chunks[i].size()), hooks, {5, 400});
+        });
+    for (std::thread& t : waiters)
+        t.join();
+    ASSERT_TRUE(waitUntil([&] { return block->sendOwner().load() == 0; }));
+    {
+        std::lock_guard g(mutex);
+        stop = true;
+        told.notify_all();
+    }
+    agent.join();
+    EXPECT_EQ(1, (results[0] == serlane::HandOver::TookOver) + (results[1] == serlane::HandOver::TookOver));
+    EXPECT_EQ(1, (results[0] == serlane::HandOver::Handed) + (results[1] == serlane::HandOver::Handed));
+    EXPECT_EQ(2, restarts.load());
+    ASSERT_EQ(2u, written.size());
+    EXPECT_TRUE((written[0] == chunks[0] && written[1] == chunks[1]) ||
+                (written[0] == chunks[1] && written[1] == chunks[0]))
+        << "each chunk written once, whole";
+}
+
+TEST_F(SerialLine, StalledAgentIsReplacedAndBothWaitingFramesGoOutWhole) {
+    Link a(port, 1, 115200), b(port, 2, 115200);
+    ASSERT_TRUE(a.h && b.h);
+    const pid_t stalled = onlyAgent();
+    auto block = velora::transport::serial::SharedBlock::open(env.rundir(), 7);
+    ASSERT_TRUE(block);
+    // The agent stops with a chunk in the send area it will never write.
+    ASSERT_EQ(0, ::kill(stalled, SIGSTOP));
+    block->sendOwner().store(9);
+    const Bytes pa = pattern(600, 1), pb = pattern(700, 2); // several chunks each
+    int sentA = 0, sentB = 0;
+    std::thread ta([&] { sentA = a.send(pa); });
+    std::thread tb([&] { sentB = b.send(pb); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(608, sentA);
+    EXPECT_EQ(708, sentB);
+    Bytes ab = frameOf(1, pa), ba = frameOf(2, pb);
+    ab.insert(ab.end(), ba.begin(), ba.end());
+    ba.insert(ba.end(), ab.begin(), ab.begin() + 608);
+    const Bytes line = pty.receive(3000);
+    EXPECT_TRUE(line == ab || line == ba) << "each frame once, whole: " << line.size() << " bytes";
+    EXPECT_TRUE(waitUntil([&] { return ::kill(stalled, 0) != 0; })) << "the stalled agent was ended";
+    EXPECT_GT(onlyAgent(), 0);
+    EXPECT_NE(stalled, onlyAgent());
+}
+
+TEST_F(SerialLine, NothingGoesOutWhileAnotherHoldsTheLineAndCloseEndsTheWait) {
+    void* h = EMBUDP_INITEX(port.c_str(), 1, 115200, nullptr);
+    ASSERT_TRUE(h);
+    // Another sender, of this process or another, is in the middle of a frame.
+    const int line = ::open((velora::transport::serial::blockPath(env.rundir(), 7) + ".send").c_str(), O_RDWR);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(0, ::flock(line, LOCK_EX));
+    int sent = -1;
+    std::thread sender([&] { sent = EMBUDP_SEND(h, "ping", 4); });
+    EXPECT_TRUE(pty.receive(500).empty());
+    const auto t0 = Clock::now();
+    EXPECT_EQ(1, EMBUDP_CLOSE(h));
+    EXPECT_LT(msSince(t0), 2000);
+    sender.join();
+    EXPECT_EQ(0, sent);
+    EXPECT_TRUE(pty.receive(300).empty());
+    ::close(line);
 }
 
 // A program called Serwarden or Altwarden that is not our agent.

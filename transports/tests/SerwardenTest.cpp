@@ -162,8 +162,7 @@ TEST_F(AgentOnPty, ReceivedBytesWrapAroundTheRingAndAreAnnounced) {
     Bytes bytes(10000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    // The pty holds a few KiB: the agent must read while the bytes arrive,
-    // and it reads only after a message.
+    // The pty holds a few KiB: the agent must read while the bytes arrive.
     std::thread writer([&] { pty.send(bytes); });
     uint32_t announced = 0;
     uint32_t firstPosition = kRingSize;
@@ -187,6 +186,24 @@ TEST_F(AgentOnPty, ReceivedBytesWrapAroundTheRingAndAreAnnounced) {
     EXPECT_EQ(bytes, ring);
     EXPECT_EQ(0, std::memcmp(block->ring(), bytes.data() + 3000, 7000));
     EXPECT_NE(std::string::npos, env.log().find("Read: ")) << env.log();
+}
+
+TEST_F(AgentOnPty, BytesAreReadAsTheyArriveWithoutAPollRequest) {
+    start();
+    auto block = SharedBlock::open(env.rundir(), 7);
+    ASSERT_TRUE(block);
+    AgentClient client(env.rundir(), 900001);
+    ASSERT_TRUE(client.call(pid(), kAgentRegister, 1));
+    const uint32_t before = block->writeIndex();
+    ASSERT_TRUE(pty.send({'a', 'b', 'c'}));
+    const auto announced = client.waitFor(kAgentReceiveData, 2000);
+    ASSERT_TRUE(announced) << "no message was posted to the agent, yet the bytes are announced";
+    EXPECT_EQ(before, announced->wParam);
+    EXPECT_EQ(3u, announced->lParam);
+    EXPECT_EQ((before + 3) % kRingSize, block->writeIndex());
+    Bytes ring(3);
+    block->readRing(before, ring.data(), 3);
+    EXPECT_EQ((Bytes{'a', 'b', 'c'}), ring);
 }
 
 TEST_F(AgentOnPty, OtherMessagesAreNamedAndStrayDatagramsDropped) {

@@ -200,3 +200,51 @@ TEST_F(Menu, NoWorkingFolderMeansAMessageAndNothingStored) {
   EXPECT_EQ(memory.writes, 0);
   EXPECT_TRUE(dialogs.texts().last().startsWith("No se pudo crear la carpeta de trabajo"));
 }
+
+TEST_F(Menu, AReportThatCannotBeLaidOutSaysWhyUnderTheProgramsCaption) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("lleno.vrl");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  // Header and footer take the whole sheet.
+  f.write(reportXml(R"(
+      <band type="pageHeader" height="150"><text width="50" height="5">Encabezado</text></band>
+      <band type="data" name="Renglon" dataSet="frxDBDataset" height="20"><text width="30" height="5">x</text></band>
+      <band type="pageFooter" height="100"><text width="50" height="5">Pie</text></band>)")
+              .toUtf8());
+  f.close();
+  MemoryStore memory;
+  ReportTestWindow lleno(&memory, path, -2, false);
+  lleno.data.addRow({Value(qint64(1)), Value("Ana")});
+  EXPECT_FALSE(lleno.report.showReport(nullptr));
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "El encabezado y el pie de página no dejan lugar para la banda de datos \"Renglon\"");
+  EXPECT_EQ(dialogs.messages[0].caption, "Velora");
+  EXPECT_TRUE(script.shown.isEmpty());
+}
+
+TEST_F(Menu, ThePreviewsExportOpensTheFileOrSaysWhereItIs) {
+  QString error;
+  auto prepared = window.report.prepare(&error);
+  ASSERT_NE(prepared, nullptr) << error.toStdString();
+  ReportPreview preview(std::move(prepared), {});
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("reporte.pdf");
+  dialogs.chooseFile(pdf);
+  EXPECT_TRUE(preview.exportReport(ExportFormat::Pdf));
+  EXPECT_TRUE(QFile::exists(pdf));
+  EXPECT_EQ(dialogs.opened, QStringList{pdf});
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  // A machine without a program for it: the same word the grid exports give.
+  dialogs.shellSucceeds(false);
+  const QString otro = dir.filePath("otro.pdf");
+  dialogs.chooseFile(otro);
+  EXPECT_TRUE(preview.exportReport(ExportFormat::Pdf));
+  EXPECT_TRUE(QFile::exists(otro));
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Se guardó el archivo " + QDir::toNativeSeparators(otro) +
+                                          ", pero este equipo no tiene un programa para abrirlo.");
+  EXPECT_EQ(dialogs.messages[0].caption, "Velora");
+  EXPECT_EQ(dialogs.messages[0].icon, velora::ui::Icon::Information);
+}

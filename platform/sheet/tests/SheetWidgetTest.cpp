@@ -103,6 +103,7 @@ TEST(SheetWidget, OpeningAWorkbookReplacesTheContents) {
   EXPECT_FALSE(s.openWorkbook(bad));
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].text, "No se pudo leer el archivo dañado.xlsx");
+  EXPECT_EQ(script.messages[0].caption, "Velora");
   EXPECT_EQ(corner(s, 2, 3), QStringList({"Clave", "-", "25", "-", "Peña", "-"}));
 
   // A cancelled dialog changes nothing.

@@ -1,7 +1,10 @@
-// The simulated terminal's own pieces: its codecs and its survival of junk.
-// Its protocol behaviour is exercised through the protocol library's tests.
+// The simulated terminal's own pieces: its codecs, its calendar, the counts
+// its device status answers and its survival of junk. Its protocol behaviour
+// is exercised through the protocol library's tests.
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -30,6 +33,41 @@ TEST(SimWire, StampMatchesHandComputedValue) {
     EXPECT_EQ(t.tm_mon, back.tm_mon);
     EXPECT_EQ(t.tm_mday, back.tm_mday);
     EXPECT_EQ(t.tm_sec, back.tm_sec);
+}
+
+TEST(SimWire, CalendarSecondsRunOverRealMonthEnds) {
+    struct Case {
+        std::tm from;
+        int64_t seconds;
+        std::tm to;
+    } cases[] = {
+        {civilTime(2024, 4, 30, 23, 59, 30), 60, civilTime(2024, 5, 1, 0, 0, 30)},
+        {civilTime(2024, 6, 30, 12), 86400, civilTime(2024, 7, 1, 12)},
+        {civilTime(2024, 2, 28, 23), 86400, civilTime(2024, 2, 29, 23)},  // leap year
+        {civilTime(2023, 2, 28, 23), 86400, civilTime(2023, 3, 1, 23)},
+        {civilTime(2024, 12, 31, 23, 59, 59), 1, civilTime(2025, 1, 1)},
+        {civilTime(2024, 3, 1), -1, civilTime(2024, 2, 29, 23, 59, 59)},
+        {civilTime(2024, 3, 15, 8), 0, civilTime(2024, 3, 15, 8)},
+        {civilTime(2024, 4, 31, 8), 0, civilTime(2024, 5, 1, 8)}, // a day April lacks runs over
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(encodeStamp(c.to), addCalendarSeconds(encodeStamp(c.from), c.seconds))
+            << std::asctime(&c.from) << " + " << c.seconds;
+}
+
+TEST(SimRecords, GeneratedLogsKeepRealDates) {
+    // What `simterminal --logs 200000` holds: a minute apart from
+    // 2024-03-15 08:00, through several month ends.
+    const auto records = makeAttendance(200000, 20, encodeStamp(civilTime(2024, 3, 15, 8)), 60);
+    std::tm first = decodeStamp(records.front().stamp);
+    const std::time_t start = timegm(&first);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::tm t = decodeStamp(records[i].stamp);
+        const int day = t.tm_mday;
+        const std::time_t at = timegm(&t); // normalises a day the month lacks
+        ASSERT_EQ(day, t.tm_mday) << "record " << i << " has a day its month lacks";
+        ASSERT_EQ(start + static_cast<std::time_t>(i) * 60, at) << "record " << i;
+    }
 }
 
 TEST(SimWire, UnscramblesTheHexChain) {
@@ -97,6 +135,78 @@ TEST(SimTerminal, SurvivesJunkAndStillAnswers) {
     EXPECT_EQ(kOk, le16(reply.data()));
     EXPECT_EQ(1u, sim.sessionCount());
     ::close(fd);
+}
+
+// Command 50's reply words, asked through the message handler.
+std::vector<uint32_t> statusWords(Terminal& sim) {
+    const Bytes connect = encodeMessage(kConnect, 0, 1, {0, 0, 0, 0});
+    const auto c = sim.handleMessage(Carrier::Udp, connect.data(), connect.size());
+    if (c.sends.empty())
+        return {};
+    const uint16_t session = le16(c.sends[0].message.data() + 4);
+    const Bytes ask = encodeMessage(50, session, 2, {});
+    const auto r = sim.handleMessage(Carrier::Udp, ask.data(), ask.size());
+    std::vector<uint32_t> words;
+    if (r.sends.empty())
+        return words;
+    const Bytes& m = r.sends[0].message;
+    for (std::size_t at = kHeaderSize; at + 4 <= m.size(); at += 4)
+        words.push_back(le32(m.data() + at));
+    return words;
+}
+
+TEST(SimTerminal, DeviceStatusCountsWhatItHolds) {
+    Terminal sim;
+    sim.withState([](TerminalState& s) {
+        std::vector<SimUser> users = makeUsers(5);
+        users[0].privilegeByte = 3 << 1; // an administrator
+        users[1].privilegeByte = 1;      // disabled, no administrator
+        users[2].password.clear();
+        putUsers(s, users);
+        s.records.templates[{1, 0}] = {1, makeTemplate(1, 0, 64)};
+        s.records.templates[{1, 1}] = {1, makeTemplate(1, 1, 64)};
+        s.records.templates[{2, 0}] = {1, makeTemplate(2, 0, 64)};
+        s.records.faces[{"1", 50}] = makeTemplate(1, 50, 64);
+        s.records.faces[{"1", 51}] = makeTemplate(1, 51, 64);
+        s.records.faces[{"4", 50}] = makeTemplate(4, 50, 64);
+        putAttendance(s, makeAttendance(7, 5, encodeStamp(civilTime(2024, 3, 15, 8))), AttForm::Compact);
+        putOpLog(s, std::vector<OpRecord>(3), OpForm::Short);
+        s.statusWords[kWordFingerprintCapacity] = 3000;
+        s.statusWords[kWordUserCapacity] = 4;
+        s.statusWords[kWordAttendanceCapacity] = 100000;
+        s.statusWords[22] = 400;
+        s.statusWords[0] = 77; // words that count nothing stay as set
+        return 0;
+    });
+    EXPECT_EQ(0u, statusWords(sim)[kWordUsers]) << "counts are off unless asked for";
+
+    sim.withState([](TerminalState& s) { return s.countsFromRecords = true; });
+    std::vector<uint32_t> w = statusWords(sim);
+    ASSERT_GE(w.size(), 26u);
+    EXPECT_EQ(5u, w[kWordUsers]);
+    EXPECT_EQ(1u, w[kWordAdministrators]);
+    EXPECT_EQ(4u, w[kWordPasswords]);
+    EXPECT_EQ(3u, w[kWordFingerprints]);
+    EXPECT_EQ(2u, w[kWordFaces]) << "faces count the users who have one";
+    EXPECT_EQ(7u, w[kWordAttendance]);
+    EXPECT_EQ(3u, w[kWordOperations]);
+    EXPECT_EQ(2997u, w[kWordFingerprintsLeft]);
+    EXPECT_EQ(0u, w[kWordUsersLeft]) << "more users than the capacity leave none, not a wrapped count";
+    EXPECT_EQ(99993u, w[kWordAttendanceLeft]);
+    EXPECT_EQ(400u, w[22]);
+    EXPECT_EQ(77u, w[0]);
+
+    // The counts follow what the terminal holds now.
+    sim.withState([](TerminalState& s) {
+        putAttendance(s, {}, AttForm::Compact);
+        s.records.users.pop_back();
+        return 0;
+    });
+    w = statusWords(sim);
+    ASSERT_GE(w.size(), 26u);
+    EXPECT_EQ(0u, w[kWordAttendance]);
+    EXPECT_EQ(100000u, w[kWordAttendanceLeft]);
+    EXPECT_EQ(4u, w[kWordUsers]);
 }
 
 TEST(SimTerminal, InstancesShareThePortOnDistinctAddresses) {
