@@ -125,8 +125,7 @@ TfrmAplicaIncidencia::TfrmAplicaIncidencia(QWidget* parent) : HandOffDialog(pare
   r->setColumnStretch(4, 1);
   pcIncidencia->addTab(reglas, QStringLiteral("Reglas"));
 
-  mmObservaciones = new QPlainTextEdit(pcIncidencia);
-  mmObservaciones->setObjectName(QStringLiteral("mmObservaciones"));
+  mmObservaciones = att::CreaObservaciones(pcIncidencia);
   pcIncidencia->addTab(mmObservaciones, QStringLiteral("Observaciones"));
 
   pnlDatosNomina = new att::PanelDatosNomina(pcIncidencia);
@@ -247,8 +246,8 @@ att::IncidenceSlotWriter escritor() {
 
 bool TfrmAplicaIncidencia::InsertIncidencia() {
   att::ValoresIncidencia v;
-  v.LoginAplico = LoginUsuario.left(60);
-  v.Observaciones = mmObservaciones->toPlainText().left(1000);
+  v.LoginAplico = LoginUsuario.left(att::kLargoLogin);
+  v.Observaciones = mmObservaciones->toPlainText().left(att::kLargoObservaciones);
   pnlDatosNomina->llena(v);
   return escritor().apply(ClaveEmpleado, Fecha.date(), Incidencia, ClaveIncidencia, v).escrita();
 }

@@ -245,8 +245,7 @@ TfraAplicarIncidencias::TfraAplicarIncidencias(QWidget* parent) : QWidget(parent
   lr->addWidget(new QLabel(QStringLiteral(" Días Permitidos"), reglas), 0, 3);
   lr->addWidget(clbDias, 1, 3, 4, 1);
   pcDatos->addTab(reglas, QStringLiteral("Reglas"));
-  mmObservaciones = new QPlainTextEdit(pcDatos);
-  mmObservaciones->setObjectName(QStringLiteral("mmObservaciones"));
+  mmObservaciones = velora::attendance::CreaObservaciones(pcDatos);
   pcDatos->addTab(mmObservaciones, QStringLiteral("Observaciones"));
   pnlDatosNomina = new velora::attendance::PanelDatosNomina(pcDatos);
   pcDatos->addTab(pnlDatosNomina, QStringLiteral("DatosNOI"));
@@ -380,9 +379,6 @@ TfraAplicarIncidencias::TfraAplicarIncidencias(QWidget* parent) : QWidget(parent
   const QDate hoy = velora::now().date();
   for (velora::ui::DateEdit* d : {dtFechaINI, dtFechaFIN, dtDel, dtAl}) d->setDate(hoy);
   cbModoChange();
-
-  checkPropio_ = std::make_unique<velora::attendance::ReglasIncidencia>(ConexionPrincipal());
-  check_ = checkPropio_.get();
 
   connect(btnAplicar, &QToolButton::clicked, this, &TfraAplicarIncidencias::btnAplicarClick);
   connect(btnSuprimir, &QToolButton::clicked, this, &TfraAplicarIncidencias::btnSuprimirClick);
@@ -578,9 +574,9 @@ bool TfraAplicarIncidencias::OpenDataEmpleados() {
       db(),
       QStringLiteral(
           "SELECT E.ClaveEmpleado, E.RFC, E.CURP, E.SeguroSocial, E.Referencia, E.Nombre, E.ApellidoPaterno, "
-          "E.ApellidoMaterno, CASE E.Status WHEN 0 THEN 'Alta' WHEN 1 THEN 'Baja Temporal' WHEN 2 THEN 'Baja' END "
-          "AS StatusTexto, CASE E.TipoRelacion WHEN 0 THEN 'Sindicalizado' WHEN 1 THEN 'Confianza' ELSE 'Externo' END "
-          "AS TipoRelacionTexto, E.FechaAlta, E.FechaDeContratacion, E.ClaveDepartamento, D.DescripcionDepartamento, "
+          "E.ApellidoMaterno, TRIM(CASE E.Status WHEN 0 THEN 'Alta' WHEN 1 THEN 'Baja Temporal' WHEN 2 THEN 'Baja' END) "
+          "AS StatusTexto, TRIM(CASE E.TipoRelacion WHEN 0 THEN 'Sindicalizado' WHEN 1 THEN 'Confianza' ELSE 'Externo' "
+          "END) AS TipoRelacionTexto, E.FechaAlta, E.FechaDeContratacion, E.ClaveDepartamento, D.DescripcionDepartamento, "
           "E.ClavePuesto, P.DescripcionPuesto, E.ClaveSucursal, S.DescripcionSucursal, E.ClavePlan, PA.DescripcionPlan "
           "FROM Empleados E LEFT JOIN Departamentos D ON (E.ClaveDepartamento = D.ClaveDepartamento) "
           "LEFT JOIN Puestos P ON (E.ClavePuesto = P.ClavePuesto) "
@@ -620,8 +616,8 @@ void TfraAplicarIncidencias::btnRefrescarEmpleadosClick() {
 
 velora::attendance::ValoresIncidencia TfraAplicarIncidencias::valores() const {
   velora::attendance::ValoresIncidencia v;
-  v.LoginAplico = LoginUsuario;
-  v.Observaciones = mmObservaciones->toPlainText();
+  v.LoginAplico = LoginUsuario.left(velora::attendance::kLargoLogin);
+  v.Observaciones = mmObservaciones->toPlainText().left(velora::attendance::kLargoObservaciones);
   pnlDatosNomina->llena(v);
   return v;
 }
@@ -639,10 +635,7 @@ void TfraAplicarIncidencias::inicia(Accion accion) {
   if (cbModo->currentIndex() == 0) dtFechaFIN->setDate(dtFechaINI->date());
   velora::employees::EstadoPanel0(QString());
   bActivarResultados = false;
-  resultado(QString());
-  resultado(QStringLiteral("Restultados del proceso:"));
-  resultado(QStringLiteral("Fecha y Hora: ") + velora::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), velora::now()));
-  resultado(QString());
+  velora::attendance::EncabezadoResultados(mmResultados);
   QWidget* pagina = pcPaginas->currentWidget();
   if (pagina == tsPorEmpleado) {
     accion == Accion::Aplicar ? GuardarIndividual(clave, slot) : SuprimirIndividual(clave, slot);
@@ -663,6 +656,16 @@ void TfraAplicarIncidencias::dias(Accion accion, int clave, int empleado, const 
   const auto estado = [&](const char* texto) {
     if (enBloque) m.setValue(record, m.fieldIndex(kStatus), QString::fromLatin1(texto));
   };
+  // The run reads the type's limits once, and the employee's rows before his
+  // first day's transaction.
+  velora::attendance::LimitCheck* check = check_;
+  if (!check && accion == Accion::Aplicar) {
+    if (!corrida_)
+      corrida_ = std::make_unique<velora::attendance::LimitesDeCorrida>(db(), clave, slot, dtFechaINI->date(),
+                                                                       dtFechaFIN->date());
+    corrida_->Empleado(empleado);
+    check = corrida_.get();
+  }
   // Whole days by the calendar: a change of the clocks never moves midnight.
   for (QDate d = dtFechaINI->date(); d <= dtFechaFIN->date(); d = d.addDays(1)) {
     if (accion == Accion::Suprimir) {
@@ -680,9 +683,10 @@ void TfraAplicarIncidencias::dias(Accion accion, int clave, int empleado, const 
       continue;
     }
     const ResultadoEscritura r = escritor.apply(
-        empleado, d, slot, clave, v, [&](const QDateTime& fecha) { return check_->ReglasValidas(fecha, clave, empleado); });
+        empleado, d, slot, clave, v, [&](const QDateTime& fecha) { return check->ReglasValidas(fecha, clave, empleado); });
     switch (r.estado) {
       case ResultadoEscritura::Escrita:
+        if (check == corrida_.get()) corrida_->Escrita(empleado, d);
         resultado(QStringLiteral("Se añadió Incidencia : ") + cola(clave, empleado, d));
         estado("Ok");
         break;
@@ -710,6 +714,7 @@ void TfraAplicarIncidencias::individual(Accion accion, int clave, const QString&
   const auto fin = qScopeGuard([this] {
     QApplication::restoreOverrideCursor();
     btnAplicar->setEnabled(true);
+    corrida_.reset();
   });
   velora::employees::EstadoPanel0(accion == Accion::Aplicar ? QStringLiteral("Aplicando incidencias...")
                                                            : QStringLiteral("Suprimiendo incidencias..."));
@@ -732,6 +737,7 @@ void TfraAplicarIncidencias::bloque(Accion accion, int clave, const QString& slo
   const auto fin = qScopeGuard([this] {
     QApplication::restoreOverrideCursor();
     btnAplicar->setEnabled(true);
+    corrida_.reset();
   });
   velora::employees::EstadoPanel0(accion == Accion::Aplicar ? QStringLiteral("Aplicando incidencias...")
                                                            : QStringLiteral("Suprimiendo incidencias..."));

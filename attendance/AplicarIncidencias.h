@@ -132,7 +132,8 @@ class TfraAplicarIncidencias : public QWidget,
   void btnFiltrarUbicacionClick();
   void btnRefrescarEmpleadosClick();
 
-  // The check the runs ask before each day (the main window's by default).
+  // The check the runs ask before each day; by default each run reads the
+  // type's limits and each employee's rows once (LimitesDeCorrida).
   void setLimitCheck(velora::attendance::LimitCheck* check) { check_ = check; }
 
  private:
@@ -147,8 +148,8 @@ class TfraAplicarIncidencias : public QWidget,
   velora::attendance::ValoresIncidencia valores() const;
 
   velora::employees::EmployeeFilter filtro_;
-  std::unique_ptr<velora::attendance::LimitCheck> checkPropio_;
-  velora::attendance::LimitCheck* check_ = nullptr;
+  velora::attendance::LimitCheck* check_ = nullptr;  // given by a test, else none
+  std::unique_ptr<velora::attendance::LimitesDeCorrida> corrida_;  // the running application's own
 };
 
 extern QPointer<TfraAplicarIncidencias> fraAplicarIncidencias;

@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <stdexcept>
 
@@ -258,8 +259,7 @@ bool LeePeriodoDelDia(QSqlDatabase db, int tipoPeriodo, const QDate& fecha, std:
   return true;
 }
 
-bool LeeRevision(QSqlDatabase db, const QDate& desde, const QDate& hasta, const employees::EmployeeFilter& filtro,
-                 Filas* out, QString* error) {
+QString SentenciaRevision(const employees::EmployeeFilter& filtro) {
   // The three incidence slots join alike.
   QString incidencias, columnasIncidencias;
   for (const char* s : {"A", "B", "C"}) {
@@ -276,8 +276,7 @@ bool LeeRevision(QSqlDatabase db, const QDate& desde, const QDate& hasta, const 
                                "Observaciones%1, Coalesce(C%1.Tipo, -1) As I%1Tipo, ")
                                .arg(slot);
   }
-  const QString sentencia =
-      QStringLiteral("Select F.Fecha As Fecha, E.ClaveEmpleado As ClaveEmpleado, ") +
+  return QStringLiteral("Select F.Fecha As Fecha, E.ClaveEmpleado As ClaveEmpleado, ") +
       employees::NombreCompleto(QStringLiteral("E.")) +
       QStringLiteral(
           " As Nombre, E.ClavePlan As ClavePlan, PM.DescripcionPlan As DescripcionPlan, "
@@ -328,26 +327,47 @@ bool LeeRevision(QSqlDatabase db, const QDate& desde, const QDate& hasta, const 
           "Where F.Fecha >= :Desde And F.Fecha <= :Hasta And ") +
       filtro.Condiciones(QStringLiteral("E.")) +
       QStringLiteral(" Order By E.ClaveEmpleado, F.Fecha, Cast(HP.Entrada As Time), A.NumAsistencia");
+}
+
+bool LeeRevision(QSqlDatabase db, const QDate& desde, const QDate& hasta, const employees::EmployeeFilter& filtro,
+                 const std::function<void(QVariantList&&)>& linea, int extra, QString* error) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  bool ok = q.prepare(sentencia);
+  bool ok = q.prepare(SentenciaRevision(filtro));
   if (ok) {
     q.bindValue(QStringLiteral(":Desde"), desde);
     q.bindValue(QStringLiteral(":Hasta"), hasta);
     filtro.Asigna(q);
-    ok = employees::LeeFilas(q, out, error);
-    if (ok && out->campos.size() != CamposRevision().size()) {
-      if (error) *error = QStringLiteral("La consulta no dio las columnas esperadas");
-      return false;
-    }
-    if (ok) {
-      out->campos = CamposRevision();
-      normalizaFechas(*out);
-    }
-    return ok;
+    ok = q.exec();
   }
-  if (error) *error = employees::TextoError(q);
-  return false;
+  if (!ok) {
+    if (error) *error = employees::TextoError(q);
+    return false;
+  }
+  const QSqlRecord registro = q.record();
+  const int n = registro.count();
+  if (n != CamposRevision().size()) {
+    if (error) *error = QStringLiteral("La consulta no dio las columnas esperadas");
+    return false;
+  }
+  // The time stamps' columns are known once; each value is read once, as
+  // stored (wall clock), into a line with room for the caller's values.
+  std::vector<int> fechas;
+  for (int i = 0; i < n; ++i)
+    if (registro.field(i).metaType().id() == QMetaType::QDateTime) fechas.push_back(i);
+  while (q.next()) {
+    QVariantList f;
+    f.reserve(n + extra);
+    for (int i = 0; i < n; ++i) f.append(q.value(i));
+    for (int i : fechas)
+      if (!f.at(i).isNull()) f[i] = FechaHoraDe(f.at(i));
+    linea(std::move(f));
+  }
+  if (q.lastError().isValid()) {
+    if (error) *error = employees::TextoError(q);
+    return false;
+  }
+  return true;
 }
 
 const QStringList& CamposRevision() {

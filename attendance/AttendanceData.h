@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -111,8 +112,14 @@ bool LeePeriodoDelDia(QSqlDatabase db, int tipoPeriodo, const QDate& dia, std::o
 // status. A day with two day rows gives two lines; a day row pairs with the
 // plan row of its shift, or with every plan row of the date when its shift
 // is on none of them. Ordered by employee, date and the plan's entry.
+// Each line goes to `linea` as it is read: its values in the order of
+// CamposRevision (time stamps as stored, wall clock), with room reserved for
+// `extra` more. False with the error's text (lines may have gone already).
 bool LeeRevision(QSqlDatabase db, const QDate& desde, const QDate& hasta, const employees::EmployeeFilter& filtro,
-                 employees::Filas* out, QString* error);
+                 const std::function<void(QVariantList&&)>& linea, int extra, QString* error);
+// The statement LeeRevision runs: :Desde and :Hasta (dates), then the
+// filter's values.
+QString SentenciaRevision(const employees::EmployeeFilter& filtro);
 // The names of LeeRevision's columns, in their order.
 const QStringList& CamposRevision();
 

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "attendance/ScheduleData.h"
@@ -59,14 +60,17 @@ QString salidaDia(const QTime& entrada, const QTime& salida) {
                                                                        : QString::fromUtf8("El Mismo Día");
 }
 
-// "Día": a day number from 1 to 1000.
+// "Día": a day number from 1 to 1000; a stored day outside that range
+// opens as it is, so opening the cell never rewrites it.
 class DiaDelegate : public velora::grid::EditorDelegate {
  public:
   using EditorDelegate::EditorDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QWidget* editor = EditorDelegate::createEditor(parent, option, index);
-    if (auto* spin = qobject_cast<QSpinBox*>(editor)) spin->setRange(att::kFirstCheckedDay, att::kLastCheckedDay);
-    return editor;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+      const int dia = index.data(Qt::EditRole).toInt();
+      spin->setRange(std::min(dia, att::kFirstCheckedDay), std::max(dia, att::kLastCheckedDay));
+    }
+    EditorDelegate::setEditorData(editor, index);
   }
 };
 

@@ -51,11 +51,19 @@ const QString kTEAGuardado = QStringLiteral("TiempoExtraAutorizadoGuardado");
 const QString kTEA = QStringLiteral("TiempoExtraAutorizado");
 
 QStringList campos() { return att::CamposRevision() + QStringList{kStatus, kTipo, kHorasTrabajadas, kReg, kAjuste, kTEAGuardado}; }
+// The values the window adds to each line it reads.
+constexpr int kAgregados = 6;
 
 // "hh:mm" of the worked minutes; nothing without a day row.
 QVariant horasTrabajadas(const QVariant& minutos) {
   if (minutos.isNull()) return QString();
   const int m = minutos.toInt();
+  if (m >= 0 && m < 100 * 60) {  // the usual day: five characters, no number texts
+    const int h = m / 60, r = m % 60;
+    const QChar t[5] = {QChar(u'0' + h / 10), QChar(u'0' + h % 10), QChar(u':'), QChar(u'0' + r / 10),
+                        QChar(u'0' + r % 10)};
+    return QString(t, 5);
+  }
   return RellenaIzquierda(QString::number(m / 60), 2, QLatin1Char('0')) + QLatin1Char(':') +
          RellenaIzquierda(QString::number(m % 60), 2, QLatin1Char('0'));
 }
@@ -202,6 +210,8 @@ TfraControlAsistencia::TfraControlAsistencia(QWidget* parent) : QWidget(parent) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(barra);
+  lblSinPeriodo = att::CreaAvisoSinPeriodo(this);
+  layout->addWidget(lblSinPeriodo);
   layout->addWidget(cxGrid, 1);
   layout->addLayout(abajo);
 
@@ -258,7 +268,7 @@ void TfraControlAsistencia::TraePeriodo() {
 }
 
 bool TfraControlAsistencia::OpenDataRegistros(const QDate& AFechaINI, const QDate& AFechaFIN) {
-  if (NumPeriodo == 0) return true;
+  if (att::MuestraAvisoSinPeriodo(lblSinPeriodo, NumPeriodo)) return true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   velora::grid::GridModel& model = cxGrid->model();
@@ -266,39 +276,49 @@ bool TfraControlAsistencia::OpenDataRegistros(const QDate& AFechaINI, const QDat
   cargando_ = true;
   const auto fin = qScopeGuard([this] { cargando_ = false; });
   model.clear();
-  velora::employees::Filas filas;
-  QString error;
-  if (!att::LeeRevision(ConexionPrincipal(), AFechaINI, AFechaFIN, filtro, &filas, &error)) {
-    RegistraError(QStringLiteral("Consultar Registros"), QStringLiteral("Error al leer la tabla"), error);
-    return false;
-  }
-  if (filas.filas.empty()) return true;
   const QStringList& c = att::CamposRevision();
   const auto i = [&c](const char* campo) { return int(c.indexOf(QLatin1String(campo))); };
   const int fecha = i("Fecha"), conPlan = i("ConPlan"), festivo = i("Festivo"), se = i("SE"), sa = i("SA");
   const int tipoDia = i("TipoDia"), registros = i("Registros"), ia = i("IATipo"), ib = i("IBTipo"), ic = i("ICTipo");
   const int claveA = i("ClaveIncidenciaA"), trabajados = i("MinutosTrabajados"), tea = i("TiempoExtraAutorizado");
   const QDate hoy = velora::now().date();
+  const QString vacio;
   std::vector<velora::grid::GridModel::Row> rows;
-  rows.reserve(filas.filas.size());
-  for (QVariantList& f : filas.filas) {
-    att::LineaRevision l;
-    l.Fecha = f.value(fecha).toDate();
-    l.Hoy = hoy;
-    l.conPlan = f.value(conPlan).toInt() == 1;
-    l.festivo = f.value(festivo).toInt() == 1;
-    l.SE = f.value(se).toString().trimmed();
-    l.SA = f.value(sa).toString().trimmed();
-    l.tipoDia = f.value(tipoDia).toInt();
-    l.registros = f.value(registros).toInt();
-    l.IATipo = f.value(ia).toInt();
-    l.IBTipo = f.value(ib).toInt();
-    l.ICTipo = f.value(ic).toInt();
-    l.ClaveIncidenciaA = f.value(claveA).toInt();
-    const att::EstadoLinea e = att::EstadoDeLinea(l);
-    f << e.Status << e.Tipo << horasTrabajadas(f.value(trabajados)) << QString() << QString() << f.value(tea);
-    rows.push_back({std::move(f), {}, {}});
+  QString error;
+  // Each line is completed as it is read: its status and type, its worked
+  // time as text, the two buttons and the stored authorised overtime.
+  const bool ok = att::LeeRevision(
+      ConexionPrincipal(), AFechaINI, AFechaFIN, filtro,
+      [&](QVariantList&& f) {
+        att::LineaRevision l;
+        l.Fecha = f.at(fecha).toDate();
+        l.Hoy = hoy;
+        l.conPlan = f.at(conPlan).toInt() == 1;
+        l.festivo = f.at(festivo).toInt() == 1;
+        l.SE = f.at(se).toString();
+        l.SA = f.at(sa).toString();
+        l.tipoDia = f.at(tipoDia).toInt();
+        l.registros = f.at(registros).toInt();
+        l.IATipo = f.at(ia).toInt();
+        l.IBTipo = f.at(ib).toInt();
+        l.ICTipo = f.at(ic).toInt();
+        l.ClaveIncidenciaA = f.at(claveA).toInt();
+        const att::EstadoLinea e = att::EstadoDeLinea(l);
+        const QVariant autorizado = f.at(tea);
+        f.append(e.Status);
+        f.append(e.Tipo);
+        f.append(horasTrabajadas(f.at(trabajados)));
+        f.append(vacio);
+        f.append(vacio);
+        f.append(autorizado);
+        rows.push_back({std::move(f), {}, {}});
+      },
+      kAgregados, &error);
+  if (!ok) {
+    RegistraError(QStringLiteral("Consultar Registros"), QStringLiteral("Error al leer la tabla"), error);
+    return false;
   }
+  if (rows.empty()) return true;
   model.setRows(std::move(rows));
   cxGrid->setFocusedRecord(std::min(xRecNo, model.count()) - 1);
   return true;
@@ -333,6 +353,7 @@ void TfraControlAsistencia::RepintaTipoPeriodo() { cbTipoPeriodo->repaint(); }
 void TfraControlAsistencia::PonPeriodo(int ANumPeriodo, const QString& ALblPeriodo) {
   NumPeriodo = ANumPeriodo;
   lblPeriodo->setText(ALblPeriodo);
+  att::MuestraAvisoSinPeriodo(lblSinPeriodo, NumPeriodo);
 }
 
 void TfraControlAsistencia::RegClick(int record) {

@@ -51,6 +51,7 @@ class TfraControlAsistencia : public QWidget,
   QToolButton* btnFiltrarUbicacion;  // "Filtrar por ubicación"
   QToolButton* btnFiltrarPeriodo;    // "Filtrar por periodo"
   QLabel* lblPeriodo;
+  QLabel* lblSinPeriodo;  // shown while no pay period is chosen
   QComboBox* cbTipoPeriodo;  // "Semanal", "Quincenal", "Mensual", "Catorcenal", "Especial"
   velora::ui::DateEdit* dtFechaINI;
   velora::ui::DateEdit* dtFechaFIN;
@@ -65,7 +66,8 @@ class TfraControlAsistencia : public QWidget,
   // failed read, leaves NumPeriodo 0.
   void TraePeriodo();
   // Reads the lines of the range into the list; nothing while NumPeriodo is
-  // 0. False after logging a failed read (the list then empty).
+  // 0 (lblSinPeriodo then says how to choose one). False after logging a
+  // failed read (the list then empty).
   bool OpenDataRegistros(const QDate& AFechaINI, const QDate& AFechaFIN);
   // Stores a line's authorised overtime; false after logging a failure.
   bool UpdateTiempoExtra(int ANumAsistencia, int AMinutos);

@@ -5,7 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+
+#include "platform/Clock.h"
+#include "platform/Formato.h"
 
 namespace velora::attendance {
 namespace {
@@ -53,6 +57,38 @@ void PanelDatosNomina::llena(ValoresIncidencia& v) const {
   v.PorCienEmpresa = valor(edPorCienEmpresa);
   v.PorCienIMSS = valor(edPorCienIMSS);
   v.CertificadoIMSS = edCertificadoIMSS->text();
+}
+
+QPlainTextEdit* CreaObservaciones(QWidget* parent) {
+  auto* memo = new QPlainTextEdit(parent);
+  memo->setObjectName(QStringLiteral("mmObservaciones"));
+  QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
+    const int sobra = int(memo->document()->characterCount()) - 1 - kLargoObservaciones;
+    if (sobra <= 0) return;
+    // What was just typed or pasted ends at the cursor: that is what goes.
+    QTextCursor c = memo->textCursor();
+    const int fin = c.position() >= sobra ? c.position() : memo->document()->characterCount() - 1;
+    c.setPosition(fin - sobra);
+    c.setPosition(fin, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    memo->setTextCursor(c);
+  });
+  return memo;
+}
+
+void EncabezadoResultados(QPlainTextEdit* memo) {
+  const QStringList lineas{
+      QString(), QStringLiteral("Restultados del proceso:"),
+      QStringLiteral("Fecha y Hora: ") + velora::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), velora::now()),
+      QString()};
+  // Appended to an empty memo a line fills its first line, so an empty line
+  // first would vanish.
+  if (memo->document()->isEmpty()) {
+    memo->setPlainText(lineas.join(QLatin1Char('\n')));
+    memo->moveCursor(QTextCursor::End);
+    return;
+  }
+  for (const QString& l : lineas) memo->appendPlainText(l);
 }
 
 }  // namespace velora::attendance

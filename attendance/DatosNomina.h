@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace velora::attendance {
 
@@ -25,5 +26,15 @@ class PanelDatosNomina : public QWidget {
   // empty box is 0), the company's flag as 1 or 0, the certificate.
   void llena(ValoresIncidencia& valores) const;
 };
+
+// The remarks memo of those windows ("Observaciones"): it takes no more
+// characters than the column holds, so a long remark is cut as it is typed
+// or pasted, not when every day of a run fails.
+QPlainTextEdit* CreaObservaciones(QWidget* parent);
+
+// The head a run writes on the "Resultados" page: an empty line,
+// "Restultados del proceso:", "Fecha y Hora: " with now, an empty line;
+// the leading empty line is kept on the first run too.
+void EncabezadoResultados(QPlainTextEdit* memo);
 
 }  // namespace velora::attendance

@@ -39,6 +39,10 @@ class Fijo4 {
   qint64 valor_ = 0;
 };
 
+// The lengths of the text columns a user's window fills.
+inline constexpr int kLargoObservaciones = 1000;
+inline constexpr int kLargoLogin = 60;
+
 // The columns of a row besides employee, day, slot and key.
 struct ValoresIncidencia {
   int Tipo = 0;  // 0 on every row a user's window writes

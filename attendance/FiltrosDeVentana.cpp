@@ -1,9 +1,9 @@
 #include "attendance/FiltrosDeVentana.h"
 
 #include <QDateTime>
+#include <QLabel>
 
 #include "employees/FiltroEmpleado.h"
-#include "platform/Clock.h"
 #include "platform/DialogRegistry.h"
 #include "platform/Openers.h"
 #include "platform/PeriodOpeners.h"
@@ -31,9 +31,27 @@ void AbreSelectorDePeriodo(QWidget* ventana, const QString& opcion, QWidget* bot
   ui::HandOffRequest pedido{opcion, via, ventana, boton};
   const QDateTime fecha(inicio, QTime(0, 0));
   pedido.prefill = [fecha](QDialog& d) {
-    if (auto* p = dynamic_cast<ui::PeriodPickerDialog*>(&d)) p->Prepara(0, velora::now().date().year(), fecha);
+    if (auto* p = dynamic_cast<ui::PeriodPickerDialog*>(&d)) p->Prepara(0, fecha.date().year(), fecha);
   };
   ui::openHandOffDialog(QStringLiteral("TfrmFiltrarPorPeriodo"), pedido);
+}
+
+QLabel* CreaAvisoSinPeriodo(QWidget* parent) {
+  auto* aviso = new QLabel(QString::fromUtf8("Elija un período de pago con \"Filtrar por periodo\" para ver los "
+                                             "registros. Si no hay ninguno, defínalos en Asistencia > \"Definir "
+                                             "Periodos\"."),
+                           parent);
+  aviso->setObjectName(QStringLiteral("lblSinPeriodo"));
+  aviso->setWordWrap(true);
+  aviso->setFrameShape(QFrame::StyledPanel);
+  aviso->setMargin(4);
+  aviso->hide();
+  return aviso;
+}
+
+bool MuestraAvisoSinPeriodo(QLabel* aviso, int numPeriodo) {
+  aviso->setVisible(numPeriodo == 0);
+  return numPeriodo == 0;
 }
 
 }  // namespace velora::attendance

@@ -4,6 +4,7 @@
 
 #include "platform/HandOff.h"
 
+class QLabel;
 class QWidget;
 
 namespace velora::employees {
@@ -27,8 +28,16 @@ void AbreBuscadorDeEmpleado(QWidget* ventana, const QString& opcion, employees::
 void AbreFiltroDeEmpleados(QWidget* ventana, const QString& opcion, employees::EmployeeFilter& filtro,
                            ui::Via via = ui::Via::Frame);
 // The pay-period picker (TfrmFiltrarPorPeriodo) below the button: weekly
-// periods of this year, on the period of `inicio`.
+// periods of the year of `inicio` (the first date on screen), on its period.
 void AbreSelectorDePeriodo(QWidget* ventana, const QString& opcion, QWidget* boton, const QDate& inicio,
                            ui::Via via = ui::Via::Frame);
+
+// The line such a window shows while it has no pay period to list (a new
+// database has none): where periods are defined and how one is chosen.
+// Hidden until MuestraAvisoSinPeriodo shows it.
+QLabel* CreaAvisoSinPeriodo(QWidget* parent);
+// Shows the line while `numPeriodo` is 0, hides it otherwise; true when
+// there is no period.
+bool MuestraAvisoSinPeriodo(QLabel* aviso, int numPeriodo);
 
 }  // namespace velora::attendance

@@ -15,20 +15,22 @@ bool LeeListaEmpleados(QSqlDatabase db, const employees::EmployeeFilter& filtro,
                        QString* error) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
+  // A Case of text literals comes back as CHAR, blank-padded to its longest
+  // text: trimmed, so the grid and its exports get the bare words.
   const QString sql =
       QStringLiteral(
           "Select E.ClaveEmpleado, E.Nombre || ' ' || E.ApellidoPaterno || ' ' || E.ApellidoMaterno as NombreCompleto, "
           "E.Nombre, E.ApellidoPaterno, E.ApellidoMaterno, E.ClaveRegla, RM.DescripcionRegla, "
-          "Case E.TipoNomina When 0 Then 'Semanal' When 1 Then 'Quincenal' When 2 Then 'Mensual' When 3 Then "
-          "'Catorcenal' Else 'Especial' End as TipoNominaTexto, "
-          "Case E.TipoContrato When 0 Then 'Base o Permanente' When 1 Then 'Temporal o Eventual' When 2 Then "
-          "'Honorarios' Else 'Otro' End as TipoContratoTexto, "
-          "Case E.TipoRelacion When 0 Then 'Sindicalizado' When 1 Then 'Confianza' Else 'Externo' End as "
+          "Trim(Case E.TipoNomina When 0 Then 'Semanal' When 1 Then 'Quincenal' When 2 Then 'Mensual' When 3 Then "
+          "'Catorcenal' Else 'Especial' End) as TipoNominaTexto, "
+          "Trim(Case E.TipoContrato When 0 Then 'Base o Permanente' When 1 Then 'Temporal o Eventual' When 2 Then "
+          "'Honorarios' Else 'Otro' End) as TipoContratoTexto, "
+          "Trim(Case E.TipoRelacion When 0 Then 'Sindicalizado' When 1 Then 'Confianza' Else 'Externo' End) as "
           "TipoRelacionTexto, E.Salario, E.ClaveDepartamento, D.DescripcionDepartamento, E.ClavePuesto, "
           "P.DescripcionPuesto, E.ClaveSucursal, S.DescripcionSucursal, E.ClaveCentroDeCosto, "
           "C.DescripcionCentroDeCosto, E.ClavePlan, PA.DescripcionPlan, E.RFC, E.CURP, E.SeguroSocial, E.Referencia, "
-          "Case When E.Sexo = 'M' Then 'Masculino' Else 'Femenino' End as SexoTexto, "
-          "Case E.Status When 0 Then 'Alta' When 1 Then 'Baja Temporal' When 2 Then 'Baja' End as StatusTexto, "
+          "Trim(Case When E.Sexo = 'M' Then 'Masculino' Else 'Femenino' End) as SexoTexto, "
+          "Trim(Case E.Status When 0 Then 'Alta' When 1 Then 'Baja Temporal' When 2 Then 'Baja' End) as StatusTexto, "
           "E.TelefonoCasa, E.TelefonoCelular, E.EMail, E.FechaDeContratacion "
           "From Empleados E Left Outer Join Departamentos D On (D.ClaveDepartamento = E.ClaveDepartamento) "
           "Left Outer Join Puestos P On (P.ClavePuesto = E.ClavePuesto) "

@@ -149,9 +149,9 @@ QSqlDatabase TfraPeriodos::db() const { return ConexionPrincipal(); }
 void TfraPeriodos::OpenDataPeriodos() {
   QSqlQuery q(db());
   q.setForwardOnly(true);
-  q.prepare(QStringLiteral("SELECT ID, FechaINI, FechaFIN, TipoPeriodo, NumPeriodo, CASE Status WHEN 0 THEN 'Abierto' "
-                           "ELSE 'Cerrado' END AS Status FROM Periodos WHERE FechaINI >= :Desde AND FechaINI < :Hasta "
-                           "AND TipoPeriodo = :TipoPeriodo ORDER BY FechaINI"));
+  q.prepare(QStringLiteral("SELECT ID, FechaINI, FechaFIN, TipoPeriodo, NumPeriodo, TRIM(CASE Status WHEN 0 THEN "
+                           "'Abierto' ELSE 'Cerrado' END) AS Status FROM Periodos WHERE FechaINI >= :Desde AND "
+                           "FechaINI < :Hasta AND TipoPeriodo = :TipoPeriodo ORDER BY FechaINI"));
   for (const auto& [nombre, valor] : anioYTipo(edAnio->value(), cbTipoPeriodo->currentIndex()))
     q.bindValue(nombre, valor);
   std::vector<velora::grid::GridModel::Row> rows;
@@ -160,7 +160,7 @@ void TfraPeriodos::OpenDataPeriodos() {
   } else {
     while (q.next())
       rows.push_back({{q.value(0).toInt(), q.value(1).toDate(), q.value(2).toDate(), q.value(3).toInt(),
-                       q.value(4).toInt(), q.value(5).toString().trimmed()},
+                       q.value(4).toInt(), q.value(5).toString()},
                       {},
                       {}});
   }

@@ -7,7 +7,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QString>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/ReglaIncidencia.h"
 
@@ -75,6 +78,48 @@ class ReglasIncidencia : public LimitCheck {
   bool regla(Regla regla, const QDateTime& AFecha, int clave, int empleado);
 
   QSqlDatabase db_;
+};
+
+// The check for one run of the incidence window: one type into one slot over
+// a range of days, employee after employee. It reads the type's catalogue
+// row once for the run and, per employee, his rows of that type over every
+// window the range's days look at once, then counts in memory, told by the
+// run what it wrote. Verdicts, messages and log lines are those of
+// ReglasIncidencia asked day by day inside the slot writer's transaction
+// (which has deleted the slot's row of the day before asking).
+class LimitesDeCorrida : public LimitCheck {
+ public:
+  // Reads the catalogue row; a failure is kept and answered on every day.
+  LimitesDeCorrida(QSqlDatabase db, int clave, QString slot, const QDate& desde, const QDate& hasta);
+
+  // Reads what the days of one employee need; to be called before his days,
+  // outside any transaction (a day's transaction has already deleted that
+  // day's slot). False when the read failed: his days are then asked of the
+  // database one by one, which logs and refuses as the day-by-day check does.
+  bool Empleado(int empleado);
+  // A day of the run's range for a prepared employee and the run's type: in
+  // memory; anything else through ReglasIncidencia.
+  TRegla ReglasValidas(const QDateTime& AFecha, int AClaveIncidencia, int AClaveEmpleado) override;
+  // The run wrote its type into the slot of that employee's day, replacing
+  // whatever the slot held.
+  void Escrita(int empleado, const QDate& dia);
+
+ private:
+  struct Fila {
+    qint64 momento;  // wall-clock milliseconds
+    QString slot;
+  };
+  qint64 cuenta(const std::vector<Fila>& filas, const Ventana& v, const QDate& dia) const;
+
+  ReglasIncidencia porDia_;
+  QSqlDatabase db_;
+  int clave_;
+  QString slot_;
+  QDate desde_, hasta_;
+  enum class Catalogo { Leido, NoExiste, Error } catalogo_ = Catalogo::Error;
+  ReglasIncidencia::Limites limites_;
+  QString error_;
+  std::map<int, std::vector<Fila>> filas_;  // by employee, in time order
 };
 
 }  // namespace velora::attendance

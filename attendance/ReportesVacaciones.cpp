@@ -100,10 +100,17 @@ void TfrmListaVacaciones::btnFiltrarEmpleadoClick() {
 }
 
 bool TfrmListaVacaciones::lee(const QString& sql) {
+  return muestra([&](velora::employees::Filas* filas, QString* error) {
+    return leeLista(ConexionPrincipal(), sql, filtro.fClaveEmpleado, filas, error);
+  });
+}
+
+bool TfrmListaVacaciones::muestra(const std::function<bool(velora::employees::Filas*, QString*)>& lectura) {
   velora::employees::Filas filas;
   QString error;
-  if (!leeLista(ConexionPrincipal(), sql, filtro.fClaveEmpleado, &filas, &error)) {
+  if (!lectura(&filas, &error)) {
     RegistraError(QStringLiteral("Reporte Vacaciones"), QStringLiteral("Error al leer la tabla"), error);
+    cxGrid->model().setRows({});  // a failed read leaves nothing stale
     return false;
   }
   llena(*cxGrid, std::move(filas));
@@ -150,7 +157,9 @@ TfrmResumenVacaciones::TfrmResumenVacaciones(QWidget* parent)
 TfrmResumenVacaciones::~TfrmResumenVacaciones() = default;
 
 bool TfrmResumenVacaciones::OpenDataRegistros() {
-  return lee(velora::attendance::SentenciaResumenVacaciones(filtro.fClaveEmpleado > 0));
+  return muestra([this](velora::employees::Filas* filas, QString* error) {
+    return velora::attendance::LeeResumenVacaciones(ConexionPrincipal(), filtro.fClaveEmpleado, filas, error);
+  });
 }
 
 void TfrmResumenVacaciones::AbreDetalle(int record, int column) {

@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
+#include "employees/CatalogoDatos.h"
 #include "employees/FiltroEmpleado.h"
 #include "platform/Openers.h"
 
@@ -43,7 +45,11 @@ class TfrmListaVacaciones : public QWidget, public velora::employees::EmployeeFi
   TfrmListaVacaciones(QWidget* parent, const QString& opcion, const QString& titulo);
   // Top bar of the window, for what the subclasses add.
   class QHBoxLayout* arriba_;
+  // Reads a list statement (bound to the employee filter when it names
+  // one), or the rows a reader gives, into the grid; a failure is logged and
+  // empties the grid.
   bool lee(const QString& sql);
+  bool muestra(const std::function<bool(velora::employees::Filas*, QString*)>& lectura);
 
  private:
   QString opcion_, titulo_;

@@ -1,5 +1,8 @@
 #include "attendance/ReviewStatus.h"
 
+#include <iterator>
+#include <vector>
+
 namespace velora::attendance {
 namespace {
 
@@ -7,7 +10,14 @@ namespace {
 enum TipoDia : int { HorarioNormal = 0, HorarioAbierto = 1, HorarioControlDeAsistencia = 2, HorarioDescanso = 3 };
 
 // Incidence types of the catalogue.
-enum TipoIncidencia : int { JustificaDia = 0, JustificaEntrada = 1, JustificaSalida = 2, Falta = 3, Sancion = 4 };
+enum TipoIncidencia : int {
+  JustificaDia = 0,
+  JustificaEntrada = 1,
+  JustificaSalida = 2,
+  Falta = 3,
+  Sancion = 4,
+  Vacaciones = 5
+};
 
 // What the status rules read of a line, worked out once.
 struct Hechos {
@@ -41,6 +51,8 @@ const Regla kReglas[] = {
      "Falta Justificada"},
     {[](const Hechos& h) { return h.hay(JustificaEntrada) && !h.entrada && h.salida; }, "Entrada Justificada"},
     {[](const Hechos& h) { return h.hay(JustificaSalida) && h.entrada && !h.salida; }, "Salida Justificada"},
+    // A vacation day without its punches is no absence.
+    {[](const Hechos& h) { return h.hay(Vacaciones) && h.incompleto; }, "Vacaciones"},
     {[](const Hechos& h) {
        return h.incompleto && (h.t == HorarioNormal || h.t == HorarioControlDeAsistencia) && h.l.Fecha < h.l.Hoy;
      },
@@ -51,11 +63,17 @@ const Regla kReglas[] = {
 };
 
 QString status(const LineaRevision& l) {
+  // The texts are made once: a list of months of lines shares them.
+  static const std::vector<QString> textos = [] {
+    std::vector<QString> t;
+    for (const Regla& r : kReglas) t.push_back(QString::fromUtf8(r.texto));
+    return t;
+  }();
   const bool entrada = l.SE == QLatin1String("S");
   const bool salida = l.SA == QLatin1String("S");
   const Hechos h{l, entrada, salida, entrada && salida, !(entrada && salida), l.tipoDia};
-  for (const Regla& r : kReglas)
-    if (r.cumple(h)) return QString::fromUtf8(r.texto);
+  for (size_t i = 0; i < std::size(kReglas); ++i)
+    if (kReglas[i].cumple(h)) return textos[i];
   return {};
 }
 

@@ -33,7 +33,7 @@ struct EstadoLinea {
 // justified day without both punches, or a justified entry and exit with
 // neither, "Falta Justificada"; a justified entry with only the exit "Entrada
 // Justificada"; a justified exit with only the entry "Salida Justificada"; a
-// past Normal or attendance-control day without both punches "Falta"; both
+// vacation incidence without both punches "Vacaciones"; a past Normal or attendance-control day without both punches "Falta"; both
 // punches on a working day "Asistencia"; a rest day not worked "Descanso";
 // else nothing (today, or an open day without both punches).
 EstadoLinea EstadoDeLinea(const LineaRevision& linea);

@@ -17,7 +17,8 @@ QDateTime OnDay(const QDate& day, const QTime& time, bool nextDay) {
 
 DayTimes TimesOnDay(const QDate& day, const QTime& entrada, const QTime& salida, const QTime& entradaComida,
                     const QTime& salidaComida) {
-  const auto despues = [&](const QTime& t) { return t.hour() < entrada.hour(); };
+  // A lunch time before the entry's time (not merely its hour) is the next day's.
+  const auto despues = [&](const QTime& t) { return t < entrada; };
   return {OnDay(day, entrada), OnDay(day, salida, EndsNextDay(entrada, salida, NextDay::WhenNotLater)),
           OnDay(day, entradaComida, despues(entradaComida)), OnDay(day, salidaComida, despues(salidaComida))};
 }
@@ -200,9 +201,8 @@ int CalendarStartRow(const std::vector<PlanShift>& calendar, int dia) {
 void AplicaCalendario(Rows& rows, const DateRange& range, const std::vector<PlanShift>& calendar, int start) {
   if (range.empty() || start < 0 || size_t(start) >= calendar.size()) return;
   const size_t n = calendar.size();
-  // Rows are read ordered by day number: all carry one day number when the
-  // first and the last do.
-  const bool oneDay = calendar.front().Dia == calendar.back().Dia;
+  const bool oneDay = std::all_of(calendar.begin(), calendar.end(),
+                                  [&](const PlanShift& s) { return s.Dia == calendar.front().Dia; });
   Rows added;
   added.reserve(size_t(range.first.daysTo(range.last) + 1) * std::max<size_t>(1, n / 7 + 1));
   QString tipo;  // a type outside 0-3 shows the type of the row before

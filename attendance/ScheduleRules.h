@@ -32,7 +32,7 @@ QDateTime OnDay(const QDate& day, const QTime& time, bool nextDay = false);
 // punches, the day adjustment and the review place them: the entry on the
 // day; the exit on the next day when it is not later than the entry (equal
 // times make a 24-hour shift, never an exit at the entry); the lunch start
-// and end on the next day when their hour comes before the entry's hour.
+// and end on the next day when their time comes before the entry's time.
 struct DayTimes {
   QDateTime Entrada, Salida, EntradaComida, SalidaComida;
 };

@@ -427,10 +427,11 @@ bool TfrmTarjetaDeAsistencia::UpdateTiempoExtra(int NumAsistencia, int TiempoExt
 }
 
 void TfrmTarjetaDeAsistencia::btnGuardarClick() {
-  if (actual_ < 0 || actual_ >= int(lineas_.size())) return;
-  const LineaTarjeta& l = lineas_[size_t(actual_)];
-  // The day's overtime in minutes as the row keeps it.
-  const int extra = l.asistencia ? l.asistencia->TiempoExtra : 0;
+  // The day's overtime in minutes as the row keeps it; a date without plan
+  // rows has none.
+  const bool hayLinea = actual_ >= 0 && actual_ < int(lineas_.size());
+  const LineaTarjeta* l = hayLinea ? &lineas_[size_t(actual_)] : nullptr;
+  const int extra = l && l->asistencia ? l->asistencia->TiempoExtra : 0;
   if (extra <= 0) {
     teTiempoExtraAutorizado->setTime(QTime(0, 0));
     velora::ui::showMessage(QStringLiteral("El tiempo extra autorizado no es válido"), this);
@@ -442,7 +443,9 @@ void TfrmTarjetaDeAsistencia::btnGuardarClick() {
     autorizado = extra;
     teTiempoExtraAutorizado->setTime(QTime(0, 0).addSecs(qint64(extra) * 60));
   }
-  UpdateTiempoExtra(l.asistencia->NumAsistencia, autorizado);
+  if (!UpdateTiempoExtra(l->asistencia->NumAsistencia, autorizado))
+    velora::employees::MuestraError(
+        this, QString::fromUtf8("Error al actualizar el Tiempo Extra Autorizado, consulte la bitácora"));
   TraePlan();
 }
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "attendance/DatosNomina.h"
 #include "attendance/DayMinutes.h"
 #include "attendance/EscrituraIncidencias.h"
 #include "attendance/ListaEmpleados.h"
@@ -355,10 +356,7 @@ void TfrmVacaciones::inicia(Accion accion) {
   if (!dtFechaINI->commitText() || !dtFechaFIN->commitText()) return;
   velora::employees::EstadoPanel0(QString());
   bActivarResultados = false;
-  resultado(QString());
-  resultado(QStringLiteral("Restultados del proceso:"));
-  resultado(QStringLiteral("Fecha y Hora: ") + velora::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), velora::now()));
-  resultado(QString());
+  velora::attendance::EncabezadoResultados(mmResultados);
   if (pcPaginas->currentWidget() == tsPorEmpleado) individual(accion);
   else if (pcPaginas->currentWidget() == tsPorBloque) bloque(accion);
   if (bActivarResultados) pcPaginas->setCurrentWidget(tsResultados);

@@ -1,7 +1,10 @@
 #include "attendance/VacacionesDatos.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
+#include <map>
 
 #include "employees/CatalogoDatos.h"
 #include "employees/FiltroEmpleado.h"
@@ -202,15 +205,14 @@ TRegla ReglaVacacional(QSqlDatabase db, int empleado, int antiguedad) {
 
 QString SentenciaSaldoVacaciones() {
   // Counted per year of the rule; an employee without a rule keeps one row
-  // whose counts stay empty like the rest.
+  // of empty values, whose counts are 0 (no day is charged to no year).
   const QString cuenta = QStringLiteral(
       "(Select Count(*) From Incidencias I Where I.ClaveEmpleado = E.ClaveEmpleado and I.ClaveIncidencia = 200 and "
       "I.EjercicioVacaciones = RD.Antiguedad%1)");
   const QString hastaHoy = QStringLiteral(" and I.FechaIncidencia < DateAdd(1 Day To Current_Date)");
   return QStringLiteral(
              "Select M.ClaveRegla, M.DescripcionRegla, RD.Antiguedad, RD.Dias, "
-             "Case When RD.Antiguedad Is Null Then Null Else %1 End as Asignados, "
-             "Case When RD.Antiguedad Is Null Then Null Else %2 End as Disfrutados, "
+             "%1 as Asignados, %2 as Disfrutados, "
              "RD.Dias - %2 as PorDisfrutar "
              "From Empleados E Left Outer Join ReglaVacacionalMaestro M On (M.ClaveRegla = E.ClaveRegla) "
              "Left Outer Join ReglaVacacionalDetalle RD On (RD.ClaveRegla = E.ClaveRegla) "
@@ -245,27 +247,83 @@ QString SentenciaReporteVacaciones(bool soloPorDisfrutar, bool porEmpleado) {
   return s + QStringLiteral("Order By E.ClaveEmpleado, I.FechaIncidencia ");
 }
 
-QString SentenciaResumenVacaciones(bool porEmpleado) {
-  // The vacation rows are counted once per employee and year (V), and each
-  // summary row joins its own year's counts, instead of joining every row of
-  // the employee to every year of the rule and grouping them back.
-  return QStringLiteral(
-             "With V as (Select ClaveEmpleado, EjercicioVacaciones as Anio, Count(*) as Total, "
-             "Sum(Case When FechaIncidencia <= current_date Then 1 Else 0 End) as Pasados From Incidencias "
-             "Where ClaveIncidencia = 200 Group By ClaveEmpleado, EjercicioVacaciones) "
-             "Select E.ClaveEmpleado, (Cast(E.ClaveEmpleado as VarChar(12))|| ' ' || E.Nombre || ' ' || "
-             "E.ApellidoPaterno || ' ' || E.ApellidoMaterno) as \"Nombre\", RD.ClaveRegla, RD.Antiguedad, RD.Dias, "
-             "Coalesce(VA.Pasados, 0) as Disfrutados, RD.Dias - Coalesce(VA.Pasados, 0) as PorDisfrutar, "
-             "(Select Sum(SRV.Dias) From ReglaVacacionalDetalle SRV Where SRV.ClaveRegla = E.ClaveRegla and "
-             "SRV.Antiguedad <= RD.Antiguedad) as Acumulado, "
-             "(Select Sum(SRV.Dias) From ReglaVacacionalDetalle SRV Where SRV.ClaveRegla = E.ClaveRegla and "
-             "SRV.Antiguedad <= RD.Antiguedad) - (Select Coalesce(Sum(VB.Total), 0) From V VB Where "
-             "VB.ClaveEmpleado = E.ClaveEmpleado and VB.Anio <= RD.Antiguedad) as Saldo "
-             "From Empleados E Left Outer Join ReglaVacacionalDetalle RD On (E.ClaveRegla = RD.ClaveRegla) "
-             "Left Outer Join V VA On (VA.ClaveEmpleado = E.ClaveEmpleado and VA.Anio = RD.Antiguedad) "
-             "Where E.ClaveRegla > 0 %1"
-             "Order By E.ClaveEmpleado, RD.Antiguedad ")
-      .arg(porEmpleado ? QStringLiteral("and E.ClaveEmpleado = :ClaveEmpleado ") : QString());
+bool LeeResumenVacaciones(QSqlDatabase db, int empleado, employees::Filas* out, QString* error) {
+  out->campos = {QStringLiteral("ClaveEmpleado"), QStringLiteral("Nombre"),     QStringLiteral("ClaveRegla"),
+                 QStringLiteral("Antiguedad"),    QStringLiteral("Dias"),       QStringLiteral("Disfrutados"),
+                 QStringLiteral("PorDisfrutar"),  QStringLiteral("Acumulado"),  QStringLiteral("Saldo")};
+  out->filas.clear();
+  // Three plain reads, in one transaction so that they agree: the employees
+  // with a rule, the rules' years, and the vacation rows counted once per
+  // employee and year; the balances are then added up here, year after year.
+  const bool propia = db.transaction();
+  const auto fin = qScopeGuard([&] {
+    if (propia) db.rollback();
+  });
+  const QString uno = empleado > 0 ? QStringLiteral(" and ClaveEmpleado = :ClaveEmpleado") : QString();
+  const auto lee = [&](const QString& sql, const std::function<void(const QSqlQuery&)>& fila) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+      if (empleado > 0) q.bindValue(QStringLiteral(":ClaveEmpleado"), empleado);
+      ok = q.exec();
+    }
+    while (ok && q.next()) fila(q);
+    if (ok && !q.lastError().isValid()) return true;
+    *error = employees::TextoError(q);
+    return false;
+  };
+  struct Empleado {
+    QVariant clave, nombre;
+    int regla;
+  };
+  struct Cargo {
+    int empleado, anio;
+    qint64 total, pasados;
+  };
+  std::vector<Empleado> empleados;
+  std::map<int, std::vector<std::pair<int, int>>> reglas;  // rule: (year, days) in year order
+  std::vector<Cargo> cargos;
+  if (!lee(QStringLiteral("Select ClaveEmpleado, (Cast(ClaveEmpleado as VarChar(12))|| ' ' || Nombre || ' ' || "
+                          "ApellidoPaterno || ' ' || ApellidoMaterno), ClaveRegla From Empleados Where ClaveRegla > 0%1 "
+                          "Order By ClaveEmpleado")
+               .arg(uno),
+           [&](const QSqlQuery& q) { empleados.push_back({q.value(0), q.value(1), q.value(2).toInt()}); }) ||
+      !lee(QStringLiteral("Select ClaveRegla, Antiguedad, Dias From ReglaVacacionalDetalle Order By ClaveRegla, "
+                          "Antiguedad"),
+           [&](const QSqlQuery& q) { reglas[q.value(0).toInt()].push_back({q.value(1).toInt(), q.value(2).toInt()}); }) ||
+      !lee(QStringLiteral("Select ClaveEmpleado, EjercicioVacaciones, Count(*), Sum(Case When FechaIncidencia <= "
+                          "current_date Then 1 Else 0 End) From Incidencias Where ClaveIncidencia = 200%1 Group By "
+                          "ClaveEmpleado, EjercicioVacaciones Order By ClaveEmpleado, EjercicioVacaciones")
+               .arg(uno),
+           [&](const QSqlQuery& q) {
+             cargos.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toLongLong(), q.value(3).toLongLong()});
+           }))
+    return false;
+  // One walk over both ordered lists.
+  auto c = cargos.cbegin();
+  for (const Empleado& e : empleados) {
+    const int clave = e.clave.toInt();
+    while (c != cargos.cend() && c->empleado < clave) ++c;
+    const auto r = reglas.find(e.regla);
+    if (r == reglas.end()) {  // a rule without years: one row, nothing counted against it
+      out->filas.push_back({e.clave, e.nombre, QVariant(), QVariant(), QVariant(), qlonglong(0), QVariant(), QVariant(),
+                            QVariant()});
+      continue;
+    }
+    qint64 acumulado = 0, cargados = 0;
+    for (const auto& [anio, dias] : r->second) {
+      acumulado += dias;
+      qint64 disfrutados = 0;
+      for (; c != cargos.cend() && c->empleado == clave && c->anio <= anio; ++c) {
+        cargados += c->total;
+        if (c->anio == anio) disfrutados = c->pasados;
+      }
+      out->filas.push_back({e.clave, e.nombre, e.regla, anio, dias, qlonglong(disfrutados),
+                            qlonglong(dias - disfrutados), qlonglong(acumulado), qlonglong(acumulado - cargados)});
+    }
+  }
+  return true;
 }
 
 QString SentenciaResumenVacacionesOriginal(bool porEmpleado) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "attendance/ReglasVacaciones.h"
+#include "employees/CatalogoDatos.h"
 #include "platform/ReglaIncidencia.h"
 
 namespace velora::attendance {
@@ -57,7 +58,7 @@ TRegla ReglaVacacional(QSqlDatabase db, int empleado, int antiguedad);
 // DescripcionRegla, Antiguedad, Dias, Asignados (rows charged to the year),
 // Disfrutados (those dated today or earlier, by the server's date),
 // PorDisfrutar (Dias - Disfrutados). An employee without a rule gives one row
-// of empty values.
+// of empty values but for the two counts, 0.
 QString SentenciaSaldoVacaciones();
 
 // The vacation days between :Desde (00:00 of the first date) and :Hasta
@@ -71,11 +72,14 @@ QString SentenciaReporteVacaciones(bool soloPorDisfrutar, bool porEmpleado);
 
 // The balance summary per employee with a rule and per year of service the
 // rule defines: ClaveEmpleado, Nombre, ClaveRegla, Antiguedad, Dias,
-// Disfrutados, PorDisfrutar, Acumulado, Saldo; for one employee
-// (:ClaveEmpleado) when asked. Each vacation row is counted once per year.
-QString SentenciaResumenVacaciones(bool porEmpleado);
-// The same rows by the statement the first version ran (it joins every
-// vacation row of an employee to every year of his rule): kept to compare.
+// Disfrutados, PorDisfrutar, Acumulado, Saldo (the counts and sums as 64-bit
+// numbers); for one employee when `empleado` > 0. The vacation rows are read
+// once, grouped by employee and year, and walked beside the rule's years.
+// False with the error's text.
+bool LeeResumenVacaciones(QSqlDatabase db, int empleado, employees::Filas* out, QString* error);
+// The same rows by the single statement the first version ran (it joins
+// every vacation row of an employee to every year of his rule and counts
+// again per row): kept to compare.
 QString SentenciaResumenVacacionesOriginal(bool porEmpleado);
 
 // One employee's vacation days (FechaIncidencia) after today, or up to today.

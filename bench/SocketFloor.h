@@ -7,12 +7,14 @@
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -64,26 +66,68 @@ struct FloorResult {
     long messages;
 };
 
+// The two ends of a floor on loopback, TCP_NODELAY on TCP ones: the peer's
+// socket (for TCP the connection it accepts) and the client's.
+class LoopbackPair {
+public:
+    explicit LoopbackPair(bool tcp) : tcp_(tcp), server_(socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0)) {
+        sockaddr_in any = loopback(0);
+        bind(server_, reinterpret_cast<sockaddr*>(&any), sizeof any);
+        if (tcp)
+            listen(server_, 1);
+        to_ = loopback(portOf(server_));
+    }
+    ~LoopbackPair() {
+        if (client_ >= 0)
+            close(client_);
+        close(server_);
+    }
+    LoopbackPair(const LoopbackPair&) = delete;
+    LoopbackPair& operator=(const LoopbackPair&) = delete;
+
+    // On the peer's thread: the socket it answers on; closePeer after.
+    int peer() const {
+        if (!tcp_)
+            return server_;
+        const int fd = accept(server_, nullptr, nullptr);
+        noDelay(fd);
+        return fd;
+    }
+    void closePeer(int fd) const {
+        if (tcp_)
+            close(fd);
+    }
+    // On the client's thread: its socket, connected for TCP.
+    int client() {
+        client_ = socket(AF_INET, tcp_ ? SOCK_STREAM : SOCK_DGRAM, 0);
+        if (tcp_) {
+            connect(client_, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+            noDelay(client_);
+        }
+        return client_;
+    }
+    const sockaddr_in& to() const { return to_; }
+
+private:
+    static void noDelay(int fd) {
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    bool tcp_;
+    int server_;
+    int client_ = -1;
+    sockaddr_in to_{};
+};
+
 inline FloorResult plainLoop(bool tcp, bool upload, std::size_t total, std::size_t piece, std::size_t overhead,
                              std::size_t request, int pauseMs) {
-    const int type = tcp ? SOCK_STREAM : SOCK_DGRAM;
-    const int server = socket(AF_INET, type, 0);
-    sockaddr_in any = loopback(0);
-    bind(server, reinterpret_cast<sockaddr*>(&any), sizeof any);
-    if (tcp)
-        listen(server, 1);
-    const uint16_t port = portOf(server);
+    LoopbackPair ends(tcp);
     const std::size_t frame = tcp ? 8 : 0;
     const std::size_t big = piece + overhead + frame, small = request + frame;
     const long rounds = static_cast<long>((total + piece - 1) / piece);
 
     std::thread peer([&] {
-        int fd = server;
-        if (tcp) {
-            fd = accept(server, nullptr, nullptr);
-            const int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        }
+        const int fd = ends.peer();
         std::vector<uint8_t> in(big), out(upload ? small : big, 0x5A);
         sockaddr_in from{};
         socklen_t len = sizeof from;
@@ -98,24 +142,18 @@ inline FloorResult plainLoop(bool tcp, bool upload, std::size_t total, std::size
                 sendto(fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
             }
         }
-        if (tcp)
-            close(fd);
+        ends.closePeer(fd);
     });
 
-    const int client = socket(AF_INET, type, 0);
-    sockaddr_in to = loopback(port);
-    if (tcp) {
-        connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        const int one = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
+    const int client = ends.client();
     std::vector<uint8_t> out(upload ? big : small, 0xA5), in(upload ? small : big);
     const auto t0 = std::chrono::steady_clock::now();
     for (long i = 0; i < rounds; ++i) {
         if (tcp) {
             sendAll(client, out.data(), out.size());
         } else {
-            sendto(client, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            sendto(client, out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&ends.to()),
+                   sizeof ends.to());
         }
         if (pauseMs && out.size() - frame > 10) // the message's own size, not its frame's
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
@@ -126,8 +164,74 @@ inline FloorResult plainLoop(bool tcp, bool upload, std::size_t total, std::size
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     peer.join();
-    close(client);
-    close(server);
+    return {s, rounds};
+}
+
+// The floor of a read that hands its bytes over: the same lock-step pattern
+// as plainLoop's reading (a `request`-byte pull, then a piece and
+// `overhead`), with the peer sending each piece from `source` and the client
+// receiving it straight into its place in `destination`, so the floor moves
+// the job's bytes between the job's buffers.
+inline FloorResult placingReadLoop(bool tcp, const uint8_t* source, uint8_t* destination, std::size_t total,
+                                   std::size_t piece, std::size_t overhead, std::size_t request) {
+    LoopbackPair ends(tcp);
+    const std::size_t frame = tcp ? 8 : 0;
+    const long rounds = static_cast<long>((total + piece - 1) / piece);
+    auto pieceAt = [&](long i) { return std::min(piece, total - static_cast<std::size_t>(i) * piece); };
+
+    std::thread peer([&] {
+        const int fd = ends.peer();
+        std::vector<uint8_t> in(request + frame), head(frame + overhead, 0x5A);
+        sockaddr_in from{};
+        for (long i = 0; i < rounds; ++i) {
+            const std::size_t n = pieceAt(i);
+            if (tcp) {
+                const uint32_t length = static_cast<uint32_t>(overhead + n);
+                std::memcpy(head.data() + 4, &length, 4);
+            }
+            iovec parts[2] = {{head.data(), head.size()},
+                              {const_cast<uint8_t*>(source) + static_cast<std::size_t>(i) * piece, n}};
+            msghdr m{};
+            m.msg_iov = parts;
+            m.msg_iovlen = 2;
+            if (tcp) {
+                if (!recvAll(fd, in.data(), in.size()))
+                    break;
+            } else {
+                socklen_t len = sizeof from;
+                recvfrom(fd, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+                m.msg_name = &from;
+                m.msg_namelen = len;
+            }
+            // Loopback takes a frame of this size whole.
+            if (sendmsg(fd, &m, MSG_NOSIGNAL) < 0)
+                break;
+        }
+        ends.closePeer(fd);
+    });
+
+    const int client = ends.client();
+    std::vector<uint8_t> out(request + frame, 0xA5), head(frame + overhead);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long i = 0; i < rounds; ++i) {
+        uint8_t* place = destination + static_cast<std::size_t>(i) * piece;
+        const std::size_t n = pieceAt(i);
+        if (tcp) {
+            sendAll(client, out.data(), out.size());
+            recvAll(client, head.data(), head.size());
+            recvAll(client, place, n);
+        } else {
+            sendto(client, out.data(), out.size(), 0, reinterpret_cast<const sockaddr*>(&ends.to()),
+                   sizeof ends.to());
+            iovec parts[2] = {{head.data(), head.size()}, {place, n}};
+            msghdr m{};
+            m.msg_iov = parts;
+            m.msg_iovlen = 2;
+            recvmsg(client, &m, 0);
+        }
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    peer.join();
     return {s, rounds};
 }
 

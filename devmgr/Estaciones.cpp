@@ -14,6 +14,7 @@
 
 #include "devmgr/MainDispositivosTarko.h"
 #include "devmgr/SeleccionarEstacionesTarko.h"
+#include "devmgr/Sondeo.h"
 #include "outside/tarkoemkeeper/CTarkoEM.h"
 #include "platform/Dialogs.h"
 #include "platform/HandOff.h"
@@ -69,6 +70,9 @@ TfrmEstaciones::TfrmEstaciones(QWidget* parent) : QDialog(parent) {
   for (QPushButton* b : {btnNuevo, btnGuardar, btnSuprimir, btnLeer}) b->setAutoDefault(false);
   pnlStatus = new QLabel(this);
   pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+  // A failure's cause can be long: it wraps inside the window, never widens it.
+  pnlStatus->setWordWrap(true);
+  pnlStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::MinimumExpanding);
 
   auto* g = new QGridLayout;
   g->addWidget(new QLabel(QStringLiteral("Estación"), this), 0, 0);
@@ -178,10 +182,22 @@ void TfrmEstaciones::btnLeerClick() {
   struct Cursor {
     ~Cursor() { QApplication::restoreOverrideCursor(); }
   } cursor;
+  // The terminal is reached through the probe's guard, as the scan reaches it.
+  QString error;
+  const auto destino = velora::devmgr::resuelveIPv4(ip, &error);
+  if (!destino) {
+    pnlStatus->setText(QStringLiteral("No se encontró la dirección ") + ip +
+                       (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')')));
+    return;
+  }
+  if (!velora::devmgr::sondeoPermitido(*destino)) {
+    pnlStatus->setText(QStringLiteral("Dirección no permitida: ") + ip);
+    return;
+  }
   std::unique_ptr<CTarkoEM> terminal = CTarkoEM::create();
   if (!edPassword->text().trimmed().isEmpty())
     terminal->SetCommPassword(velora::terminals::ClaveComoNumero(edPassword->text()));
-  if (terminal->Connect_Net(ip, kPuertoTerminal)) {
+  if (terminal->Connect_Net(velora::devmgr::textoIPv4(*destino), kPuertoTerminal)) {
     terminal->EnableDevice(1, false);
     QString serial, modelo;
     if (terminal->GetSerialNumber(1, serial)) edSerial->setText(serial);
@@ -193,9 +209,7 @@ void TfrmEstaciones::btnLeerClick() {
   }
   int codigo = 0;
   terminal->GetLastError(codigo);
-  pnlStatus->setText(codigo == -6 ? QStringLiteral("Terminal protegida por password de seguridad")
-                                  : QStringLiteral("No se pudo establecer la conexión con la terminal Código de Error = ") +
-                                        QString::number(codigo));
+  pnlStatus->setText(velora::terminals::TextoSinConexion(codigo, QStringLiteral(" = ")));
 }
 
 void TfrmEstaciones::btnGuardarClick() {

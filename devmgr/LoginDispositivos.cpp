@@ -1,5 +1,6 @@
 #include "devmgr/LoginDispositivos.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,11 @@
 #include "platform/Dialogs.h"
 #include "platform/PasswordBox.h"
 #include "platform/ProgramExit.h"
+
+namespace {
+// Title bar icon and buttons beside the caption.
+constexpr int kMargenTitulo = 160;
+}  // namespace
 
 TfrmLoginDispositivos::TfrmLoginDispositivos(const ConfiguracionFirebird& configuracion, Conecta conecta,
                                              QWidget* parent)
@@ -55,6 +61,11 @@ TfrmLoginDispositivos::TfrmLoginDispositivos(const ConfiguracionFirebird& config
   connect(btnAceptar, &QPushButton::clicked, this, &TfrmLoginDispositivos::btnAceptarClick);
   connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
   (edUsuario->text().trimmed().isEmpty() || !edPassword->text().isEmpty() ? edUsuario : edPassword)->setFocus();
+  // The window manager cuts a title wider than the window: room for the
+  // title (its bar's font may be bold), the icon and the bar's buttons.
+  QFont titulo = font();
+  titulo.setBold(true);
+  setMinimumWidth(QFontMetrics(titulo).horizontalAdvance(windowTitle()) + kMargenTitulo);
 }
 
 void TfrmLoginDispositivos::btnAceptarClick() {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -493,6 +494,7 @@ void TfrmMainDispositivosTarko::lanza(const QString& ip, int password) {
 }
 
 void TfrmMainDispositivosTarko::btnBuscarClick() {
+  if (buscando()) return QApplication::beep();
   const int inicio = seIPCuatro->value();
   const int fin = seIPFin->value();
   if (fin < inicio) {
@@ -501,6 +503,7 @@ void TfrmMainDispositivosTarko::btnBuscarClick() {
     return;
   }
   Procesos = TotalProcesos = fin - inicio + 1;
+  manual_ = false;
   bCancelar = false;
   cancelar_->store(false);
   avisoSinIcmp_ = false;
@@ -521,6 +524,8 @@ void TfrmMainDispositivosTarko::btnBuscarClick() {
 void TfrmMainDispositivosTarko::btnCancelarClick() { cancela(); }
 
 void TfrmMainDispositivosTarko::btnBuscarManualClick() {
+  // Enter in the host box comes here too, also while a range is scanned.
+  if (buscando()) return QApplication::beep();
   const QString host = edIPDN->text().trimmed();
   if (host.isEmpty()) {
     velora::ui::messageBox(QStringLiteral("Seleccine una IP válida"), QStringLiteral("Velora Server"),
@@ -528,6 +533,7 @@ void TfrmMainDispositivosTarko::btnBuscarManualClick() {
     return;
   }
   Procesos = TotalProcesos = 1;
+  manual_ = true;
   bCancelar = false;
   cancelar_->store(false);
   avisoSinIcmp_ = false;
@@ -554,7 +560,13 @@ void TfrmMainDispositivosTarko::cuentaAtras(TThreadPing* worker) {
   buscarHabilitado(true);
 }
 
-void TfrmMainDispositivosTarko::SinTerminal(TThreadPing* worker) { cuentaAtras(worker); }
+void TfrmMainDispositivosTarko::SinTerminal(TThreadPing* worker) {
+  // The one host asked for by name is answered; silent addresses of a range are not.
+  if (manual_)
+    mmMensajes->appendPlainText(QStringLiteral("No se encontró una terminal en ") + worker->FIP +
+                                QStringLiteral(": ") + worker->Motivo);
+  cuentaAtras(worker);
+}
 
 void TfrmMainDispositivosTarko::TerminalEncontrada(TThreadPing* worker) {
   cuentaAtras(worker);

@@ -92,6 +92,9 @@ class TfrmMainDispositivosTarko : public QMainWindow {
   int Procesos = 0;
   int TotalProcesos = 0;
   bool bCancelar = false;
+  // A scan runs until its last address has counted down; no other starts
+  // meanwhile.
+  bool buscando() const { return Procesos > 0; }
 
   QAction* mnuArchivo;
   QAction* mnuEstaciones;
@@ -156,6 +159,7 @@ class TfrmMainDispositivosTarko : public QMainWindow {
   int activos_ = 0;
   int maxActivos_ = 0;
   std::optional<int> finPendiente_;
+  bool manual_ = false;  // the running scan is the one-host probe of "Manual"
   bool cierrePendiente_ = false;
   bool avisoSinIcmp_ = false;
   bool loginHecho_ = false;

@@ -5,6 +5,7 @@
 #include "devmgr/Sondeo.h"
 #include "outside/tarkoemkeeper/CTarkoEM.h"
 #include "platform/Bitacora.h"
+#include "terminals/TerminalSession.h"
 
 using velora::devmgr::Eco;
 
@@ -19,17 +20,18 @@ void TThreadPing::run() {
   } catch (const std::exception& e) {
     Mensaje = MarcaDeTiempo() + QStringLiteral("|Busqueda de Terminales|Error en Ping: |") + QString::fromUtf8(e.what());
     emit MensajeBitacora(this);
-    sinTerminal();
+    sinTerminal(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
   } catch (...) {
     Mensaje = MarcaDeTiempo() + QStringLiteral("|Busqueda de Terminales|Error en Ping: |Error desconocido");
     emit MensajeBitacora(this);
-    sinTerminal();
+    sinTerminal(QStringLiteral("Error desconocido"));
   }
 }
 
-void TThreadPing::sinTerminal() {
+void TThreadPing::sinTerminal(const QString& motivo) {
   if (contado_) return;
   contado_ = true;
+  Motivo = cancelado() ? QStringLiteral("búsqueda cancelada") : motivo;
   emit SinTerminal(this);
 }
 
@@ -44,10 +46,15 @@ void TThreadPing::Execute() {
   Mensaje.clear();
   Modelo.clear();
   Serial.clear();
+  Motivo.clear();
   Status = -1;
   const auto ajustes = velora::devmgr::ajustesSondeo();
-  const auto destino = velora::devmgr::resuelveIPv4(FIP);
-  if (!destino || cancelado()) return sinTerminal();
+  QString error;
+  const auto destino = velora::devmgr::resuelveIPv4(FIP, &error);
+  if (!destino)
+    return sinTerminal(QStringLiteral("no se encontró la dirección del host") +
+                       (error.isEmpty() ? QString() : QStringLiteral(" (") + error + QLatin1Char(')')));
+  if (cancelado()) return sinTerminal();
   direccion_ = destino->s_addr;
 
   std::unique_ptr<velora::devmgr::Pinger> pinger = velora::devmgr::creaPinger();
@@ -64,19 +71,26 @@ void TThreadPing::Execute() {
     }
     if (eco.estado == Eco::Estado::Respuesta) Status = eco.ms;
   }
-  if (cancelado() || (Status == -1 && !sinEco) || PuertoRPCAbierto() || cancelado()) return sinTerminal();
+  if (cancelado()) return sinTerminal();
+  if (Status == -1 && !sinEco) return sinTerminal(QStringLiteral("no responde al ping"));
+  if (PuertoRPCAbierto())
+    return sinTerminal(QStringLiteral("acepta conexiones en el puerto ") + QString::number(ajustes.puertoRPC) +
+                       QStringLiteral(": es una computadora, no una terminal"));
+  if (cancelado()) return sinTerminal();
+  if (!velora::devmgr::sondeoPermitido(*destino)) return sinTerminal(QStringLiteral("dirección no permitida"));
 
   std::unique_ptr<CTarkoEM> terminal = CTarkoEM::create();
   if (FPassword > 0) terminal->SetCommPassword(FPassword);
-  if (velora::devmgr::sondeoPermitido(*destino) &&
-      terminal->Connect_Net(velora::devmgr::textoIPv4(*destino), ajustes.puertoSDK)) {
+  if (terminal->Connect_Net(velora::devmgr::textoIPv4(*destino), ajustes.puertoSDK)) {
     terminal->GetProductCode(1, Modelo);
     terminal->GetSerialNumber(1, Serial);
     contado_ = true;
     emit TerminalEncontrada(this);
     terminal->Disconnect();
   } else {
-    sinTerminal();
+    int codigo = 0;
+    terminal->GetLastError(codigo);
+    sinTerminal(velora::terminals::TextoSinConexion(codigo, QStringLiteral(" = ")));
   }
   terminal->Disconnect();
 }

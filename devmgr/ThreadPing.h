@@ -25,6 +25,8 @@ class TThreadPing : public QThread {
   // The reason when this machine allows no ICMP socket (the probe went on
   // without the echo).
   QString SinIcmp;
+  // Why no terminal was found there, in words (empty once one was).
+  QString Motivo;
 
   // The TCP test of the RPC port of the resolved address.
   bool PuertoRPCAbierto() const;
@@ -40,7 +42,7 @@ class TThreadPing : public QThread {
  private:
   void Execute();
   bool cancelado() const { return cancelar_->load(); }
-  void sinTerminal();
+  void sinTerminal(const QString& motivo = {});
 
   std::shared_ptr<const std::atomic<bool>> cancelar_;
   in_addr_t direccion_ = 0;

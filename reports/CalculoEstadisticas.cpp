@@ -48,6 +48,31 @@ QString condicionAlcance(Alcance a, bool conEmpleado, const QString& claveEmplea
 
 const QString kCola = QStringLiteral(" Group By 1 Order By 1");
 
+// Whether the employee E holds an incidence of catalogue type `tipo` on the
+// plan date PD.Fecha, in any slot.
+QString incidenciaDeTipo(int tipo) {
+  return QStringLiteral(
+             "Exists (Select 1 From Incidencias I Join CatalogoIncidencias CI On CI.ClaveIncidencia = "
+             "I.ClaveIncidencia Where I.ClaveEmpleado = E.ClaveEmpleado And I.FechaIncidencia >= PD.Fecha And "
+             "I.FechaIncidencia < PD.Fecha + 1 And CI.Tipo = %1)")
+      .arg(tipo);
+}
+
+// Of the plan days without both punches, those whose day verdict is
+// "Falta": an absence incidence, or none of the rules before the absence of
+// a missing punch (a one-record attendance-control day with a punch, a
+// sanction, a justified day, entry or exit, a vacation day).
+QString veredictoFalta() {
+  const QString se = QStringLiteral("coalesce(A.StatusEntrada, 'N')");
+  const QString ss = QStringLiteral("coalesce(A.StatusSalida, 'N')");
+  return QStringLiteral(
+             "Not ((%1 = 'S' Or %2 = 'S') And coalesce(A.Tipo, H.Tipo, -1) = 2 And "
+             "coalesce(HA.Registros, H.Registros, -1) = 1) And (%3 Or Not (%4 Or %5 Or (%6 And %7 And %1 = 'N' And "
+             "%2 = 'N') Or (%6 And %1 = 'N' And %2 = 'S') Or (%7 And %1 = 'S' And %2 = 'N') Or %8))")
+      .arg(se, ss, incidenciaDeTipo(3), incidenciaDeTipo(4), incidenciaDeTipo(0), incidenciaDeTipo(1),
+           incidenciaDeTipo(2), incidenciaDeTipo(5));
+}
+
 }  // namespace
 
 QStringList ItemsMedida() {
@@ -113,7 +138,8 @@ QString ParametroAlcance(Alcance a, bool conEmpleado) {
 Sentencia SentenciaMedida(Medida m, Periodo p, Alcance a, bool conEmpleado, bool literal) {
   if (m == Medida::Faltas) {
     // One line per plan date of each employee (and per day row of that
-    // date); the day row joined by a range of its date so the index serves.
+    // date) whose verdict is an absence; the day row joined by a range of its
+    // date so the index serves.
     const QString d = QStringLiteral("PD.Fecha");
     return {QStringLiteral("Select %1 As %2, Count(*) As Faltas From Empleados E "
                            "Left Outer Join PlanAsistenciaDetalle PD On PD.ClavePlan = E.ClavePlan "
@@ -121,11 +147,12 @@ Sentencia SentenciaMedida(Medida m, Periodo p, Alcance a, bool conEmpleado, bool
                            "A.Fecha >= PD.Fecha And A.Fecha < PD.Fecha + 1 "
                            "Left Outer Join Festivos FES On FES.Fecha = PD.Fecha "
                            "Left Outer Join Horarios H On H.ClaveHorario = PD.ClaveHorario "
+                           "Left Outer Join Horarios HA On HA.ClaveHorario = A.ClaveHorario "
                            "Where coalesce(A.Tipo, H.Tipo, -1) In (0, 2) And "
                            "(coalesce(A.StatusEntrada, 'N') = 'N' Or coalesce(A.StatusSalida, 'N') = 'N') And "
-                           "coalesce(FES.Tipo, -1) = -1 And %3 And %4 < :Hoy%5")
+                           "coalesce(FES.Tipo, -1) = -1 And %3 And %4 < :Hoy%5 And %6")
                 .arg(periodoDe(p, d), columnaPeriodo(p), anioDe(d, literal), d,
-                     condicionAlcance(a, conEmpleado, QStringLiteral("E.ClaveEmpleado"))) +
+                     condicionAlcance(a, conEmpleado, QStringLiteral("E.ClaveEmpleado")), veredictoFalta()) +
                 kCola,
             true};
   }

@@ -108,6 +108,8 @@ TfraReporte::TfraReporte(DatosVentana datos, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(barra);
+  lblSinPeriodo = velora::attendance::CreaAvisoSinPeriodo(this);
+  layout->addWidget(lblSinPeriodo);
   layout->addWidget(gcAsistencia, 1);
   layout->addLayout(abajo);
 
@@ -177,8 +179,12 @@ void TfraReporte::AsignaParametros(QSqlQuery& query, const QDate& FechaINI, cons
   filtro.Asigna(query);
 }
 
+bool TfraReporte::FaltaPeriodo() {
+  return conGuardaDePeriodo && velora::attendance::MuestraAvisoSinPeriodo(lblSinPeriodo, NumPeriodo);
+}
+
 bool TfraReporte::OpenDataRegistros(const QDate& FechaINI, const QDate& FechaFIN) {
-  if (conGuardaDePeriodo && NumPeriodo == 0) return false;
+  if (FaltaPeriodo()) return false;
   AntesDeLeer();
   return LeeEnGrid(*gcAsistencia, xRecNo,
                    {Sentencia(), [&](QSqlQuery& q) { AsignaParametros(q, FechaINI, FechaFIN); },
@@ -223,6 +229,7 @@ void TfraReporte::RepintaTipoPeriodo() { cbTipoPeriodo->repaint(); }
 void TfraReporte::PonPeriodo(int ANumPeriodo, const QString& ALblPeriodo) {
   NumPeriodo = ANumPeriodo;
   lblPeriodo->setText(ALblPeriodo);
+  FaltaPeriodo();
 }
 
 }  // namespace velora::reports

@@ -80,6 +80,7 @@ class TfraReporte : public QWidget,
   QToolButton* btnFiltrarUbicacion;    // "Filtrar por ubicación"
   QToolButton* btnFiltarPeriodos;      // "Filtrar por periodo"
   QLabel* lblPeriodo;
+  QLabel* lblSinPeriodo;  // shown while the period guard stops the reads
   QComboBox* cbTipoPeriodo;  // only gives the period caption its word ("Semanal")
   velora::ui::DateEdit* dtFechaINI;
   velora::ui::DateEdit* dtFechaFIN;
@@ -128,6 +129,9 @@ class TfraReporte : public QWidget,
   // clears this; the lookups reach it through this slot.
   bool conGuardaDePeriodo = true;
   velora::ui::Via viaDialogos = velora::ui::Via::Frame;
+  // The period guard: true when it stops a read (no period chosen), with
+  // lblSinPeriodo shown; the line hides once a period is chosen.
+  bool FaltaPeriodo();
 
   // The fields of the grid's model: the statement's columns in order.
   void PonCampos(const QStringList& campos);

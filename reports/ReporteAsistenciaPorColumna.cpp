@@ -168,7 +168,7 @@ bool TfrmReporteAsistenciaPorColumna::LeeFilas(QSqlQuery& q, std::vector<rep::Fi
 }
 
 bool TfrmReporteAsistenciaPorColumna::OpenDataRegistros(const QDate& FechaINI, const QDate& FechaFIN) {
-  if (NumPeriodo == 0) return false;
+  if (FaltaPeriodo()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   const int dias = int(std::abs(FechaINI.daysTo(FechaFIN))) + 1;

@@ -14,7 +14,6 @@
 
 #include "BulkFiles.h"
 #include "CallFrame.h"
-#include "DataViews.h"
 #include "DeviceCodecs.h"
 #include "Memory.h"
 #include "RecordBytes.h"
@@ -74,12 +73,8 @@ struct Block {
 // ------------------------------------------------------------- cached state
 
 void dropDataBuffer(DeviceConnection& c) {
-    for (View v : kAllViews)
-        emptyView(c, v);
     c.data.release();
-    c.templateViewLength = 0;
     c.templateIndex.release();
-    c.templateIndexState = 0;
 }
 
 void dropUserNumbers(DeviceConnection& c) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "UserIndex.h"
 
@@ -47,6 +48,64 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// The views on the data buffer: one per kind of bulk download.
+enum class View { Template, Attendance, OpLog, OpWindow, Rules, Departments, Shifts };
+inline constexpr View kAllViews[] = {View::Template, View::Attendance, View::OpLog, View::OpWindow,
+                                    View::Rules,    View::Departments, View::Shifts};
+
+// A window on the data buffer: the records a download received, from
+// `start` on, `length` bytes of them, and the next one to hand out.
+struct ViewSpan {
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t cursor = 0;
+};
+
+// The one data buffer of a connection, shared by every bulk download, with
+// the views over it. Whatever writes into it (a request, the data received,
+// a piece of a chunked read) gets the bytes from claim(), which empties every
+// view first; a download then sets its own view with show() once its data is
+// whole. So no view outlives the bytes it was set over, whatever the
+// download brings: records, nothing, or a failure half way.
+class DataBuffer {
+public:
+    // At least `size` bytes to write into (grown when smaller; the old
+    // contents are not kept). Null when the memory cannot be had.
+    uint8_t* claim(std::size_t size);
+    // The buffer as it stands, whatever its size; `sizeWhenAbsent` bytes
+    // when there is none yet. Null when the memory cannot be had.
+    uint8_t* claimAsHeld(std::size_t sizeWhenAbsent);
+    // The claimed bytes from `start` on, `length` of them, become view `v`.
+    void show(View v, std::size_t start, std::size_t length);
+    // View `v` goes; the bytes stay.
+    void empty(View v);
+    // The template view's bytes are cleared and the view goes (the user
+    // table's read discards the templates held).
+    void wipeTemplates();
+    // Frees the bytes; every view goes.
+    void release();
+
+    bool held() const { return block_.data() != nullptr; }
+    std::size_t capacity() const { return block_.capacity(); }
+    ViewSpan& view(View v) { return views_[static_cast<int>(v)]; }
+    const ViewSpan& view(View v) const { return views_[static_cast<int>(v)]; }
+    // The bytes of view `v` (null and 0 when it is empty), checked against
+    // the buffer.
+    const uint8_t* viewBytes(View v, std::size_t& length) const;
+    // The bytes of view `v` from its cursor to its end; null at the end.
+    const uint8_t* atCursor(View v, std::size_t& left) const;
+
+    // 1 once the template index was built over the template view, -1 while a
+    // template download is under way, 0 otherwise. It goes with that view.
+    int32_t templateIndexState = 0;
+
+private:
+    void emptyAll();
+
+    OwnedBlock block_;
+    ViewSpan views_[std::size(kAllViews)] = {};
+};
+
 // What the table-data interface keeps per connection: the terminal's schema
 // text, read once and kept until read again.
 inline constexpr std::size_t kSchemaTextSize = 4096;
@@ -58,27 +117,14 @@ struct TableDataState {
 struct DeviceConnection {
     std::atomic<void*> link{nullptr}; // read by Q_CancelByUser from any thread
 
-    // One data buffer shared by attendance-log, operation-log and template
-    // reads, grown to the size each read asks (EnsureDataBuffer); the views
-    // are windows on it, kept as offsets so growing never leaves them dangling.
-    OwnedBlock data;
+    // One data buffer shared by every bulk download (attendance and
+    // operation logs, templates, the self-service tables), with its views.
+    DataBuffer data;
     int32_t userLength = 0; // bytes of user records in the user buffer
-    int32_t templateViewLength = 0;
-    int32_t attendanceViewLength = 0;
-    int32_t opLogViewLength = 0;
     int32_t userCapacity = 0;
-    int32_t opLogWindowLength = 0;
     OwnedBlock users; // cached user table: a 32-bit length, then the records
     UserIndex userIndex; // lookups over the cached table (UserTable.h)
-    int32_t templateViewStart = 0;
-    int32_t attendanceViewStart = 0;
-    int32_t opLogViewStart = 0;
-    int32_t opLogWindowStart = 0;
     int32_t userCursor = 0;
-    int32_t templateCursor = 0;
-    int32_t attendanceCursor = 0;
-    int32_t opLogCursor = 0;
-    int32_t opLogWindowCursor = 0;
     int32_t commandTimeout = 0; // ms, exchanges
     int32_t dataTimeout = 0;    // ms, data reads
     uint32_t lastFullStamp = 0; // base of the 4-byte attendance records
@@ -108,16 +154,11 @@ struct DeviceConnection {
     int32_t eventCount = 0;
     int32_t extendedOpLog = 0;
     int32_t fingerprintVersion = 0;
-    OwnedBlock templateIndex;    // users × fingers of 32-bit positions
-    int32_t templateIndexState = 0; // 1 built, -1 while a read is under way
+    OwnedBlock templateIndex; // users × fingers of 32-bit positions; valid while data.templateIndexState is 1
     int32_t va3750 = 0;
     int32_t vuvu3750 = 0;
     int32_t rawPrivileges = 0;
     TableDataState tableData;
-    // Views of the self-service downloads (rules, departments, shifts).
-    int32_t reportViewStart[3] = {};
-    int32_t reportViewLength[3] = {};
-    int32_t reportViewCursor[3] = {};
     int32_t faceVersion = 0;
 
     // The link was closed by a reboot: the record only marks a closed
@@ -142,11 +183,6 @@ int ProbeDeviceProfile(void* handle);
 // The connection behind a handle that is open; null for a null handle or a
 // connection closed by a reboot.
 DeviceConnection* LiveConnection(void* handle);
-
-// The data buffer, at least `size` bytes: every read asks for what it needs
-// and gets it, whatever an earlier read left. Its views are reset when it
-// has to grow. Null when the memory cannot be had.
-uint8_t* EnsureDataBuffer(DeviceConnection& c, std::size_t size);
 
 // The process-wide request to re-read the user table before each user-number
 // lookup: a connection marks it (once), Q_Close withdraws its own mark, and

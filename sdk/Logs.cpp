@@ -2,17 +2,16 @@
 // data buffer and handed out through views on it, operations of a time
 // window, real-time events, and attendance photos.
 //
-// Views: each download sets its own view (start, length, cursor) over the
-// shared data buffer and empties the others. A view starts at its first
-// record and ends at the bytes that download received; a record that would
-// cross its end ends the list.
+// Views: each download claims the shared data buffer (which empties every
+// view over it) and sets its own view once its data came whole. A view
+// starts at its first record and ends at the bytes that download received;
+// a record that would cross its end ends the list.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "CallFrame.h"
-#include "DataViews.h"
 #include "DeviceCodecs.h"
 #include "LogRecords.h"
 #include "Memory.h"
@@ -66,39 +65,38 @@ std::size_t receivedData(const Reply& r, const uint8_t* buffer) {
     return std::min<std::size_t>(GetLe32(buffer), r.size() - 4);
 }
 
-// How a download into `v` ended. 2000 with data: the view after the total,
-// 1 (0 when it holds nothing). 2001: 0. Otherwise, when `chunked` and the
-// link is still there, the chunked read of the attendance log, placed at the
-// buffer's start. The view is empty whenever the result is not 1.
-int settleDownload(const CallFrame& f, View v, const Reply& r, bool chunked) {
-    DeviceConnection& c = f.connection();
-    uint8_t* buffer = c.data.data();
-    emptyView(c, v);
+// How a download into `v` ended, in the buffer it claimed. 2000 with data:
+// the view after the total, 1 (0 when it holds nothing). 2001: 0.
+// Otherwise, when `chunked` and the link is still there, the chunked read of
+// the attendance log, placed at the buffer's start. No view is shown unless
+// the result is 1.
+int settleDownload(const CallFrame& f, uint8_t* buffer, View v, const Reply& r, bool chunked) {
+    DataBuffer& data = f.connection().data;
     if (r.ok() && r.size() >= 4) {
         const std::size_t length = receivedData(r, buffer);
         if (length == 0)
             return kResultNone;
-        setView(c, v, 4, length);
+        data.show(v, 4, length);
         return kResultOk;
     }
     if (r.code == kReplyFailed)
         return kResultNone;
     if (!chunked || r.linkGone())
         return kResultFailed;
-    const Reply read = f.readChunked(kKindAttendance, buffer, static_cast<int>(c.data.capacity()));
+    const Reply read = f.readChunked(kKindAttendance, buffer, static_cast<int>(data.capacity()));
     if (!read.ok())
         return kResultFailed;
     if (read.size() == 0)
         return kResultNone;
-    setView(c, v, 0, read.size());
+    data.show(v, 0, read.size());
     return kResultOk;
 }
 
 // A log copy the terminal keeps (command 120), released by 121, whose reply
 // decides; or the plain read.
-Reply readCopyOrPlain(const CallFrame& f, bool copy, uint8_t kind, bool window, uint32_t plainCommand) {
+Reply readCopyOrPlain(const CallFrame& f, uint8_t* buffer, bool copy, uint8_t kind, bool window,
+                      uint32_t plainCommand) {
     DeviceConnection& c = f.connection();
-    uint8_t* buffer = c.data.data();
     const int capacity = static_cast<int>(c.data.capacity());
     if (!copy)
         return f.readData(plainCommand, buffer, capacity, 0);
@@ -118,38 +116,24 @@ Reply readCopyOrPlain(const CallFrame& f, bool copy, uint8_t kind, bool window, 
 
 int readAttendance(const CallFrame& f, int mode) {
     DeviceConnection& c = f.connection();
-    if (!EnsureDataBuffer(c, kAttendanceBuffer)) {
-        emptyView(c, View::Attendance);
+    uint8_t* buffer = c.data.claim(kAttendanceBuffer);
+    if (!buffer)
         return kResultWorkBuffer;
-    }
     const bool copy = mode != 0 && !FirmwareBelow(c.firmware, "Ver 6.01");
-    const Reply r = readCopyOrPlain(f, copy, kKindAttendance, mode == 2, kCommandReadAttendance);
-    return settleDownload(f, View::Attendance, r, true);
+    const Reply r = readCopyOrPlain(f, buffer, copy, kKindAttendance, mode == 2, kCommandReadAttendance);
+    return settleDownload(f, buffer, View::Attendance, r, true);
 }
 
 int readOpLog(const CallFrame& f, int mode) {
     DeviceConnection& c = f.connection();
     if (FirmwareBelow504(c))
         return kResultNone;
-    if (!EnsureDataBuffer(c, kOpLogBuffer)) {
-        emptyView(c, View::OpLog);
+    uint8_t* buffer = c.data.claim(kOpLogBuffer);
+    if (!buffer)
         return kResultWorkBuffer;
-    }
     const bool copy = mode != 0 && !FirmwareBelow(c.firmware, "Ver 6.01");
-    const Reply r = readCopyOrPlain(f, copy, kKindOpLog, false, kCommandReadOpLog);
-    return settleDownload(f, View::OpLog, r, false);
-}
-
-// The next record of a view, `size` bytes (0: the record decides), or null
-// at the end; `left` gets the bytes from there to the view's end.
-const uint8_t* atCursor(DeviceConnection& c, View v, std::size_t& left) {
-    ViewFields f = viewOf(c, v);
-    const std::size_t end = static_cast<std::size_t>(f.start) + static_cast<std::size_t>(f.length);
-    if (!c.data.data() || f.length <= 0 || f.cursor < f.start || static_cast<std::size_t>(f.cursor) >= end ||
-        end > c.data.capacity())
-        return nullptr;
-    left = end - static_cast<std::size_t>(f.cursor);
-    return c.data.data() + f.cursor;
+    const Reply r = readCopyOrPlain(f, buffer, copy, kKindOpLog, false, kCommandReadOpLog);
+    return settleDownload(f, buffer, View::OpLog, r, false);
 }
 
 // ------------------------------------------------------------- attendance
@@ -162,14 +146,14 @@ enum class AttForm { Numeric, Text };
 template <class Download>
 const uint8_t* recordToHandOut(LazyFrame& call, View v, Download&& download, std::size_t& left, int& result) {
     result = kResultNone;
-    if (viewOf(call.connection(), v).length == 0) {
+    if (call.connection().data.view(v).length == 0) {
         const int r = download(call.frame());
         if (r != kResultOk) {
             result = r < 0 ? kResultFailed : r;
             return nullptr;
         }
     }
-    return atCursor(call.connection(), v, left);
+    return call.connection().data.atCursor(v, left);
 }
 
 // A user number as the user's PIN2, the user table read first when absent.
@@ -215,7 +199,7 @@ int nextAttendance(LazyFrame& call, AttForm form, AttLogFields& out) {
             return kResultFailed;
     }
     c.lastFullStamp = lastFull;
-    c.attendanceCursor += static_cast<int32_t>(size);
+    c.data.view(View::Attendance).cursor += static_cast<int32_t>(size);
     out = a;
     return kResultOk;
 }
@@ -254,7 +238,7 @@ int nextOperation(LazyFrame& call, bool text, OpLogFields& out) {
         if (!asPin2(call, o.admin) || (namesUser && o.params[0] != 0 && !asPin2(call, o.params[0])))
             return kResultFailed;
     }
-    c.opLogCursor += static_cast<int32_t>(size);
+    c.data.view(View::OpLog).cursor += static_cast<int32_t>(size);
     out = o;
     return kResultOk;
 }
@@ -289,11 +273,9 @@ int Q_ReadLastestLog(void* handle, int flag, int year, int month, int day, int h
                      int count) {
     return WithDevice(handle, [=](const CallFrame& f) {
         DeviceConnection& c = f.connection();
-        uint8_t* buffer = EnsureDataBuffer(c, kAttendanceBuffer);
-        if (!buffer) {
-            emptyView(c, View::Attendance);
+        uint8_t* buffer = c.data.claim(kAttendanceBuffer);
+        if (!buffer)
             return kResultWorkBuffer;
-        }
         int requestLength = 0;
         if (flag) {
             PutLe32(buffer, stampOf(year, month, day, hour, minute, second));
@@ -301,7 +283,7 @@ int Q_ReadLastestLog(void* handle, int flag, int year, int month, int day, int h
             requestLength = 8;
         }
         const Reply r = f.readData(kCommandReadAttendance, buffer, static_cast<int>(c.data.capacity()), requestLength);
-        const int settled = settleDownload(f, View::Attendance, r, false);
+        const int settled = settleDownload(f, buffer, View::Attendance, r, false);
         return settled == kResultNone && r.ok() ? kResultFailed : settled; // 2000 without data
     });
 }
@@ -403,16 +385,14 @@ int Q_ReadOpLogEx(void* handle, int startYear, int startMonth, int startDay, int
         DeviceConnection& c = f.connection();
         if (FirmwareBelow504(c))
             return kResultNone;
-        uint8_t* buffer = EnsureDataBuffer(c, kOpLogBuffer);
-        if (!buffer) {
-            emptyView(c, View::OpWindow);
+        uint8_t* buffer = c.data.claim(kOpLogBuffer);
+        if (!buffer)
             return kResultWorkBuffer;
-        }
         PutLe32(buffer, static_cast<uint32_t>(kind));
         PutLe32(buffer + 4, stampOf(startYear, startMonth, startDay, startHour, startMinute, startSecond));
         PutLe32(buffer + 8, stampOf(endYear, endMonth, endDay, endHour, endMinute, endSecond));
         const Reply r = f.readData(kCommandReadOpWindow, buffer, static_cast<int>(c.data.capacity()), 12);
-        return settleDownload(f, View::OpWindow, r, false);
+        return settleDownload(f, buffer, View::OpWindow, r, false);
     });
 }
 
@@ -423,14 +403,14 @@ int Q_GetOpLogEx(void* handle, int* admin, int* operation, int* params, int* yea
         return kResultNoHandle;
     if (FirmwareBelow504(*c))
         return kResultNone;
-    if (!c->data.data() || c->opLogWindowLength <= 0)
+    if (c->data.view(View::OpWindow).length <= 0)
         return kResultFailed;
     std::size_t left = 0;
-    const uint8_t* p = atCursor(*c, View::OpWindow, left);
+    const uint8_t* p = c->data.atCursor(View::OpWindow, left);
     OpLogFields o;
     if (!p || !DecodeOpWindowRecord(p, left, o) || o.admin == kEndOfLog)
         return kResultNone;
-    c->opLogWindowCursor += static_cast<int32_t>(kOpWindowSize);
+    c->data.view(View::OpWindow).cursor += static_cast<int32_t>(kOpWindowSize);
     put(admin, static_cast<int>(o.admin));
     put(operation, o.operation);
     if (params)

@@ -6,7 +6,6 @@
 
 #include "BulkFiles.h"
 #include "CallFrame.h"
-#include "DataViews.h"
 #include "DeviceCodecs.h"
 #include "RecordBytes.h"
 #include "SelfService.h"
@@ -29,12 +28,12 @@ std::FILE*& traceSink() {
 int readReportTable(void* handle, uint32_t command, View view) {
     return WithDevice(handle, [=](const CallFrame& f) {
         DeviceConnection& c = f.connection();
-        if (!c.data.data() && !EnsureDataBuffer(c, kDefaultDataBuffer))
+        uint8_t* buffer = c.data.claimAsHeld(kDefaultDataBuffer);
+        if (!buffer)
             return kResultWorkBuffer;
-        uint8_t* buffer = c.data.data();
         const Reply r = f.readDataPacket(command, buffer, static_cast<int>(c.data.capacity()), 0, 1);
         if (r.ok() && r.size() >= 4) {
-            setView(c, view, 4, std::min<std::size_t>(GetLe32(buffer), r.size() - 4));
+            c.data.show(view, 4, std::min<std::size_t>(GetLe32(buffer), r.size() - 4));
             return kResultOk;
         }
         return r.code == kReplyFailed ? kResultNone : kResultFailed;
@@ -55,13 +54,8 @@ bool savedTable(DeviceConnection& c, int kind, const uint8_t*& data, std::size_t
     case 5: view = View::Shifts; break;
     default: return false;
     }
-    const ViewFields v = viewOf(c, view);
-    if (!c.data.data() || v.length <= 0 || v.start < 0 ||
-        static_cast<std::size_t>(v.start) + static_cast<std::size_t>(v.length) > c.data.capacity())
-        return false;
-    data = c.data.data() + v.start;
-    length = static_cast<std::size_t>(v.length);
-    return true;
+    data = c.data.viewBytes(view, length);
+    return data != nullptr;
 }
 
 } // namespace
@@ -116,7 +110,9 @@ int Q_VKR_OutPutHtml(void* handle, const char* userId, const char* logPath, cons
                 return kResultNone;
             run.ComputeUserAttendance(GetLe16(record), start, end);
         } else {
-            if (!c.users.data() && ReadUserTable(f) != kResultOk)
+            // A terminal without users answers 2001: an empty table like
+            // one read before, not a failed read.
+            if (!c.users.data() && ReadUserTable(f) < 0)
                 return kResultFailed;
             const std::size_t bytes = UserRecordBytes(c);
             if (bytes == 0)

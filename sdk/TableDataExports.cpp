@@ -164,10 +164,17 @@ int Q_GetDeviceData(void* handle, char* buffer, int size, const char* tableName,
             return kTableNoMemory;
         std::memcpy(buffer, request->start, length);
         const Reply r = f.readData(kCommandReadRows, buffer, size, static_cast<int>(length), Timeout::dataTimes(30));
-        if (!r.ok())
-            return kResultFailed;
-        if (r.size() < 4)
-            return kResultNone;
+        if (!r.ok() || r.size() < 4) {
+            // Neither the request nor part of a reply is left as a result.
+            std::memset(buffer, 0, static_cast<std::size_t>(size));
+            if (r.ok())
+                return kResultNone; // 2000 without the total
+            if (r.code != 0)
+                return kResultFailed; // the terminal answered another code
+            // No reply: the link failed, or the reply had no room in the
+            // caller's buffer (the protocol library's status 1).
+            return r.linkStatus == kLinkRefused ? kTableNoMemory : kResultNone;
+        }
         const auto* data = reinterpret_cast<const uint8_t*>(buffer);
         const std::size_t n = std::min<std::size_t>(GetLe32(data), r.size() - 4);
         std::string text;

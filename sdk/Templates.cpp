@@ -12,7 +12,6 @@
 
 #include "CallFrame.h"
 #include "DataRead.h"
-#include "DataViews.h"
 #include "DeviceCodecs.h"
 #include "RecordBytes.h"
 #include "TemplateCodec.h"
@@ -190,19 +189,11 @@ int stageTextDelete(DeviceConnection& c, const char* id, int finger) {
 
 // The template view's bytes, within the data buffer; null when there is none.
 const uint8_t* templateView(const DeviceConnection& c, std::size_t& length) {
-    length = 0;
-    if (!c.data.data() || c.templateViewLength <= 0 || c.templateViewStart < 0)
-        return nullptr;
-    const auto start = static_cast<std::size_t>(c.templateViewStart);
-    const auto n = static_cast<std::size_t>(c.templateViewLength);
-    if (start > c.data.capacity() || n > c.data.capacity() - start)
-        return nullptr;
-    length = n;
-    return c.data.data() + start;
+    return c.data.viewBytes(View::Template, length);
 }
 
 int buildIndex(DeviceConnection& c) {
-    c.templateIndexState = 0;
+    c.data.templateIndexState = 0;
     if (c.va3750)
         return kResultOk; // fixed records: lookups walk them
     auto* index = reinterpret_cast<int32_t*>(c.templateIndex.ensureZeroed(TemplateIndexBytes()));
@@ -211,7 +202,7 @@ int buildIndex(DeviceConnection& c) {
     std::size_t length = 0;
     const uint8_t* view = templateView(c, length);
     BuildTemplateIndex(index, view, length);
-    c.templateIndexState = 1;
+    c.data.templateIndexState = 1;
     return kResultOk;
 }
 
@@ -220,24 +211,23 @@ int buildIndex(DeviceConnection& c) {
 // chunked read. 1; 0 none; -2 failed; -4 no memory.
 int readTemplates(const CallFrame& f) {
     DeviceConnection& c = f.connection();
-    uint8_t* buffer = EnsureDataBuffer(c, kTemplateBuffer);
-    emptyView(c, View::Template);
+    uint8_t* buffer = c.data.claim(kTemplateBuffer);
     if (!buffer)
         return kResultWorkBuffer;
     const int capacity = static_cast<int>(c.data.capacity());
-    c.templateIndexState = -1;
+    c.data.templateIndexState = -1;
     const Reply ready = f.exchange(kCommandTemplatesReady, Request(), 0, Timeout::data());
     if (ready.ok()) {
         const Reply pieces = f.readPieces(kCommandTemplatePieces, buffer, capacity, kPieceBudgetMs);
         if (!pieces.ok()) {
-            c.templateIndexState = 0;
+            c.data.templateIndexState = 0;
             return kResultFailed;
         }
-        setView(c, View::Template, 0, pieces.size());
+        c.data.show(View::Template, 0, pieces.size());
         buildIndex(c);
         return kResultOk;
     }
-    c.templateIndexState = 0;
+    c.data.templateIndexState = 0;
     if (ready.linkGone())
         return kResultFailed;
 
@@ -252,7 +242,7 @@ int readTemplates(const CallFrame& f) {
         const std::size_t length = std::min<std::size_t>(GetLe32(buffer), read.size() - 4);
         if (length == 0)
             return kResultNone;
-        setView(c, View::Template, 4, length);
+        c.data.show(View::Template, 4, length);
         return kResultOk;
     }
     if (read.code == kReplyFailed || read.code == kReplyNoUser)
@@ -264,16 +254,16 @@ int readTemplates(const CallFrame& f) {
         return kResultFailed;
     if (chunked.size() == 0)
         return kResultNone;
-    setView(c, View::Template, 0, chunked.size());
+    c.data.show(View::Template, 0, chunked.size());
     return kResultOk;
 }
 
 // The view, read first when it is empty: 1 with a view, else the read's result.
 int ensureTemplates(const CallFrame& f) {
-    if (f.connection().templateViewLength > 0)
+    if (f.connection().data.view(View::Template).length > 0)
         return kResultOk;
     const int r = readTemplates(f);
-    return r == kResultOk && f.connection().templateViewLength <= 0 ? kResultNone : r;
+    return r == kResultOk && f.connection().data.view(View::Template).length <= 0 ? kResultNone : r;
 }
 
 // The record of a user (its number found with result `found`: the lookup
@@ -289,7 +279,7 @@ int heldRecord(const CallFrame& f, int found, const uint32_t& number, int finger
     const DeviceConnection& c = f.connection();
     std::size_t viewLength = 0;
     const uint8_t* view = templateView(c, viewLength);
-    if (!indexed || c.templateIndexState != 1 || c.va3750 || !c.templateIndex.data())
+    if (!indexed || c.data.templateIndexState != 1 || c.va3750 || !c.templateIndex.data())
         return FindTemplateRecord(view, viewLength, c.va3750 != 0, number, finger, record) ? kResultOk : kResultNone;
     if (finger < 0 || finger >= static_cast<int>(kTemplateIndexFingers) || number >= kTemplateIndexUsers)
         return kResultNone;
@@ -387,15 +377,14 @@ int Q_ReadTempData(void* handle) { return WithDevice(handle, readTemplates); }
 int Q_ReadLargeTmp(void* handle) {
     return WithDevice(handle, [](const CallFrame& f) {
         DeviceConnection& c = f.connection();
-        uint8_t* buffer = EnsureDataBuffer(c, kLargeTemplateBuffer);
-        emptyView(c, View::Template);
+        uint8_t* buffer = c.data.claim(kLargeTemplateBuffer);
         if (!buffer)
             return kResultWorkBuffer;
         const Reply pieces =
             f.readPieces(kCommandTemplatePieces, buffer, static_cast<int>(c.data.capacity()), kPieceBudgetMs);
         if (!pieces.ok())
             return kResultFailed;
-        setView(c, View::Template, 0, pieces.size());
+        c.data.show(View::Template, 0, pieces.size());
         return kResultOk;
     });
 }
@@ -406,18 +395,18 @@ int Q_ReadUserTempData(void* handle, const char* user) {
         UserText u{user};
         if (!user || !readUserText(c, u))
             return kResultBadArgument;
-        if (!c.data.data() && !EnsureDataBuffer(c, kUserTemplateBuffer))
-            return kResultWorkBuffer;
         // A small buffer holds an earlier user's templates; a large one may
         // hold the whole table, which stays until read past.
         if (c.data.capacity() < kSmallDataBuffer)
-            emptyView(c, View::Template);
-        if (c.templateViewLength > 0)
+            c.data.empty(View::Template);
+        if (c.data.view(View::Template).length > 0)
             return kResultWorkBuffer;
         uint32_t number = 0;
         if (numberOfUserText(f, u, number, false) != kResultOk)
             return kResultNone;
-        uint8_t* buffer = c.data.data();
+        uint8_t* buffer = c.data.claimAsHeld(kUserTemplateBuffer);
+        if (!buffer)
+            return kResultWorkBuffer;
         int requestLength = 0;
         if (!FirmwareBelow504(c)) {
             PutLe16(buffer, number);
@@ -430,14 +419,14 @@ int Q_ReadUserTempData(void* handle, const char* user) {
             return kResultFailed;
         const std::size_t length = std::min<std::size_t>(GetLe32(buffer), r.size() - 4);
         if (length > 0) {
-            setView(c, View::Template, 4, length);
+            c.data.show(View::Template, 4, length);
             return kResultOk;
         }
         // No templates: one empty record, and a view of one byte that hands
         // nothing out but keeps the lookups from reading again.
         std::memset(buffer + 4, 0, 8);
         PutLe16(buffer + 4, 8);
-        setView(c, View::Template, 4, 1);
+        c.data.show(View::Template, 4, 1);
         return kResultOk;
     });
 }

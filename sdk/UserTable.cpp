@@ -119,14 +119,6 @@ const uint8_t* scanFor(const DeviceConnection& c, std::size_t size, auto&& match
     return nullptr;
 }
 
-void discardTemplateView(DeviceConnection& c) {
-    if (c.data.data() && c.templateViewLength > 0 && c.templateViewStart >= 0 &&
-        static_cast<std::size_t>(c.templateViewStart) + static_cast<std::size_t>(c.templateViewLength) <=
-            c.data.capacity())
-        std::memset(c.data.data() + c.templateViewStart, 0, static_cast<std::size_t>(c.templateViewLength));
-    c.templateViewLength = 0;
-}
-
 void setUserLength(DeviceConnection& c, std::size_t bytes) {
     c.userLength = static_cast<int32_t>(bytes);
     PutLe32(c.users.data(), static_cast<uint32_t>(bytes));
@@ -149,7 +141,7 @@ int ReadUserTable(const CallFrame& f) {
     c.userCapacity = static_cast<int32_t>(kUserBufferSize);
     setUserLength(c, 0);
     c.userCursor = 4;
-    discardTemplateView(c);
+    c.data.wipeTemplates();
 
     int requestLength = 0;
     if (!FirmwareBelow504(c)) {
@@ -180,8 +172,9 @@ int ReadUserTable(const CallFrame& f) {
 int EnsureUserTable(const CallFrame& f) {
     if (f.connection().users.data())
         return kResultOk;
-    const int r = ReadUserTable(f);
-    return r < 0 ? r : kResultOk;
+    // Whatever stopped the read (the link, no memory for the buffer), the
+    // lookups built on it say the same: the table could not be read.
+    return ReadUserTable(f) < 0 ? kResultFailed : kResultOk;
 }
 
 void DropUserTable(DeviceConnection& c) {
@@ -284,9 +277,8 @@ int LookupNumberByPin2(const CallFrame& f, uint32_t pin2, uint32_t& number) {
         number = pin2;
         return kResultOk;
     }
-    const int r = UserReReadWanted() ? ReadUserTable(f) : EnsureUserTable(f);
-    if (r < 0)
-        return r;
+    if ((UserReReadWanted() ? ReadUserTable(f) : EnsureUserTable(f)) < 0)
+        return kResultFailed;
     const uint8_t* record = FindUserByPin2(c, pin2);
     if (!record && LongUserNumbers(c) && c.batch)
         record = FindBatchUserByPin2(c, pin2);

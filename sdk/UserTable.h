@@ -34,8 +34,8 @@ UserForm NumericForm(const DeviceConnection& c);
 // read failed (the buffer is then dropped, so the next need reads again);
 // -4 when the buffer cannot be had. Discards the template view.
 int ReadUserTable(const CallFrame& f);
-// The table, read when absent: 1 present (perhaps empty), else the read's
-// failure (-2, -4).
+// The table, read when absent: 1 present (perhaps empty), else -2 (the read
+// failed on the link or its buffer could not be had).
 int EnsureUserTable(const CallFrame& f);
 // Drops the cached table and its indexes; the next need reads it again.
 void DropUserTable(DeviceConnection& c);
@@ -73,11 +73,11 @@ inline bool Pin2LookupNeedsTable(const DeviceConnection& c) { return !c.users.da
 // less and a value below 65535, the value itself. Otherwise the table is
 // read (again while any connection asks for re-reads), then the record with
 // that PIN2, on long-user-number terminals in batch mode also the batch user
-// copy. 1 found; 0 no such user; -2 / -4 the table could not be read.
+// copy. 1 found; 0 no such user; -2 the table could not be read.
 int LookupNumberByPin2(const CallFrame& f, uint32_t pin2, uint32_t& number);
 // The number of the 72-byte record whose ID text equals `id`; not found: the
 // last allocated number when non-zero and held by no record. 1; 0 none;
-// -2 / -4 the table could not be read.
+// -2 the table could not be read.
 int LookupNumberById(const CallFrame& f, const char* id, uint32_t& number);
 // A number for a new text-ID user: with an empty table the last allocated
 // number plus one; otherwise the first number from 1 up that neither the

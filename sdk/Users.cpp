@@ -782,10 +782,10 @@ int Q_VKR_GetWorkCode(void* handle, int code, char* name) {
         if (!name || !PutCodeText(code, request + 1, kWorkCodeTextWidth))
             return kResultBadArgument;
         const Reply r = f.exchange(kCommandGetWorkCode, Request().bytes(request, sizeof request), 40);
-        if (!r.ok() || r.size() < kWorkCodeNameAt)
+        // A reply that ends before the name's field has no name to hand out.
+        if (!r.ok() || r.size() < kWorkCodeNameAt + kWorkCodeNameWidth)
             return kResultFailed;
-        GetFieldText(r.data() + kWorkCodeNameAt, std::min(kWorkCodeNameWidth, r.size() - kWorkCodeNameAt), name,
-                     Q_WORKCODE_NAME_SIZE);
+        GetFieldText(r.data() + kWorkCodeNameAt, kWorkCodeNameWidth, name, Q_WORKCODE_NAME_SIZE);
         return kResultOk;
     });
 }

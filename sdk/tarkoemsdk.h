@@ -335,7 +335,12 @@ TARKOEM_API int Q_SetVkrUData(void* handle, const char* id, int message);
 TARKOEM_API int Q_DelVkrUData(void* handle, const char* id, int message);
 TARKOEM_API int Q_ClearUData(void* handle);
 
-/* Work codes (numbers 0..65535; text-ID codes of at most 9 characters as decimal text, name: Q_WORKCODE_NAME_SIZE). 1; 0; -1; -2; 4. */
+/*
+ * Work codes (numbers 0..65535; text-ID codes of at most 9 characters as
+ * decimal text, name: Q_WORKCODE_NAME_SIZE). Get: 1; -1; -2 (also a reply
+ * too short to hold the code or the whole 24-byte name); 4. Set: 1; -1; -2;
+ * 4. Delete: 1; 0 no such code; -1; -2; 4. Clear: 1; -1; -2.
+ */
 TARKOEM_API int Q_GetWorkCode(void* handle, int number, int* code);
 TARKOEM_API int Q_SetWorkCode(void* handle, int number, int code);
 TARKOEM_API int Q_DeleteWorkCode(void* handle, int number);
@@ -693,7 +698,8 @@ TARKOEM_API int Q_BatchUpdate(void* handle);
  * libPlexa.so beside this library) and its restore. Restore disables the
  * terminal, CLEARS ALL ITS DATA, then uploads the backup; the terminal is
  * left disabled: call Q_EnableDevice. Backup: 1; 0 nothing to back up; -2;
- * 4 null name or the file cannot be written; -100 libPlexa.so missing.
+ * 4 null name or the file cannot be written; -100 libPlexa.so missing; -4
+ * no memory.
  * Restore: 1; 0 the clear failed; -2; 4 null name or a file that is not a
  * whole backup (nothing sent); -100 libPlexa.so missing; -4 no memory.
  */
@@ -719,9 +725,11 @@ TARKOEM_API int Q_CaptureImage(void* handle, int full, int* width, int* height, 
  * name=value items, every line naming the first line's fields in its order.
  * Value types by the schema's letter: i unsigned number up to 4294967295,
  * s text up to 255 bytes, S text up to 65535 bytes, b and B Base64 of up to
- * 255 and 65535 bytes; L and l fields are left out of a write. These
- * functions keep a cancel made with Q_CancelByUser before the call (only
- * Q_SetDeviceTableData clears it).
+ * 255 and 65535 bytes; L and l fields are left out of a write.
+ * Q_ReadTableStruct, Q_SetDeviceData, Q_GetDeviceData, Q_GetDeviceDataCount
+ * and Q_DeleteDeviceData keep a cancel made with Q_CancelByUser before the
+ * call; Q_SetDeviceTableData and Q_IsNewFirmwareMachine clear it, as every
+ * other function does.
  *
  * Results: -1 no handle; -2 the terminal did not answer 2000; -15100 schema
  * unread or no such table; -15101 a field name not in the table; -15102 a
@@ -743,7 +751,10 @@ TARKOEM_API int Q_SetDeviceData(void* handle, const char* table, const char* row
  * empty; option null, empty or "NewRecord". The result text goes into
  * buffer (size bytes, request and reply share it): a header line of field
  * names, then a line per row, values separated by "," and lines ended by
- * CR LF. The number of rows; 0 the read failed on the link; codes above.
+ * CR LF. The number of rows; 0 no reply came (the link failed or was
+ * cancelled); -2 the terminal answered another code; codes above (-15104
+ * also a reply longer than size). Whenever the result is not a row count
+ * the buffer holds an empty text.
  */
 TARKOEM_API int Q_GetDeviceData(void* handle, char* buffer, int size, const char* table, const char* fields,
                                 const char* filter, const char* option);
@@ -767,7 +778,8 @@ TARKOEM_API int Q_DeleteDeviceData(void* handle, const char* table, const char* 
 TARKOEM_API int Q_SetDeviceTableData(void* handle, const char* table, const char* rows, const char* unused,
                                      int* count);
 /* *flag 1 when the terminal's "~Platform" contains "TARKOMM", else 0 (also
- * when it cannot be read). 1; -1. */
+ * when it cannot be read, and with a null handle). A cancel made before the
+ * call is cleared. 1; -1. */
 TARKOEM_API int Q_IsNewFirmwareMachine(void* handle, int* flag);
 
 /* ------------------------------------------------------------ self-service */

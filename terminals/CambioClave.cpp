@@ -63,8 +63,10 @@ CambioClaveResultado CambiaClave(const CambioClave& c, int estacion, const QStri
   const int anterior = TraePassword(c.db, estacion, c.contexto);
 
   // Writes `clave` into the terminal reached with `con`; the texts of the
-  // key write on the status bar.
-  const auto escribe = [&](int con, int clave) {
+  // key write on the status bar. True when the terminal took the key, even
+  // if a later step of the session failed: what counts is which key the
+  // terminal holds now.
+  const auto escribe = [&](int con, int clave, Resultado* resultado) {
     bool escrita = false;
     Sesion s(c.estilo, c.dueno, muestra);
     const Resultado r = s.ejecuta(estacion, ip, con, [&](CTarkoEM& sdk, const Identidad&) {
@@ -78,19 +80,21 @@ CambioClaveResultado CambiaClave(const CambioClave& c, int estacion, const QStri
               QString::number(s.codigoConexion()));
     else if (r == Resultado::Error && !escrita)
       muestra(QStringLiteral("Error al actualizar el código o clave de acceso"));
-    return r;
+    if (resultado) *resultado = r;
+    return escrita;
   };
 
-  const Resultado r = escribe(anterior, nueva);
-  if (r == Resultado::Protegida || r == Resultado::SinConexion) return CambioClaveResultado::SinTerminal;
-  if (r != Resultado::Ok) return CambioClaveResultado::TerminalFallo;
+  Resultado r = Resultado::Ok;
+  if (!escribe(anterior, nueva, &r))
+    return r == Resultado::Protegida || r == Resultado::SinConexion ? CambioClaveResultado::SinTerminal
+                                                                    : CambioClaveResultado::TerminalFallo;
 
   if (UpdatePassword(c.db, estacion, QString::number(nueva), c.contexto)) {
     muestra(QStringLiteral("DB y Terminal actualizadas"));
     return CambioClaveResultado::Hecho;
   }
   // The table still holds the old key: the terminal goes back to it.
-  if (escribe(nueva, anterior) == Resultado::Ok) {
+  if (escribe(nueva, anterior, nullptr)) {
     muestra(QStringLiteral("No se pudo guardar la clave en la base de datos; la terminal conserva la anterior"));
     return CambioClaveResultado::Restaurada;
   }

@@ -47,6 +47,7 @@ constexpr int kMaquina = 1;
 const QString kCaption = QStringLiteral("Velora Server");
 const QString kEnroll = QStringLiteral("Enroll");
 const QString kCrLf = QStringLiteral("\r\n");
+const QString kErrorTemplates = QStringLiteral("Error al leer los templates de la DB");
 
 class CursorEspera {
  public:
@@ -611,6 +612,12 @@ void TfrmEnroll::btnEscribeDatosTerminalClick() {
   }
   if (ID() == 0) return;
   CursorEspera cursor;
+  // The stored fingers decide what the terminal keeps: when they cannot be
+  // read, nothing of the user is written or deleted there.
+  if (!TraeHuellas(ID())) {
+    mensaje(kErrorTemplates);
+    return;
+  }
   QString fallo;
   // Each step runs; the first one that fails names the outcome.
   const auto paso = [&](bool ok) {
@@ -654,8 +661,9 @@ void TfrmEnroll::btnLeeDatosTerminalClick() {
     DatosEscritos d{id, ClaveDepartamento, nombre, password, edRFID->text(), privilegio};
     if (UpdateDatos(db(), d)) {
       RefreshData(id, nombre, password, privilegio);
-      LeeHuellasTerminal(id);
-      LeeRostroTerminal(id);
+      const bool huellas = LeeHuellasTerminal(id);
+      const bool rostro = LeeRostroTerminal(id);
+      mensaje(resumenLectura(huellas, rostro));
     } else {
       mensaje(QStringLiteral("Error al actualizar los datos"));
     }
@@ -668,6 +676,20 @@ void TfrmEnroll::btnLeeDatosTerminalClick() {
   t.RefreshData(kMaquina);
   t.EnableDevice(kMaquina, true);
   t.StartIdentify();
+}
+
+QString TfrmEnroll::resumenLectura(bool huellas, bool rostro) const {
+  QStringList leido{QStringLiteral("datos")}, faltante;
+  (huellas ? leido : faltante) << QStringLiteral("huellas");
+  if (isIFace) (rostro ? leido : faltante) << QStringLiteral("rostro");
+  const auto lista = [](QStringList l) {
+    const QString ultimo = l.takeLast();
+    return l.isEmpty() ? ultimo : l.join(QStringLiteral(", ")) + QStringLiteral(" y ") + ultimo;
+  };
+  QString texto = QStringLiteral("Leído de la terminal: ") + lista(leido);
+  if (!faltante.isEmpty())
+    texto += QStringLiteral("; no se pudo leer: ") + lista(faltante) + QStringLiteral(", consulte la bitácora");
+  return texto;
 }
 
 void TfrmEnroll::RefreshData(int, const QString& Name, const QString& Password, int Privilege) {
@@ -850,15 +872,16 @@ bool TfrmEnroll::UpdateHuella(int AID, int Dedo, int Algoritmo) {
   return velora::terminals::UpdateHuella(db(), AID, Dedo, Algoritmo, TextoTemplate(origen, plantilla));
 }
 
-void TfrmEnroll::TraeHuellas(int AID) {
+bool TfrmEnroll::TraeHuellas(int AID) {
   Template9 = {};
   Template10 = {};
   TemplateFace.clear();
   TextosHuellas t;
-  if (!velora::terminals::TraeHuellas(db(), AID, &t)) return;
+  if (!velora::terminals::TraeHuellas(db(), AID, &t)) return false;
   Template9 = t.t9;
   Template10 = t.t10;
   TemplateFace = t.rostro;
+  return true;
 }
 
 void TfrmEnroll::DecodeTemplateData() {
@@ -915,7 +938,11 @@ void TfrmEnroll::btnCancelarClick() {
 bool TfrmEnroll::EscribeHuellasTerminal(bool EnableDevice) {
   const int id = ID();
   if (!isConnectedTerminal || !terminal_ || id == 0) return false;
-  TraeHuellas(id);
+  // Empty texts would delete every finger the terminal holds of him.
+  if (!TraeHuellas(id)) {
+    falla(kErrorTemplates);
+    return false;
+  }
   TerminalOcupada ocupada(terminal_.get(), EnableDevice);
   return EscribeHuellas(*terminal_, conectada(), id, Template9, Template10);
 }
@@ -1010,11 +1037,22 @@ bool TfrmEnroll::LeeRostroTerminal(int AID) {
   QString plantilla;
   int largo = 0;
   bool ok = true;
-  if (t.GetUserFaceStr(kMaquina, QString::number(AID), kRanuraRostro, plantilla, largo) &&
-      !plantilla.trimmed().isEmpty()) {
-    TemplateFace = EncabezadoTemplate(OrigenTerminal(Modelo, ProductVersion, Serial, EngineVersion)) + plantilla;
-    DecodeTemplateRostro();
-    ok = velora::terminals::UpdateRostro(db(), AID, TemplateFace);
+  if (t.GetUserFaceStr(kMaquina, QString::number(AID), kRanuraRostro, plantilla, largo)) {
+    if (!plantilla.trimmed().isEmpty()) {
+      TemplateFace = EncabezadoTemplate(OrigenTerminal(Modelo, ProductVersion, Serial, EngineVersion)) + plantilla;
+      DecodeTemplateRostro();
+      ok = velora::terminals::UpdateRostro(db(), AID, TemplateFace);
+    }
+  } else {
+    int codigo = -1;
+    t.GetLastError(codigo);
+    // Code 0 is a user without a face; anything else is a read that failed.
+    if (codigo != 0) {
+      mensaje(QStringLiteral("Error al recuperar el template de Rostro de la terminal"));
+      registra(QStringLiteral("|VeloraEnroll|Error al leer el template de Rostro del usuario ") + QString::number(AID) +
+               QStringLiteral(". Código de Error: ") + QString::number(codigo));
+      ok = false;
+    }
   }
   t.EnableDevice(kMaquina, true);
   return ok;
@@ -1108,11 +1146,8 @@ bool TfrmEnroll::EscribeZonasHorariasTerminal(bool EnableDevice) {
 
 // ---------------------------------------------------------------- registration
 
+bool velora::terminals::AccesoEnrolamiento() { return frmMainVelora && frmMainVelora->TraeAcceso(43); }
+
 void RegistraEnrolamiento() {
-  velora::ui::registerHandOffDialog(QStringLiteral("TfrmEnroll"), [](const velora::ui::HandOffRequest& request) {
-    auto ventana = std::make_unique<TfrmEnroll>(request.opener ? request.opener->window() : nullptr);
-    if (request.prefill) request.prefill(*ventana);
-    ventana->FormShow();
-    return velora::ui::execDialog(*ventana);
-  });
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmEnroll"), &AbreEnrolamiento<TfrmEnroll>);
 }

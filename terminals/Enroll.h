@@ -13,6 +13,8 @@
 #include <array>
 #include <memory>
 
+#include "platform/Dialogs.h"
+#include "platform/HandOff.h"
 #include "platform/Openers.h"
 #include "terminals/HuellasTerminal.h"
 #include "terminals/SeleccionarEstaciones.h"
@@ -146,7 +148,9 @@ class TfrmEnroll : public QDialog,
   void CTarkoEMEnrollFinger(int EnrollNumber, int FingerIndex, int ActionResult, int TemplateLength);
   void CTarkoEMEnrollFingerEx(const QString& EnrollNumber, int FingerIndex, int ActionResult, int TemplateLength);
   bool UpdateHuella(int AID, int Dedo, int Algoritmo);
-  void TraeHuellas(int AID);
+  // False (logged) when the row's templates could not be read: the
+  // window's texts are then empty and must not be written anywhere.
+  bool TraeHuellas(int AID);
   void DecodeTemplateData();
   void ShapeColor(const QColor& AColor);
   void MarcaConTemplate();
@@ -185,6 +189,8 @@ class TfrmEnroll : public QDialog,
   void falla(const QString& texto);
   void terminaCaptura(int dedo, bool exito);
   void finDeEnrolamiento(int ActionResult, bool tft);
+  // What "Leer de la Terminal" read and what it did not.
+  QString resumenLectura(bool huellas, bool rostro) const;
 
   std::unique_ptr<CTarkoEM> terminal_;
   QList<QMetaObject::Connection> eventos_;
@@ -192,7 +198,28 @@ class TfrmEnroll : public QDialog,
   QString falloPaso_;
 };
 
+namespace velora::terminals {
+
+// The right of the terminal-user windows (option 43), with its denial shown.
+// Every opener of an enrolment window checks it itself, whoever asks for
+// the window; without a logged-in user there is no right.
+bool AccesoEnrolamiento();
+
+// An enrolment window for a hand-over: the right, then the request's
+// pre-fill, loading the employee's row, the modal run; the window is freed
+// after. -1 when the right is denied (nothing was opened).
+template <class Ventana>
+int AbreEnrolamiento(const velora::ui::HandOffRequest& request) {
+  if (!AccesoEnrolamiento()) return -1;
+  auto ventana = std::make_unique<Ventana>(request.opener ? request.opener->window() : nullptr);
+  if (request.prefill) request.prefill(*ventana);
+  ventana->FormShow();
+  return velora::ui::execDialog(*ventana);
+}
+
+}  // namespace velora::terminals
+
 // Registers the window by class name for the employee record's hand-over:
-// the opener creates it, runs the request's pre-fill, loads and saves the
-// employee's row, shows it modally and frees it.
+// the opener checks the right, creates it, runs the request's pre-fill,
+// loads and saves the employee's row, shows it modally and frees it.
 void RegistraEnrolamiento();

@@ -22,6 +22,7 @@
 #include "platform/DialogRegistry.h"
 #include "platform/Dialogs.h"
 #include "terminals/EnrolDatos.h"
+#include "terminals/Enroll.h"
 #include "terminals/FotosUsuario.h"
 #include "terminals/ManosHuellas.h"
 #include "terminals/PerfilAcceso.h"
@@ -35,6 +36,9 @@ namespace {
 const QString kEnrollUSB = QStringLiteral("EnrollUSB");
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr QSize kMuestra(96, 120);
+// An enrolment refused because the last connect did not read every stored template.
+const QString kSinLista =
+    QStringLiteral("No se leyeron todos los templates de la DB: conecte de nuevo el lector para enrolar");
 
 void informa(const QString& texto, QWidget* ventana) {
   velora::ui::messageBox(texto, kEnrollUSB, velora::ui::Icon::Information, QMessageBox::Ok, QMessageBox::NoButton,
@@ -338,6 +342,10 @@ void TfrmEnrollUSB::btnIniciaEnrollClick() {
                            QStringLiteral("¿Desea recapturar la huella?"),
                        kEnrollUSB, this))
     return;
+  if (isConnectedUSB && !listaCompleta_) {
+    mensaje(kSinLista);
+    return;
+  }
   TarkoFPEngX1->BeginEnroll();
   limpiaMuestras();
   isEnrollingUSB = true;
@@ -393,6 +401,10 @@ void TfrmEnrollUSB::TarkoFPEngXEnroll(bool ActionResult) {
   const QString t9 = TarkoFPEngX1->GetTemplateAsStringEx(QStringLiteral("9"));
   const QString t10 = TarkoFPEngX1->GetTemplateAsStringEx(QStringLiteral("10"));
   if (id <= 0) return;
+  if (!listaCompleta_) {
+    mensaje(kSinLista);
+    return;
+  }
   if (ExisteHuella(id, f, t9) || ExisteHuella(id, f, t10)) {
     informa(QStringLiteral("La huella ya ha sido registrada"), this);
     return;
@@ -462,14 +474,17 @@ void TfrmEnrollUSB::TraeFotoHuella(int AID, int Dedo) {
   if (!muestras_[0].isEmpty()) imgHuellaClick(0);
 }
 
-void TfrmEnrollUSB::LeeTemplates() {
+bool TfrmEnrollUSB::LeeTemplates() {
   ocupado_ = true;
+  listaCompleta_ = false;
   const ResumenTemplates r = velora::terminals::LeeTemplates(db(), FEmpleados, [this](int filas) {
     mensaje(QStringLiteral("Leyendo registro ") + QString::number(filas));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
   ocupado_ = false;
   if (r.estado != ResumenTemplates::Estado::NoAbierta) mensaje(r.texto());
+  listaCompleta_ = r.completa();
+  return listaCompleta_;
 }
 
 bool TfrmEnrollUSB::ExisteHuella(int AID, int Dedo, const QString& ATemplate) {
@@ -572,10 +587,5 @@ void TfrmEnrollUSB::limpiaMuestras() {
 // ---------------------------------------------------------------- registration
 
 void RegistraEnrolamientoUSB() {
-  velora::ui::registerHandOffDialog(QStringLiteral("TfrmEnrollUSB"), [](const velora::ui::HandOffRequest& request) {
-    auto ventana = std::make_unique<TfrmEnrollUSB>(request.opener ? request.opener->window() : nullptr);
-    if (request.prefill) request.prefill(*ventana);
-    ventana->FormShow();
-    return velora::ui::execDialog(*ventana);
-  });
+  velora::ui::registerHandOffDialog(QStringLiteral("TfrmEnrollUSB"), &AbreEnrolamiento<TfrmEnrollUSB>);
 }

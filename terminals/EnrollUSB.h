@@ -97,7 +97,9 @@ class TfrmEnrollUSB : public QDialog, public velora::employees::EnrolmentWindow 
   void TraeID(int AID);
   void TraeHuellas(int AID);
   void TraeFotoHuella(int AID, int Dedo);
-  void LeeTemplates();
+  // Reads the list anew; false (the list empty, the status saying so where
+  // the table gave rows) when it was not read whole.
+  bool LeeTemplates();
   bool ExisteHuella(int AID, int Dedo, const QString& ATemplate);
   bool UpdateHuella(int AID, int Dedo, int Algoritmo);
   bool UpdateFotoHuella(int AID, int Dedo);
@@ -125,6 +127,9 @@ class TfrmEnrollUSB : public QDialog, public velora::employees::EnrolmentWindow 
 
   std::array<QByteArray, 3> muestras_;
   bool ocupado_ = false;  // a duplicate test or a list read is running
+  // The last connect read every stored template: only then does the
+  // duplicate test mean anything, and only then is a finger enrolled.
+  bool listaCompleta_ = false;
 };
 
 // Registers the window by class name for the employee record's hand-over:

@@ -47,6 +47,8 @@ QString ResumenTemplates::texto() const {
       return QStringLiteral("No hay registros de usuarios");
     case Estado::NoAbierta:
       return {};
+    case Estado::Error:
+      return QStringLiteral("Error al leer los templates de la DB, consulte la bitácora");
     case Estado::Leidos:
       break;
   }
@@ -70,12 +72,15 @@ ResumenTemplates LeeTemplates(QSqlDatabase db, ListaEmpleados& lista, const std:
     r.estado = ResumenTemplates::Estado::NoAbierta;
     return r;
   }
+  // Rows that broke off leave no part of the list behind.
+  const auto falla = [&] {
+    RegistraEvento(kReloj, QStringLiteral("Error al generar el archivo de Huellas| ") + q.lastError().text().trimmed());
+    lista.clear();
+    r.estado = ResumenTemplates::Estado::Error;
+    return r;
+  };
   if (!q.next()) {
-    if (q.lastError().isValid()) {
-      RegistraEvento(kReloj,
-                     QStringLiteral("Error al generar el archivo de Huellas| ") + q.lastError().text().trimmed());
-      return r;
-    }
+    if (q.lastError().isValid()) return falla();
     r.estado = ResumenTemplates::Estado::SinRegistros;
     return r;
   }
@@ -101,8 +106,7 @@ ResumenTemplates LeeTemplates(QSqlDatabase db, ListaEmpleados& lista, const std:
     ++r.registros;
     if (leyendo) leyendo(r.registros);
   } while (q.next());
-  if (q.lastError().isValid())
-    RegistraEvento(kReloj, QStringLiteral("Error al generar el archivo de Huellas| ") + q.lastError().text().trimmed());
+  if (q.lastError().isValid()) return falla();
   return r;
 }
 

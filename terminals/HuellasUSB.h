@@ -29,21 +29,28 @@ using ListaEmpleados = std::vector<TEmpleado>;
 // text has fewer lines.
 QString ExtraeTemplate(const QString& texto);
 
-// What reading the list gave.
+// What reading the list gave. Only Leidos and SinRegistros leave a whole
+// list: a duplicate test on anything else would pass fingers it never saw.
 struct ResumenTemplates {
-  enum class Estado { Leidos, SinRegistros, NoAbierta } estado = Estado::Leidos;
+  enum class Estado {
+    Leidos,
+    SinRegistros,
+    NoAbierta,  // the statement did not run (the status line keeps what it showed)
+    Error,      // the rows broke off: the list is emptied
+  } estado = Estado::Leidos;
   int registros = 0;
   int huellas = 0;
   bool errores = false;  // a corrupt text was skipped (logged)
   // The status line's summary ("" when the table could not be opened: the
   // status line keeps what it showed).
   QString texto() const;
+  bool completa() const { return estado == Estado::Leidos || estado == Estado::SinRegistros; }
 };
 
 // Fills `lista` from every row of UsuariosTerminal. `leyendo` is told the
 // rows read so far after each row (for the status line and to let the
 // window's events run). A corrupt text is skipped and logged; a failure
-// while reading keeps what was read and is logged.
+// while reading the rows is logged and empties the list.
 ResumenTemplates LeeTemplates(QSqlDatabase db, ListaEmpleados& lista, const std::function<void(int)>& leyendo);
 
 // The reader's answer to "same finger?" for a stored and a new template.

@@ -261,19 +261,34 @@ int LecturaLogs::LeeAttLogs(const QString& IP, int Estacion, int& RegNuevos, int
       muestra(QStringLiteral("Leyendo de ") + IP + QStringLiteral(" registro ") + QString::number(RegLeidos) +
               QStringLiteral(" de ") + QString::number(total));
       QCoreApplication::processEvents();
-      // A date the terminal garbled stays null: the insert refuses it and
-      // the record is counted as not stored.
-      QDateTime fecha;
-      if (QDate::isValid(anio, mes, dia) && QTime::isValid(hora, minuto, segundo))
-        fecha = QDateTime(QDate(anio, mes, dia), QTime(hora, minuto, segundo), Qt::UTC);
+      // A date the terminal garbled is stored as kFechaInvalida: the
+      // administrator's action is kept, logged once, and the next run finds
+      // it stored instead of failing on it again.
+      const bool fechaValida = QDate::isValid(anio, mes, dia) && QTime::isValid(hora, minuto, segundo);
+      const QDateTime fecha =
+          fechaValida ? QDateTime(QDate(anio, mes, dia), QTime(hora, minuto, segundo), Qt::UTC) : kFechaInvalida;
       const RegistroLog r =
           RegistroDeLog(admin, fecha, Estacion, id.serie, id.modelo, IP, operacion, {p1, p2, p3, p4});
       bool fallo = false;
       if (tabla_.ExisteLog(r, &fallo)) continue;
-      if (!fallo && tabla_.InsertLog(r) > 0)
-        ++RegNuevos;
-      else
+      if (fallo || tabla_.InsertLog(r) <= 0) {
         ++NoGuardados;
+        continue;
+      }
+      ++RegNuevos;
+      if (!fechaValida)
+        RegistraEvento(kContexto, QStringLiteral("Registro con fecha inválida guardado con fecha %1|%2|%3|Fecha: "
+                                                 "%4-%5-%6 %7:%8:%9|Operacion: %10")
+                                      .arg(kFechaInvalida.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
+                                      .arg(Estacion)
+                                      .arg(IP)
+                                      .arg(anio)
+                                      .arg(mes)
+                                      .arg(dia)
+                                      .arg(hora)
+                                      .arg(minuto)
+                                      .arg(segundo)
+                                      .arg(operacion));
     }
     // The record call also answers false when the link failed: only "no
     // more data" is the log's end. What was stored stays; the next run

@@ -56,6 +56,10 @@ struct RegistroLog {
   std::array<int, 4> Params{};
 };
 
+// The date a record is stored under when the terminal's date is no date
+// (day 31 of a 30-day month, hour 25, ...).
+inline const QDateTime kFechaInvalida{QDate(1900, 1, 1), QTime(0, 0), Qt::UTC};
+
 // The columns' widths of Serial, Modelo and IP.
 inline constexpr int kAnchoSerial = 60;
 inline constexpr int kAnchoModelo = 80;

@@ -277,18 +277,22 @@ bool MarcoUsuariosTerminal::leeLista(bool conTarjeta, bool marcadas) {
             cStatusUsuario = m.fieldIndex(QStringLiteral("Status Usuario")),
             cStatusProceso = m.fieldIndex(QStringLiteral("Status Proceso"));
   terminal_->EnableDevice(1, false);
-  std::vector<GridModel::Row> filas;
-  if (!terminal_->ReadAllUserID(1)) {
+  // A call that answers false with code 0 found nothing more; any other
+  // code is a list that broke off, and no part of it is shown as the whole.
+  const auto fallo = [this] {
     int codigo = 0;
     terminal_->GetLastError(codigo);
-    if (codigo != 0) {
-      const QString texto =
-          QStringLiteral("Error al leer los usuarios de la terminal. Código de Error: ") + QString::number(codigo);
-      estado(texto);
-      registra(texto + QLatin1Char('|') + donde());
-      libera(false);
-      return false;
-    }
+    if (codigo == 0) return false;
+    const QString texto =
+        QStringLiteral("Error al leer los usuarios de la terminal. Código de Error: ") + QString::number(codigo);
+    estado(texto);
+    registra(texto + QLatin1Char('|') + donde());
+    libera(false);
+    return true;
+  };
+  std::vector<GridModel::Row> filas;
+  if (!terminal_->ReadAllUserID(1)) {
+    if (fallo()) return false;
   } else {
     QElapsedTimer turno;
     turno.start();
@@ -323,6 +327,7 @@ bool MarcoUsuariosTerminal::leeLista(bool conTarjeta, bool marcadas) {
         turno.restart();
       }
     }
+    if (fallo()) return false;
   }
   libera(false);
   std::stable_sort(filas.begin(), filas.end(), [cID](const GridModel::Row& a, const GridModel::Row& b) {

@@ -39,6 +39,31 @@ int ClaveComoNumero(const QString& texto) {
   return ok && n >= 0 && n <= 2147483647LL ? static_cast<int>(n) : 0;
 }
 
+QString CausaErrorConexion(int codigo) {
+  switch (codigo) {
+    case -1: return QStringLiteral("no hay un enlace válido con la terminal");
+    case -2: return QStringLiteral("la terminal no respondió o falló el enlace");
+    case -3:
+      return QStringLiteral("no se pudo abrir la conexión: no hay una terminal en esa dirección o no acepta "
+                            "conexiones en el puerto ") +
+             QString::number(kPuertoTerminal);
+    case -4: return QStringLiteral("la terminal no respondió a tiempo o se perdió el enlace");
+    case -5: return QStringLiteral("la terminal rechazó la conexión");
+    case kClaveRechazada: return QStringLiteral("la terminal rechazó la clave de comunicación");
+    case -7: return QStringLiteral("la conexión se canceló");
+    case -8:
+    case -101: return QStringLiteral("no hay memoria suficiente");
+    case -100: return QStringLiteral("falta una biblioteca o la terminal no admite la conexión");
+    default: return QStringLiteral("error desconocido");
+  }
+}
+
+QString TextoSinConexion(int codigo, const QString& separadorCodigo) {
+  if (codigo == kClaveRechazada) return QStringLiteral("Terminal protegida por password de seguridad");
+  return QStringLiteral("No se pudo establecer la conexión con la terminal Código de Error") + separadorCodigo +
+         QString::number(codigo) + QStringLiteral(" (") + CausaErrorConexion(codigo) + QLatin1Char(')');
+}
+
 Sesion::Sesion(EstiloSesion estilo, QObject* dueno, std::function<void(const QString&)> estado)
     : estilo_(std::move(estilo)), dueno_(dueno), estado_(std::move(estado)) {}
 

@@ -57,6 +57,15 @@ struct Trabajo {
 // whole number that fits.
 int ClaveComoNumero(const QString& texto);
 
+// The cause, in words, of the code GetLastError gives after a failed
+// Connect_Net or Connect_USB ("la terminal no respondió ...").
+QString CausaErrorConexion(int codigo);
+// A failed connection as the status tells it: "Terminal protegida por
+// password de seguridad" for a refused key, else "No se pudo establecer la
+// conexión con la terminal Código de Error" + separator + code + " (" +
+// cause + ")".
+QString TextoSinConexion(int codigo, const QString& separadorCodigo = QStringLiteral(": "));
+
 class Sesion {
  public:
   // `estado` shows one line on the window's status label (may be empty).

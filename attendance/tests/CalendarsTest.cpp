@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "attendance/Calendarios.h"
 #include "attendance/ScheduleData.h"
@@ -228,6 +229,16 @@ TEST_F(Calendars, ADayNumberOutOfRangeLoadsAndSavesAsItIs) {
   TfraCalendarios win;
   win.TraeCalendario(5);
   ASSERT_EQ(win.cds().count(), 3);
+  EXPECT_EQ(cell(win, 2, "Dia").toInt(), 5000);
+  // Its "Día" cell opened and left shows and keeps the stored number.
+  QTableView* v = win.cxGrid->tableView();
+  const QModelIndex dia = v->model()->index(2, win.cxGrid->columnIndex("Dia"));
+  QAbstractItemDelegate* delegado = v->itemDelegateForIndex(dia);
+  std::unique_ptr<QWidget> editor(delegado->createEditor(v->viewport(), QStyleOptionViewItem(), dia));
+  delegado->setEditorData(editor.get(), dia);
+  ASSERT_NE(qobject_cast<QSpinBox*>(editor.get()), nullptr);
+  EXPECT_EQ(qobject_cast<QSpinBox*>(editor.get())->value(), 5000);
+  delegado->setModelData(editor.get(), v->model(), dia);
   EXPECT_EQ(cell(win, 2, "Dia").toInt(), 5000);
   save(win);
   EXPECT_TRUE(w.script.messages.empty()) << w.script.texts().join("; ").toStdString();

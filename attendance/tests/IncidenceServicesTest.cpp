@@ -94,6 +94,12 @@ TEST(IncidenceRules, EachRuleCountsTheRowsOfItsWindow) {
     if (r.Valida) {
       EXPECT_EQ(r.Mensaje, "Regla válida");
     }
+    // A run over weeks around the day, counting in memory, decides alike.
+    LimitesDeCorrida corrida(db, 10, "Z", c.dia.addDays(-40), c.dia.addDays(40));
+    ASSERT_TRUE(corrida.Empleado(1));
+    const TRegla m = corrida.ReglasValidas(at(c.dia, 0, 0), 10, 1);
+    EXPECT_EQ(m.Tipo, r.Tipo);
+    EXPECT_EQ(m.Mensaje, r.Mensaje);
   }
 }
 
@@ -128,6 +134,14 @@ TEST(IncidenceRules, RefusalTextsAndMessages) {
     EXPECT_EQ(r.Tipo, "Anual");
   }
   EXPECT_EQ(script.messages.size(), 1u);
+  // A run of the missing key reads the catalogue once and still says it on
+  // every day it asks about.
+  LimitesDeCorrida corrida(db, 99, "A", QDate(2024, 3, 5), QDate(2024, 3, 6));
+  EXPECT_EQ(script.messages.size(), 1u);
+  ASSERT_TRUE(corrida.Empleado(1));
+  for (int d : {5, 6}) EXPECT_EQ(corrida.ReglasValidas(at(QDate(2024, 3, d), 0, 0), 99, 1).Tipo, "Anual");
+  ASSERT_EQ(script.messages.size(), 3u);
+  EXPECT_EQ(script.messages[2].text, "La clave de incidencia 99 no ha sido registrada");
   // The single rules, as the main window offers them.
   EXPECT_FALSE(reglas.ReglaDiasPermitidos(at(QDate(2024, 3, 10), 0, 0), 10));
   EXPECT_TRUE(reglas.ReglaDiasPermitidos(at(QDate(2024, 3, 11), 0, 0), 10));
@@ -149,6 +163,14 @@ TEST(IncidenceRules, AnUnreadableTableRefusesWithAnErrorVerdictAndALogLine) {
   EXPECT_EQ(r.Mensaje, "Error en la consulta de la tabla de incidencias");
   EXPECT_TRUE(script.messages.empty());
   EXPECT_TRUE(LogText(env).contains("2024/03/01 09:00:00|Reglas Validas|Error al leer la tabla|Error: |"));
+  // A run whose rows cannot be read asks the database day by day, and so
+  // refuses and logs alike.
+  LimitesDeCorrida corrida(db, 10, "A", QDate(2024, 3, 5), QDate(2024, 3, 5));
+  EXPECT_FALSE(corrida.Empleado(1));
+  const int antes = LogText(env).count("|Reglas Validas|Error al leer la tabla|");
+  EXPECT_EQ(corrida.ReglasValidas(at(QDate(2024, 3, 5), 0, 0), 10, 1).Tipo, "Error");
+  EXPECT_EQ(LogText(env).count("|Reglas Validas|Error al leer la tabla|"), antes + 1);
+  EXPECT_TRUE(script.messages.empty());
 }
 
 ValoresIncidencia valores() {

@@ -8,14 +8,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "attendance/AplicarIncidencias.h"
 #include "attendance/DatosNomina.h"
+#include "attendance/ListaEmpleados.h"
 #include "attendance/CatalogoIncidencias.h"
 #include "attendance/ReglasIncidencia.h"
 #include "core/LoginState.h"
@@ -36,6 +39,7 @@
 
 namespace {
 
+using velora::testing::at;
 using velora::testing::AttendanceFixture;
 using velora::testing::EmployeesWorld;
 using velora::testing::IncidenceTypeSpec;
@@ -251,6 +255,106 @@ TEST_F(ApplyIncidences, ARangeWritesEachDayItsLimitsAllowAndReportsTheRest) {
   ASSERT_EQ(win.cxGridIncidenciasEmpleado->model().count(), 2);
   EXPECT_EQ(win.cxGridIncidenciasEmpleado->cellText(0, win.cxGridIncidenciasEmpleado->columnIndex("TipoTexto")),
             "Justifica Día");
+}
+
+TEST_F(ApplyIncidences, ARunCountsItsLimitsOnceAndDecidesAsTheDatabaseDoesDayByDay) {
+  AttendanceFixture f(w.db());
+  IncidenceTypeSpec tipo;
+  tipo.clave = 12, tipo.corta = "PL";
+  tipo.maxMensual = 7, tipo.maxQuincenal = 5, tipo.maxSemanal = 3, tipo.maxConsecutivos = 3;
+  tipo.aplica[6] = 0;  // not on Sundays
+  f.incidenceType(tipo);
+  // Stored rows in and around the windows: other slots, a row the run's slot
+  // replaces, another type in that slot, a time other than midnight, the
+  // month before.
+  const auto siembra = [&] {
+    w.exec("DELETE FROM Incidencias");
+    f.incidence(1, at(QDate(2024, 2, 29), 0, 0), "A", 12)
+        .incidence(1, at(QDate(2024, 3, 1), 0, 0), "B", 12)
+        .incidence(1, at(QDate(2024, 3, 5), 0, 0), "A", 12)
+        .incidence(1, at(QDate(2024, 3, 6), 0, 0), "A", 11)
+        .incidence(1, at(QDate(2024, 3, 14), 0, 0), "C", 12)
+        .incidence(3, at(QDate(2024, 3, 4), 10, 30), "C", 12)
+        .incidence(3, at(QDate(2024, 3, 18), 0, 0), "A", 12);
+  };
+  struct Corrida {
+    QStringList lineas;
+    std::vector<std::tuple<int, QDateTime, QString, int>> filas;
+  };
+  const auto corre = [&](velora::attendance::LimitCheck* check) {
+    siembra();
+    TfraAplicarIncidencias win;
+    if (check) win.setLimitCheck(check);
+    prepara(win, 12, 1, QDate(2024, 3, 2), QDate(2024, 3, 24));
+    win.pcPaginas->setCurrentWidget(win.tsPorBloque);
+    QTest::mouseClick(win.btnRefrescarEmpleados, Qt::LeftButton);
+    auto& m = win.cxGridEmpleados->model();
+    for (int r : {0, 2}) m.setValue(r, m.fieldIndex("Sel"), true);
+    QTest::mouseClick(win.btnAplicar, Qt::LeftButton);
+    Corrida c;
+    c.lineas = resultados(win).filter(QRegularExpression("^(?!Fecha y Hora: )"));
+    for (const auto& r : velora::testing::readAllIncidencias(w.db()))
+      c.filas.emplace_back(r.ClaveEmpleado, r.FechaIncidencia, r.Incidencia, r.ClaveIncidencia);
+    return c;
+  };
+  // The check the window asked before, on its own connection (where the
+  // writer's transaction has emptied the slot).
+  velora::attendance::ReglasIncidencia diaPorDia(ConexionPrincipal());
+  const Corrida antes = corre(&diaPorDia);
+  const Corrida ahora = corre(nullptr);
+  EXPECT_EQ(ahora.lineas, antes.lineas);
+  EXPECT_EQ(ahora.filas, antes.filas);
+  // The run met every kind of refusal and still wrote days.
+  for (const char* regla : {"mensual", "quincenal", "semanal", "consecutivos", "domingo"})
+    EXPECT_TRUE(ahora.lineas.join('\n').contains(regla)) << regla;
+  EXPECT_GT(ahora.lineas.filter("Se añadió Incidencia").size(), 4);
+}
+
+TEST_F(ApplyIncidences, TheListsCodedTextsComeBackWithoutTrailingBlanks) {
+  // Texts shorter than the longest of their list: "Alta", "Externo", "Femenino", "Semanal", "Otro".
+  w.exec("UPDATE Empleados SET Status = 0, TipoRelacion = 7, Sexo = 'F', TipoNomina = 0, TipoContrato = 9");
+  const auto sinBlancos = [](const QVariant& v) { return v.toString() == v.toString().trimmed(); };
+  // This window's block grid.
+  TfraAplicarIncidencias win;
+  win.pcPaginas->setCurrentWidget(win.tsPorBloque);
+  QTest::mouseClick(win.btnRefrescarEmpleados, Qt::LeftButton);
+  const auto& m = win.cxGridEmpleados->model();
+  ASSERT_EQ(m.count(), 3);
+  EXPECT_EQ(m.value(0, "StatusTexto").toString(), "Alta");
+  EXPECT_EQ(m.value(0, "TipoRelacionTexto").toString(), "Externo");
+  // The employee list of the vacation block, the rule assignment and
+  // reprocessing.
+  velora::employees::Filas lista;
+  QString error;
+  ASSERT_TRUE(velora::attendance::LeeListaEmpleados(w.db(), {}, &lista, &error)) << error.toStdString();
+  ASSERT_EQ(lista.filas.size(), 3u);
+  const auto columna = [&](const QString& campo) {
+    for (qsizetype i = 0; i < lista.campos.size(); ++i)
+      if (lista.campos[i].compare(campo, Qt::CaseInsensitive) == 0) return i;
+    return qsizetype(-1);
+  };
+  for (const QString campo : {"TipoNominaTexto", "TipoContratoTexto", "TipoRelacionTexto", "SexoTexto", "StatusTexto"}) {
+    const qsizetype i = columna(campo);
+    ASSERT_GE(i, 0) << campo.toStdString();
+    EXPECT_TRUE(sinBlancos(lista.filas[0].value(i))) << campo.toStdString() << ": '"
+                                                     << lista.filas[0].value(i).toString().toStdString() << "'";
+  }
+  EXPECT_EQ(lista.filas[0].value(columna("SexoTexto")).toString(), "Femenino");
+}
+
+TEST_F(ApplyIncidences, ARemarkLongerThanItsColumnIsCutAsTypedAndEveryDayIsWritten) {
+  TfraAplicarIncidencias win;
+  prepara(win, 11, 1, QDate(2024, 3, 4), QDate(2024, 3, 6));
+  win.mmObservaciones->setPlainText(QString(1200, QLatin1Char('x')));
+  EXPECT_EQ(win.mmObservaciones->toPlainText().size(), 1000);
+  // Typing into a full memo adds nothing.
+  win.mmObservaciones->moveCursor(QTextCursor::End);
+  QTest::keyClicks(win.mmObservaciones, "yz");
+  EXPECT_EQ(win.mmObservaciones->toPlainText(), QString(1000, QLatin1Char('x')));
+  QTest::mouseClick(win.btnAplicar, Qt::LeftButton);
+  const auto rows = velora::testing::readIncidencias(w.db(), 1);
+  ASSERT_EQ(rows.size(), 3u) << resultados(win).join('\n').toStdString();
+  for (const auto& r : rows) EXPECT_EQ(r.Observaciones, QString(1000, QLatin1Char('x')));
 }
 
 TEST_F(ApplyIncidences, ByDayAppliesTheStartDayOnlyAndAcrossAClockChangeEveryRowIsAtMidnight) {

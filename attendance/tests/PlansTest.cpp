@@ -102,6 +102,20 @@ TEST(PlanWalks, AShiftGoesOnEveryDateOrOnOneWeekdayRewritingWhatADateHeld) {
   EXPECT_EQ(veinticuatro.Mes, 5);
 }
 
+TEST(PlanWalks, ALunchTimeBeforeTheEntrysTimeIsTheNextDays) {
+  const QDate d = dia(0);
+  // The night shift: lunch after midnight.
+  att::DayTimes t = att::TimesOnDay(d, QTime(22, 0), QTime(6, 0), QTime(2, 0), QTime(2, 30));
+  EXPECT_EQ(t.Salida, FechaSinZona(d.addDays(1), QTime(6, 0)));
+  EXPECT_EQ(t.EntradaComida, FechaSinZona(d.addDays(1), QTime(2, 0)));
+  EXPECT_EQ(t.SalidaComida, FechaSinZona(d.addDays(1), QTime(2, 30)));
+  // Within the entry's hour, by the minutes: 13:10 lies before 13:30, 13:45
+  // after it.
+  t = att::TimesOnDay(d, QTime(13, 30), QTime(22, 0), QTime(13, 10), QTime(13, 45));
+  EXPECT_EQ(t.EntradaComida, FechaSinZona(d.addDays(1), QTime(13, 10)));
+  EXPECT_EQ(t.SalidaComida, FechaSinZona(d, QTime(13, 45)));
+}
+
 TEST(PlanWalks, ACalendarRunsFromItsStartDayAndRepeatsOverTheRange) {
   std::vector<PlanRow> rows;
   // From Wednesday 22 May as day 3 of a seven-day calendar.
@@ -118,6 +132,14 @@ TEST(PlanWalks, ACalendarRunsFromItsStartDayAndRepeatsOverTheRange) {
   att::AplicaCalendario(rows, {dia(0), dia(3)}, partido, 0);
   EXPECT_EQ(resumen(rows), (std::vector<std::pair<QDate, int>>{
                                {dia(0), 2}, {dia(0), 1}, {dia(1), 3}, {dia(2), 2}, {dia(2), 1}, {dia(3), 3}}));
+  // Rows whose first and last day numbers agree but not all of them: the
+  // cycle wraps onto the same date, as any repeated day number does.
+  std::vector<PlanShift> vuelta{turno(1, QTime(8, 0), QTime(12, 0), 1), turno(2, QTime(8, 0), QTime(17, 0), 2),
+                                turno(3, QTime(16, 0), QTime(20, 0), 1)};
+  rows.clear();
+  att::AplicaCalendario(rows, {dia(0), dia(3)}, vuelta, 0);
+  EXPECT_EQ(resumen(rows), (std::vector<std::pair<QDate, int>>{
+                               {dia(0), 1}, {dia(1), 2}, {dia(2), 1}, {dia(2), 3}, {dia(3), 2}}));
 
   // Calendars whose rows all carry one day number still move on a date a
   // cycle: one shift a date, or the day's shifts on each date.

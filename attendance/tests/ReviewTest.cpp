@@ -109,6 +109,15 @@ TEST_F(Review, TodayAndTheFutureHaveNoVerdictYet) {
   EXPECT_EQ(valor(win, linea(win, 2, kLunes), "Status"), "Falta");
 }
 
+TEST_F(Review, AVacationDayWithoutPunchesIsNoAbsence) {
+  f.incidence(2, at(kLunes.addDays(1), 0, 0), "A", 200);
+  TfraControlAsistencia win;
+  const int martes = linea(win, 2, kLunes.addDays(1));
+  EXPECT_EQ(valor(win, martes, "Status"), "Vacaciones");
+  EXPECT_EQ(valor(win, martes, "Tipo"), "Vacaciones");
+  EXPECT_EQ(valor(win, linea(win, 2, kLunes.addDays(2)), "Status"), "Falta");
+}
+
 TEST_F(Review, WithoutAWeeklyPeriodTheListStaysEmptyUntilOneIsPicked) {
   f.exec("DELETE FROM Periodos");
   TfraControlAsistencia win;
@@ -117,12 +126,18 @@ TEST_F(Review, WithoutAWeeklyPeriodTheListStaysEmptyUntilOneIsPicked) {
   EXPECT_EQ(win.cxGrid->model().count(), 0);
   win.btnRefrescar->click();
   EXPECT_EQ(win.cxGrid->model().count(), 0);
+  // Not a silent empty list: a line says to choose a period and where
+  // periods are defined.
+  EXPECT_FALSE(win.lblSinPeriodo->isHidden());
+  EXPECT_TRUE(win.lblSinPeriodo->text().contains("\"Filtrar por periodo\""));
+  EXPECT_TRUE(win.lblSinPeriodo->text().contains("\"Definir Periodos\""));
   // The picker's hand-over: dates, then the period.
   win.PonFechasPeriodo(at(kLunes, 0, 0), at(kLunes.addDays(1), 0, 0));
   EXPECT_EQ(win.lblPeriodo->text(), "");
   win.PonPeriodo(21, QString::fromUtf8("Período: 21 Semanal"));
   win.btnRefrescar->click();
   EXPECT_EQ(win.cxGrid->model().count(), 4) << w.logLines().join("\n").toStdString();
+  EXPECT_TRUE(win.lblSinPeriodo->isHidden());
 }
 
 TEST_F(Review, TheFiltersAndTheFocusedLineAcrossAReload) {

@@ -101,6 +101,11 @@ TEST_F(TimeCard, ADayWithoutPlanRowStillListsItsPunches) {
   EXPECT_TRUE(win.lblEntradaPlan->text().isEmpty());
   EXPECT_EQ(win.cxGridChecadas->model().count(), 3);  // the day before, the day, the day after
   EXPECT_TRUE(win.btnSiguiente->isHidden());
+  // No overtime to authorise on such a day: said so, and the edit reset.
+  win.teTiempoExtraAutorizado->setTime(QTime(1, 0));
+  QTest::mouseClick(win.btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(w.script.texts().back(), QString::fromUtf8("El tiempo extra autorizado no es válido"));
+  EXPECT_EQ(win.teTiempoExtraAutorizado->time(), QTime(0, 0));
 
   win.TraeEmpleado(77);
   EXPECT_EQ(w.script.texts().back(), "La clave de Empleado 77 no ha sido registrada");
@@ -144,11 +149,13 @@ TEST_F(TimeCard, OvertimeIsAuthorizedUpToTheDaysOwn) {
     EXPECT_EQ(win.teTiempoExtraAutorizado->time(), QTime(0, 0));
     EXPECT_EQ(autorizado(lunes.addDays(d)), 0);
   }
-  // A failed write is logged and the reload shows what is stored.
+  // A failed write is logged and said, and the reload shows what is stored.
   win.dtFecha->setDate(lunes);
   win.teTiempoExtraAutorizado->setTime(QTime(0, 30));
   w.env.failNextWrite("Asistencia");
   QTest::mouseClick(win.btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(w.script.texts().back(),
+            QString::fromUtf8("Error al actualizar el Tiempo Extra Autorizado, consulte la bitácora"));
   EXPECT_EQ(autorizado(lunes), 90);
   EXPECT_EQ(win.teTiempoExtraAutorizado->time(), QTime(1, 30));
   EXPECT_TRUE(w.logLines().join('\n').contains("|Tarjeta de Asistencia|Error actualizar el Tiempo Extra Autorizado|"));

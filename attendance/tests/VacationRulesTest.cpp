@@ -85,6 +85,21 @@ class VacationDataTest : public ::testing::Test {
            "EjercicioVacaciones) VALUES (GEN_ID(NumIncidencia, 1), 'A', 200, ?, ?, ?)",
            {empleado, QDateTime(dia, QTime(0, 0), Qt::UTC), anio});
   }
+  // The summary's rows, as text like rows() gives them.
+  std::vector<QVariantList> resumen(int empleado = 0) {
+    velora::employees::Filas f;
+    QString error;
+    EXPECT_TRUE(LeeResumenVacaciones(db, empleado, &f, &error)) << error.toStdString();
+    EXPECT_EQ(f.campos, (QStringList{"ClaveEmpleado", "Nombre", "ClaveRegla", "Antiguedad", "Dias", "Disfrutados",
+                                     "PorDisfrutar", "Acumulado", "Saldo"}));
+    std::vector<QVariantList> out;
+    for (const QVariantList& fila : f.filas) {
+      QVariantList r;
+      for (const QVariant& v : fila) r << (v.isNull() ? QVariant() : QVariant(v.toString()));
+      out.push_back(r);
+    }
+    return out;
+  }
   std::vector<QVariantList> rows(const QString& sql, int empleado = 0) {
     QSqlQuery q(db);
     EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
@@ -174,16 +189,14 @@ TEST_F(VacationDataTest, TheSummaryGivesEachYearsBalance) {
 
   for (bool rewritten : {true, false}) {
     SCOPED_TRACE(rewritten ? "rewritten" : "original");
-    const QString sql = rewritten ? SentenciaResumenVacaciones(false) : SentenciaResumenVacacionesOriginal(false);
-    const auto r = rows(sql);
+    const auto r = rewritten ? resumen() : rows(SentenciaResumenVacacionesOriginal(false));
     ASSERT_EQ(r.size(), 3u);
     // ClaveEmpleado, Nombre, ClaveRegla, Antiguedad, Dias, Disfrutados, PorDisfrutar, Acumulado, Saldo
     EXPECT_EQ(r[0], (QVariantList{"1", "1 Empleado 1 P M", "1", "1", "6", "4", "2", "6", "0"}));
     EXPECT_EQ(r[1], (QVariantList{"1", "1 Empleado 1 P M", "1", "2", "8", "0", "8", "14", "8"}));
     EXPECT_EQ(r[2], (QVariantList{"2", "2 Empleado 2 P M", QVariant(), QVariant(), QVariant(), "0", QVariant(),
                                   QVariant(), QVariant()}));
-    EXPECT_EQ(rows(rewritten ? SentenciaResumenVacaciones(true) : SentenciaResumenVacacionesOriginal(true), 2).size(),
-              1u);
+    EXPECT_EQ((rewritten ? resumen(2) : rows(SentenciaResumenVacacionesOriginal(true), 2)).size(), 1u);
   }
   EXPECT_EQ(rows(SentenciaVacacionesPorEmpleado(false), 1).size(), 4u);
   EXPECT_EQ(rows(SentenciaVacacionesPorEmpleado(true), 1).size(), 2u);
@@ -192,16 +205,24 @@ TEST_F(VacationDataTest, TheSummaryGivesEachYearsBalance) {
 }
 
 TEST_F(VacationDataTest, TheRewrittenSummaryReturnsTheOriginalsRows) {
-  // Several rules, rows out of order, years charged beyond the rule's, days of
-  // both signs around today, an employee without days.
+  // Several rules, rows out of order, years charged beyond the rule's and
+  // before its first, days of both signs around today, an employee without
+  // days, one whose rule has no rows, one without a rule.
   rule(1, {{1, 6}, {2, 8}, {3, 10}, {5, 12}});
   rule(2, {{2, 4}, {1, 3}});
-  assign(1, 1), assign(2, 1), assign(3, 2), assign(4, 2);
-  const int days[][3] = {{1, -800, 1}, {1, -790, 1}, {1, -5, 2}, {1, 0, 3}, {1, 4, 3}, {1, 9, 7},
-                         {2, -1, 1},   {2, 1, 1},    {3, -60, 2}, {3, 60, 2}, {3, 61, 1}};
+  rule(3, {});
+  for (int clave : {5, 6}) {
+    EmployeeSpec e;
+    e.clave = clave, e.apellidoPaterno = "P", e.apellidoMaterno = "M";
+    f.employee(e);
+  }
+  assign(1, 1), assign(2, 1), assign(3, 2), assign(4, 2), assign(5, 3);
+  const int days[][3] = {{1, -800, 1}, {1, -790, 1}, {1, -5, 2}, {1, 0, 3},  {1, 4, 3}, {1, 9, 7},
+                         {1, -3, 0},   {2, -1, 1},   {2, 1, 1},  {3, -60, 2}, {3, 60, 2}, {3, 61, 1},
+                         {3, -7, 0},   {5, -2, 1},   {6, -2, 1}};
   for (const auto& d : days) vacation(d[0], hoy.addDays(d[1]), d[2]);
-  EXPECT_EQ(rows(SentenciaResumenVacaciones(false)), rows(SentenciaResumenVacacionesOriginal(false)));
-  EXPECT_EQ(rows(SentenciaResumenVacaciones(true), 3), rows(SentenciaResumenVacacionesOriginal(true), 3));
+  EXPECT_EQ(resumen(), rows(SentenciaResumenVacacionesOriginal(false)));
+  for (int e : {1, 3, 5, 6}) EXPECT_EQ(resumen(e), rows(SentenciaResumenVacacionesOriginal(true), e)) << e;
 }
 
 TEST_F(VacationDataTest, TheBalanceOfAnEmployeeByYearOfHisRule) {
@@ -223,11 +244,16 @@ TEST_F(VacationDataTest, TheBalanceOfAnEmployeeByYearOfHisRule) {
   EXPECT_EQ(q.value(2).toInt(), 2);
   EXPECT_EQ(q.value(6).toInt(), 8);
   EXPECT_FALSE(q.next());
-  // Without a rule: one row of nothing.
+  // Without a rule: one row of nothing but its two counts, 0.
   q.bindValue(":ClaveEmpleado", 2);
   ASSERT_TRUE(q.exec());
   ASSERT_TRUE(q.next());
-  for (int i = 0; i < 7; ++i) EXPECT_TRUE(q.value(i).isNull()) << i;
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(q.value(i).isNull(), i != 4 && i != 5) << i;
+    if (i == 4 || i == 5) {
+      EXPECT_EQ(q.value(i).toInt(), 0) << i;
+    }
+  }
   EXPECT_FALSE(q.next());
 }
 

@@ -158,6 +158,10 @@ TEST_F(VacationWindows, DaysAreRegisteredWhileTheYearHasEntitlementLeft) {
   QTest::mouseClick(win.btnAplicar, Qt::LeftButton);
   EXPECT_EQ(vacations(1, 1), 6);
   const QStringList lines = win.mmResultados->toPlainText().split('\n');
+  // The first run's head keeps its leading empty line.
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines.mid(0, 2), (QStringList{"", "Restultados del proceso:"}));
+  EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines.filter("Se añadió el día de Vacaciones: Empleado: 1 con Fecha: ").size(), 6);
   EXPECT_EQ(lines.filter("No se puede añadir el día de Vacaciones, regla no válida. Empleado: 1").size(), 4);
   EXPECT_EQ(win.pcPaginas->currentWidget(), win.tsResultados);
@@ -195,6 +199,12 @@ TEST_F(VacationWindows, DaysAreRegisteredWhileTheYearHasEntitlementLeft) {
   EXPECT_EQ(vacations(3), 0);
   ASSERT_EQ(win.cxGridSaldos->model().count(), 1);
   EXPECT_TRUE(win.cxGridSaldos->model().value(0, "Dias").isNull());
+  EXPECT_TRUE(win.cxGridSaldos->model().value(0, "PorDisfrutar").isNull());
+  // Nothing is charged to no year: the counts are 0, not empty.
+  for (const char* cuenta : {"Asignados", "Disfrutados"}) {
+    EXPECT_FALSE(win.cxGridSaldos->model().value(0, cuenta).isNull()) << cuenta;
+    EXPECT_EQ(win.cxGridSaldos->model().value(0, cuenta).toInt(), 0) << cuenta;
+  }
 }
 
 TEST_F(VacationWindows, ABlockRunListsTheDaysItWroteFromTheirFirstDay) {

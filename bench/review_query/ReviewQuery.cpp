@@ -1,9 +1,12 @@
 // The daily review's list: 500 employees x 31 days, each day planned and
 // worked (a day row with its punches), an incidence on every fifth day in
 // slot A and on every tenth in slot B, two holidays; the window's read of
-// the month into its list (status and type worked out per line) against a
-// bare select of the same month's day rows into memory. Prints the peak
-// resident memory of the process after each.
+// the month into its list (status and type worked out per line) against its
+// floor: the review's own statement run bare, every value of every line
+// taken from the driver and dropped (a select of the day rows alone would
+// leave out the dates without a row, the plan, the incidences and the
+// catalogues the list must show). Prints the peak resident memory of the
+// process after each.
 //
 //   bench_review_query [--employees N] [--days D]
 #include <QFile>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "attendance/AttendanceData.h"
 #include "attendance/ControlAsistencia.h"
 #include "attendance/ScheduleData.h"
 #include "bench/BenchArgs.h"
@@ -110,27 +114,35 @@ void Review(benchmark::State& state) {
   state.counters["peakKiB"] = double(picoKiB());
 }
 
+// Runs the review's statement bare and takes every value of every line as
+// the driver gives it, keeping none.
+size_t leeRevision(QSqlDatabase db, benchmark::State& state) {
+  const velora::employees::EmployeeFilter todos;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.prepare(velora::attendance::SentenciaRevision(todos));
+  q.bindValue(QStringLiteral(":Desde"), kInicio);
+  q.bindValue(QStringLiteral(":Hasta"), fin());
+  todos.Asigna(q);
+  if (!q.exec()) state.SkipWithError("the select failed");
+  const int columnas = q.record().count();
+  size_t filas = 0;
+  while (q.next()) {
+    for (int c = 0; c < columnas; ++c) {
+      const QVariant v = q.value(c);
+      benchmark::DoNotOptimize(v);
+    }
+    ++filas;
+  }
+  return filas;
+}
+
 void BareSelect(benchmark::State& state) {
   QSqlDatabase db = frmMainVelora->UniConnection;
-  size_t filas = 0;
-  for (auto _ : state) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT * FROM Asistencia WHERE Fecha >= ? AND Fecha < ?"));
-    q.addBindValue(dateTimeValue(at(kInicio, 0, 0)));
-    q.addBindValue(dateTimeValue(at(fin().addDays(1), 0, 0)));
-    if (!q.exec()) state.SkipWithError("the select failed");
-    std::vector<QVariantList> copia;
-    const int columnas = q.record().count();
-    while (q.next()) {
-      QVariantList f;
-      f.reserve(columnas);
-      for (int c = 0; c < columnas; ++c) f << q.value(c);
-      copia.push_back(std::move(f));
-    }
-    filas = copia.size();
-    benchmark::DoNotOptimize(copia.data());
-  }
+  // Once untimed, so that the server's caches are as warm for the floor as
+  // they are for the window measured after it.
+  size_t filas = leeRevision(db, state);
+  for (auto _ : state) filas = leeRevision(db, state);
   state.counters["rows"] = double(filas);
   state.counters["peakKiB"] = double(picoKiB());
 }
@@ -143,9 +155,9 @@ int main(int argc, char** argv) {
   const auto reg = [](const char* name, void (*fn)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, fn)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
   };
-  // The bare select first, so that the peak it prints is its own.
-  reg("BareSelectOfTheDayRows", BareSelect);
+  // The bare statement first, so that the peak it prints is its own.
+  reg("BareReviewStatement", BareSelect);
   reg("ReviewIntoTheList", Review);
-  return velora::bench::runOnConnectedMainWindow(argc, argv, {{"ReviewIntoTheList", "BareSelectOfTheDayRows"}},
+  return velora::bench::runOnConnectedMainWindow(argc, argv, {{"ReviewIntoTheList", "BareReviewStatement"}},
                                                  [](velora::testing::TestEnv& env) { prepara(env.database()); });
 }

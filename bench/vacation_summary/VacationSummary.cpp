@@ -1,8 +1,12 @@
 // The balance summary over N employees on one rule of Y years, each with D
-// vacation days charged to every year; against the floor of a bare grouped
-// count of the vacation rows, and against the statement of the first version
-// (which joins every vacation row of an employee to every year of his rule).
-// Each statement is read to its last row.
+// vacation days charged to every year, read whole; against the floor of a
+// bare grouped count of the vacation rows read to its last row (the one read
+// of those rows the summary needs; the rule's years it also reads are left
+// out). With --original 1 also the first version's single statement (which
+// joins every vacation row of an employee to every year of his rule): slow,
+// minutes at the default sizes.
+//
+//   bench_vacation_summary [--employees N] [--years Y] [--days D] [--original 1]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
   const int empleados = velora::bench::takeIntOption(argc, argv, "--employees", 2000);
   const int anios = velora::bench::takeIntOption(argc, argv, "--years", 30);
   const int dias = velora::bench::takeIntOption(argc, argv, "--days", 40);
+  const bool conOriginal = velora::bench::takeIntOption(argc, argv, "--original", 0) > 0;
   QCoreApplication app(argc, argv);
   {
     velora::testing::TestEnv env;
@@ -69,18 +74,32 @@ int main(int argc, char** argv) {
                     .arg(empleados)
                     .arg(anios)
                     .arg(dias));
-    int filasPiso = 0, filasResumen = 0, filasOriginal = 0;
-    const double piso = lee(db,
-                            QStringLiteral("SELECT ClaveEmpleado, EjercicioVacaciones, COUNT(*) FROM Incidencias WHERE "
-                                           "ClaveIncidencia = 200 GROUP BY ClaveEmpleado, EjercicioVacaciones"),
-                            &filasPiso);
-    const double resumen = lee(db, velora::attendance::SentenciaResumenVacaciones(false), &filasResumen);
-    const double original = lee(db, velora::attendance::SentenciaResumenVacacionesOriginal(false), &filasOriginal);
-    std::printf("%d employees x %d years x %d days (%d summary rows)\n", empleados, anios, dias, filasResumen);
+    int filasPiso = 0, filasOriginal = 0;
+    const QString grupos = QStringLiteral(
+        "SELECT ClaveEmpleado, EjercicioVacaciones, COUNT(*) FROM Incidencias WHERE ClaveIncidencia = 200 GROUP BY "
+        "ClaveEmpleado, EjercicioVacaciones");
+    // Once unmeasured, so that the floor does not pay for the cold pages
+    // the summary then finds warm.
+    lee(db, grupos, &filasPiso);
+    const double piso = lee(db, grupos, &filasPiso);
+    QElapsedTimer t;
+    t.start();
+    velora::employees::Filas filas;
+    QString error;
+    if (!velora::attendance::LeeResumenVacaciones(db, 0, &filas, &error)) {
+      std::fprintf(stderr, "%s\n", qPrintable(error));
+      std::exit(1);
+    }
+    const double resumen = t.nsecsElapsed() / 1e9;
+    std::printf("%d employees x %d years x %d days (%d summary rows)\n", empleados, anios, dias,
+                int(filas.filas.size()));
     std::printf("grouped count: %.3f s   summary: %.3f s   ratio (floor / measured): %.2f\n", piso, resumen,
                 piso / resumen);
-    std::printf("summary: %.3f s   first version's statement: %.3f s (%d rows)   ratio: %.2f\n", resumen, original,
-                filasOriginal, resumen / original);
+    if (conOriginal) {
+      const double original = lee(db, velora::attendance::SentenciaResumenVacacionesOriginal(false), &filasOriginal);
+      std::printf("summary: %.3f s   first version's statement: %.3f s (%d rows)   ratio: %.2f\n", resumen, original,
+                  filasOriginal, resumen / original);
+    }
   }
   velora::testing::shutdownDatabaseEngine();
   return 0;

@@ -1,6 +1,7 @@
 // The station editor and its picker: new, load, read from a simulated
 // terminal, the save checks, insert against update, delete.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -231,11 +232,17 @@ TEST(Editor, ReadsModelAndSerialFromTheTerminal) {
   CTarkoEM::setEndpoint("127.0.0.1", 4370, "127.0.0.1", closed);
   e.fill("", "127.0.0.1", "queda", "77");
   e.editor.btnLeer->click();
-  EXPECT_TRUE(e.editor.pnlStatus->text().startsWith("No se pudo establecer la conexión con la terminal Código de Error = "))
-      << e.editor.pnlStatus->text().toStdString();
-  EXPECT_FALSE(e.editor.pnlStatus->text().endsWith("= -6"));
+  EXPECT_EQ("No se pudo establecer la conexión con la terminal Código de Error = -3 (no se pudo abrir la conexión: no "
+            "hay una terminal en esa dirección o no acepta conexiones en el puerto 4370)",
+            e.editor.pnlStatus->text());
+  EXPECT_LE(e.editor.minimumSizeHint().width(), 1024) << "the long cause wraps on a 1024-pixel screen";
   EXPECT_EQ("queda", e.editor.edSerial->text());
   CTarkoEM::clearEndpoints();
+
+  // The terminal is reached through the probe's guard, as the scan reaches it.
+  e.fill("", "192.168.1.1", "queda", "77");
+  EXPECT_NONFATAL_FAILURE(e.editor.btnLeer->click(), "192.168.1.1");
+  EXPECT_EQ("Dirección no permitida: 192.168.1.1", e.editor.pnlStatus->text());
 }
 
 TEST(Picker, MasksTheKeyAndHandsTheStationToTheEditor) {

@@ -214,6 +214,16 @@ void answerLogin(ModalScript& modal, const QString& password, int tries = 1) {
 
 }  // namespace
 
+TEST(Login, TheWholeTitleFits) {
+  TfrmLoginDispositivos login(ConfiguracionFirebird{}, [](const QString&, const QString&) { return false; });
+  login.show();
+  QFont negrita = login.font();
+  negrita.setBold(true);
+  EXPECT_EQ("Registro de Dispositivos Tarkonix", login.windowTitle());
+  // Room for the title in a bold title bar beside its icon and buttons.
+  EXPECT_GE(login.width(), QFontMetrics(negrita).horizontalAdvance(login.windowTitle()) + 120);
+}
+
 TEST(Login, SysdbaConnectsAndTheStatusNamesDatabaseAndUser) {
   TestEnv env{DbAccess::Server};
   writeServerIni(env, "sysdba");

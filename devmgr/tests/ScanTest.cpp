@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -153,11 +154,22 @@ TEST(Scan, CancelStopsBeforeTheTerminalAndCloseWaitsForTheWorkers) {
   w.window->show();
   w.window->btnBuscar->click();
   ASSERT_TRUE(waitUntil([&] { return net.totalCalls() == 6; }));
-  // A second "Buscar" cannot start while this scan runs.
+  // A second search cannot start while this scan runs: not by "Buscar", nor
+  // by Enter in the host box of "Manual", nor by a handler called directly.
   EXPECT_FALSE(w.window->btnBuscar->isEnabled());
+  w.window->edIPDN->setText(at(3));
+  QTest::keyClick(w.window->edIPDN, Qt::Key_Return);
+  w.window->btnBuscarClick();
+  w.window->btnBuscarManualClick();
+  EXPECT_EQ(6, w.window->hilosActivos()) << "no worker more";
+  EXPECT_EQ(6, w.window->Procesos);
+  EXPECT_EQ(6, w.window->TotalProcesos);
+  EXPECT_NE("Fin", w.window->pnlStatus->text());
   w.window->btnCancelar->click();
   ASSERT_TRUE(w.waitForEnd());
-  EXPECT_EQ(6, net.totalCalls()) << "no further echo after the cancel";
+  EXPECT_EQ(0, w.window->Procesos);
+  EXPECT_EQ(6, net.totalCalls());
+  EXPECT_TRUE(w.window->btnBuscar->isEnabled());
   EXPECT_EQ(0, t->log().size());
   EXPECT_TRUE(memo(w.window->mmMensajes).isEmpty());
 
@@ -215,6 +227,42 @@ TEST(Manual, EmptyTextsAndTheOneHostProbe) {
   w.window->btnBuscarManual->click();
   ASSERT_TRUE(w.waitForEnd());
   EXPECT_EQ(1, w.count("Serial = 'S9' AND Password = '5' AND IP = '" + at(9) + "'"));
+}
+
+TEST(Manual, AHostWithoutATerminalIsAnsweredWithTheReason) {
+  DevmgrWorld w;
+  FakeNet net;
+  velora::testing::RpcListener rpc(at(4));
+  net.plan(at(3), Kind::ReplyAt);  // answers the echo; nothing listens on the terminal port
+  net.plan(at(4), Kind::ReplyAt);
+  net.forward("nadie.planta", {});
+  const struct {
+    QString host, motivo;
+  } casos[] = {
+      {at(2), "no responde al ping"},
+      {at(3), "No se pudo establecer la conexión con la terminal Código de Error = -3 (no se pudo abrir la conexión: "
+              "no hay una terminal en esa dirección o no acepta conexiones en el puerto 4370)"},
+      {at(4), "acepta conexiones en el puerto " + QString::number(rpc.port()) +
+                  ": es una computadora, no una terminal"},
+      {"nadie.planta", "no se encontró la dirección del host"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.host.toStdString());
+    w.window->mmMensajes->clear();
+    w.window->edIPDN->setText(c.host);
+    QTest::keyClick(w.window->edIPDN, Qt::Key_Return);
+    ASSERT_TRUE(w.waitForEnd());
+    const QStringList lineas = memo(w.window->mmMensajes);
+    ASSERT_EQ(1, lineas.size());
+    EXPECT_TRUE(lineas[0].startsWith("No se encontró una terminal en " + c.host + ": " + c.motivo))
+        << lineas[0].toStdString();
+  }
+  // A range says nothing of the addresses without a terminal.
+  range(*w.window, 2, 3);
+  w.window->mmMensajes->clear();
+  w.window->btnBuscar->click();
+  ASSERT_TRUE(w.waitForEnd());
+  EXPECT_TRUE(memo(w.window->mmMensajes).isEmpty());
 }
 
 TEST(Manual, PingLinesAndLookups) {

@@ -169,7 +169,9 @@ bool Link::accept(const uint8_t* m, std::size_t length, uint16_t sequence, bool 
 // after the transport re-established the connection; skips whatever is not
 // the reply to this request.
 Link::Sent Link::transact(uint16_t code, const uint8_t* data, std::size_t length, int timeoutMs,
-                          Reply& reply, const uint8_t* more, std::size_t moreLength) {
+                          Reply& reply, const uint8_t* more, std::size_t moreLength, Inbox inbox) {
+    if (!inbox.at)
+        inbox = {rx_.data(), rx_.size()};
     const LinkKind& kind = transport_->kind();
     const TransportApi& api = transport_->api();
     if (kHeaderSize + length + moreLength > kind.messageLimit)
@@ -208,7 +210,7 @@ Link::Sent Link::transact(uint16_t code, const uint8_t* data, std::size_t length
         int64_t until = deadline;
         if (kind.resendOnSilence)
             until = std::min<int64_t>(until, lastSend + resendEvery);
-        const int r = api.read(handle_, rx_.data(), static_cast<int>(rx_.size()),
+        const int r = api.read(handle_, inbox.at, static_cast<int>(inbox.size),
                                static_cast<int>(std::max<int64_t>(kind.minReadMs, until - now)));
         if (cancelled())
             return Sent::Cancelled;
@@ -228,9 +230,9 @@ Link::Sent Link::transact(uint16_t code, const uint8_t* data, std::size_t length
             continue;
         }
         const std::size_t n = static_cast<std::size_t>(r);
-        if (!accept(rx_.data(), n, sequence, code == kConnect))
+        if (!accept(inbox.at, n, sequence, code == kConnect))
             continue;
-        const Header h = readHeader(rx_.data());
+        const Header h = readHeader(inbox.at);
         if (h.code == kInProgress) { // the terminal has it: wait afresh, no resend
             deadline = nowMs() + window;
             lastSend = nowMs();
@@ -241,7 +243,7 @@ Link::Sent Link::transact(uint16_t code, const uint8_t* data, std::size_t length
                 return Sent::NoAnswer;
             continue;
         }
-        reply = Reply{h.code, rx_.data() + kHeaderSize, n - kHeaderSize};
+        reply = Reply{h.code, inbox.at + kHeaderSize, n - kHeaderSize};
         return Sent::Answered;
     }
 }
@@ -249,8 +251,8 @@ Link::Sent Link::transact(uint16_t code, const uint8_t* data, std::size_t length
 // A request whose session the terminal forgot gets a new session and goes
 // once more.
 Link::Sent Link::exchange(uint16_t code, const uint8_t* data, std::size_t length, int timeoutMs,
-                          Reply& reply, const uint8_t* more, std::size_t moreLength) {
-    Sent s = transact(code, data, length, timeoutMs, reply, more, moreLength);
+                          Reply& reply, const uint8_t* more, std::size_t moreLength, Inbox inbox) {
+    Sent s = transact(code, data, length, timeoutMs, reply, more, moreLength, inbox);
     if (s != Sent::Answered || reply.code != kBadSession)
         return s;
     const int e = connect(timeoutMs);
@@ -258,7 +260,7 @@ Link::Sent Link::exchange(uint16_t code, const uint8_t* data, std::size_t length
         return Sent::Cancelled;
     if (e != kErrNone)
         return Sent::NoAnswer;
-    return transact(code, data, length, timeoutMs, reply, more, moreLength);
+    return transact(code, data, length, timeoutMs, reply, more, moreLength, inbox);
 }
 
 std::size_t Link::pieceFor(std::size_t asked) const {
@@ -316,8 +318,20 @@ Outcome Link::collect(Reply first, uint8_t* out, std::size_t room, bool cutToRoo
                 return {kStatusLost, 0, kErrNoAnswer};
             pieceTimeout = static_cast<int>(std::min<int64_t>(pieceTimeout, left));
         }
+        // While a message of the link's largest size fits what is left, the
+        // piece is received in place: its header lands on the 8 bytes before
+        // (kept aside and put back), its data where it belongs.
+        Inbox inbox;
+        uint8_t kept[kHeaderSize];
+        const std::size_t largest = rx_.size();
+        if (received >= kHeaderSize && want - received >= largest - kHeaderSize) {
+            inbox = {out + received - kHeaderSize, largest};
+            std::memcpy(kept, inbox.at, kHeaderSize);
+        }
         Reply piece;
-        const Sent s = exchange(kNextPiece, request, sizeof request, pieceTimeout, piece);
+        const Sent s = exchange(kNextPiece, request, sizeof request, pieceTimeout, piece, nullptr, 0, inbox);
+        if (inbox.at)
+            std::memcpy(inbox.at, kept, kHeaderSize);
         if (s != Sent::Answered)
             return outcomeOf(s);
         if (piece.code != kReplyOk)
@@ -325,7 +339,8 @@ Outcome Link::collect(Reply first, uint8_t* out, std::size_t room, bool cutToRoo
         if (piece.length == 0 || piece.length > total - received)
             return {kStatusLost, 0, kErrNoAnswer}; // the terminal lost its place
         const std::size_t n = std::min(piece.length, want - received);
-        std::memcpy(out + received, piece.data, n);
+        if (piece.data != out + received)
+            std::memcpy(out + received, piece.data, n);
         received += piece.length;
         placed = std::min(received, want);
     }

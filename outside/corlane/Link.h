@@ -45,6 +45,13 @@ struct OpenParameters {
     std::string modem;
 };
 
+// Where a reply is received: the link's own buffer (null), or a place the
+// caller gives (a piece received straight into the read's output).
+struct Inbox {
+    uint8_t* at = nullptr;
+    std::size_t size = 0;
+};
+
 class Link {
 public:
     // Loads and opens the transport and connects; null with `error` set.
@@ -89,9 +96,9 @@ private:
     Link() = default;
     static Outcome outcomeOf(Sent s);
     Sent transact(uint16_t code, const uint8_t* data, std::size_t length, int timeoutMs,
-                  Reply& reply, const uint8_t* more = nullptr, std::size_t moreLength = 0);
+                  Reply& reply, const uint8_t* more = nullptr, std::size_t moreLength = 0, Inbox inbox = {});
     Sent exchange(uint16_t code, const uint8_t* data, std::size_t length, int timeoutMs,
-                  Reply& reply, const uint8_t* more = nullptr, std::size_t moreLength = 0);
+                  Reply& reply, const uint8_t* more = nullptr, std::size_t moreLength = 0, Inbox inbox = {});
     int connect(int timeoutMs);
     bool dialModem(int timeoutMs);
     bool accept(const uint8_t* message, std::size_t length, uint16_t sequence, bool connecting) const;

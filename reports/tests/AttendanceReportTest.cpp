@@ -54,7 +54,8 @@ class AttendanceReport : public ::testing::Test {
 
 TEST_F(AttendanceReport, EachEmployeeDayCarriesItsVerdictKindAndValues) {
   // Employee 2: Tuesday a vacation day in slot A, Wednesday the vacation key
-  // in slot B only, Thursday no plan row although punched.
+  // in slot B only (neither an absence), Thursday no plan row although
+  // punched.
   f.incidence(2, at(kLunes.addDays(1), 0, 0), "A", 200).incidence(2, at(kLunes.addDays(2), 0, 0), "B", 200);
   f.exec("DELETE FROM PlanAsistenciaDetalle WHERE ClavePlan = 1 AND Fecha = ?", {kLunes.addDays(3)});
   f.exec("UPDATE Asistencia SET TiempoExtra = -30, TiempoExtraAutorizado = 1510 WHERE ClaveEmpleado = 1 AND "
@@ -71,8 +72,8 @@ TEST_F(AttendanceReport, EachEmployeeDayCarriesItsVerdictKindAndValues) {
       {1, 2, 0, "Falta", "Normal"},      {1, 3, 0, "Sin Plan", "Normal"},
       {1, 3, 1, "Sin Plan", "Normal"},   {1, 4, 0, "Festivo Trabajado", "Festivo"},
       {1, 5, 0, "Descanso", "Descanso"}, {1, 6, 0, "Descanso Trabajado", "Descanso"},
-      {2, 0, 0, "Falta", "Normal"},      {2, 1, 0, "Falta", "Vacaciones"},
-      {2, 2, 0, "Falta", "Normal"},      {2, 4, 0, "Festivo", "Festivo"},
+      {2, 0, 0, "Falta", "Normal"},      {2, 1, 0, "Vacaciones", "Vacaciones"},
+      {2, 2, 0, "Vacaciones", "Normal"}, {2, 4, 0, "Festivo", "Festivo"},
       {2, 6, 0, "Descanso", "Descanso"},
   };
   for (const auto& l : lineas) {

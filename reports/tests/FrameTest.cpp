@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QSpinBox>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 
+#include "attendance/FiltrarPorPeriodo.h"
 #include "attendance/Registro.h"
 #include "core/Launcher.h"
 #include "core/LoginState.h"
@@ -82,20 +84,29 @@ TEST_F(Frame, WithoutAWeeklyPeriodNothingIsReadUntilOneIsPicked) {
   EXPECT_EQ(win.gcAsistencia->model().count(), 0);
   win.Action1->trigger();
   EXPECT_EQ(win.gcAsistencia->model().count(), 0);
-  // The picker opens on the window's name and the first period type; its
-  // hand-over then gives the rows.
+  // A line says what is missing and where to get it.
+  EXPECT_FALSE(win.lblSinPeriodo->isHidden());
+  EXPECT_TRUE(win.lblSinPeriodo->text().contains("\"Filtrar por periodo\""));
+  EXPECT_TRUE(win.lblSinPeriodo->text().contains("\"Definir Periodos\""));
+  // The picker opens on the window's name, the first period type and the
+  // year of the dates on screen; its hand-over then gives the rows.
+  win.dtFechaINI->setDate(QDate(2023, 12, 25));
   QString opcion;
+  int anio = 0;
   w.modal.onShow([&](QDialog& d) {
     EXPECT_EQ(d.objectName(), "frmFiltrarPorPeriodo");
     if (auto* h = dynamic_cast<velora::ui::HandOffDialog*>(&d)) opcion = h->Opcion;
+    if (auto* p = dynamic_cast<TfrmFiltrarPorPeriodo*>(&d)) anio = p->edAnio->value();
     win.PonFechasPeriodo(at(kLunes, 0, 0), at(kLunes.addDays(1), 0, 0));
     win.PonPeriodo(21, QString::fromUtf8("Período: 21 Semanal"));
     return int(QDialog::Accepted);
   });
   win.btnFiltarPeriodos->click();
   EXPECT_EQ(opcion, "ReporteAsistencia");
+  EXPECT_EQ(anio, 2023);
   EXPECT_EQ(win.lblPeriodo->text(), QString::fromUtf8("Período: 21 Semanal"));
   EXPECT_EQ(win.gcAsistencia->model().count(), 4);
+  EXPECT_TRUE(win.lblSinPeriodo->isHidden());
 }
 
 TEST_F(Frame, AFailedReadOfThePeriodsIsLoggedAndLeavesNoPeriod) {

@@ -167,6 +167,26 @@ TEST_F(Statistics, AbsencesCountPlanDaysBeforeTodayAndIncidencesTheWholeYearButV
   EXPECT_EQ(incidencias(win, 12), 0);
 }
 
+TEST_F(Statistics, AnAbsenceIsADayWhoseVerdictIsFaltaNotAVacationNorAJustifiedDay) {
+  // Employee 1's working week before today, no day of it punched whole.
+  f.planDays(1, QDate(2024, 6, 3), QDate(2024, 6, 7), 1);
+  f.incidenceType(10, 0).incidenceType(11, 1).incidenceType(13, 3);
+  f.incidence(1, velora::testing::at(QDate(2024, 6, 3), 0, 0), "A", 200);  // vacation
+  f.incidence(1, velora::testing::at(QDate(2024, 6, 4), 0, 0), "B", 10);   // paid permission
+  f.incidence(1, velora::testing::at(QDate(2024, 6, 5), 0, 0), "A", 13);   // absence
+  DayRowSpec salida(1, QDate(2024, 6, 6));                                  // entry justified, exit punched
+  salida.registroSalida = QTime(17, 0);
+  f.dayRow(salida);
+  f.incidence(1, velora::testing::at(QDate(2024, 6, 6), 0, 0), "C", 11);
+  TfrmEstadisticas win;
+  win.TraeEmpleado(1);
+  corre(win, est::Medida::Faltas, est::Periodo::Mensual);
+  // The 5th and the unjustified 7th.
+  EXPECT_DOUBLE_EQ(valor(win, 5), 2);
+  EXPECT_DOUBLE_EQ(valor(win, 12), 2);
+  EXPECT_EQ(incidencias(win, 12), 3);
+}
+
 TEST_F(Statistics, MinuteMeasuresAreHoursAndLatenessCountsTheSameInEveryLayoutAndScope) {
   // Yesterday counts; today and tomorrow do not.
   for (const QDate& d : {kHoy.addDays(-1), kHoy, kHoy.addDays(1)}) {

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "BulkFiles.h"
+#include "Memory.h"
 #include "RecordBytes.h"
 #include "SdkFixture.h"
 #include "TemplateFixtures.h"
@@ -330,6 +332,42 @@ TEST_F(BulkTest, BackupStoppedMidwayOrEmpty) {
     t.sim->clearFaults();
     t.sim->withState([](sim::TerminalState& s) { return s.bulk.flash = sim::makeFlash({0xFF, 12}), 0; });
     EXPECT_EQ(Q_BackupData(t.h, path("b.plx").c_str()), 0);
+}
+
+TEST_F(BulkTest, EveryResultOfABackup) {
+    struct Case {
+        const char* name;
+        std::function<void(BulkTest&, Connected&)> arrange;
+        std::string file; // empty: a null name
+        int result;
+    };
+    const Case cases[] = {
+        {"backed up", [](BulkTest&, Connected&) {}, "a.plx", 1},
+        {"nothing to back up",
+         [](BulkTest&, Connected& t) { t.sim->withState([](sim::TerminalState& s) { return s.bulk.flash = sim::makeFlash({0xFF, 12}), 0; }); },
+         "a.plx", 0},
+        {"stopped half way",
+         [](BulkTest&, Connected& t) { t.sim->addFault({sim::FaultKind::ReplyCode, 2, 0, 111, 2001}); }, "a.plx", -2},
+        {"no sector map", [](BulkTest&, Connected& t) { t.sim->addFault({sim::FaultKind::ReplyCode, 0, 0, 51, 2001}); },
+         "a.plx", -2},
+        {"null name", [](BulkTest&, Connected&) {}, "", 4},
+        {"file not writable", [](BulkTest&, Connected&) {}, "no/such/folder/a.plx", 4},
+        {"no Plexa", [](BulkTest&, Connected&) { tarkoem::SetPlexaLibraryName("libNoSuchPlexa.so"); }, "a.plx", -100},
+        {"no memory", [](BulkTest&, Connected&) { tarkoem::failAllocationsAfter(0); }, "a.plx", -4},
+    };
+    for (const Case& c : cases) {
+        Connected t;
+        ASSERT_TRUE(t.h) << c.name;
+        c.arrange(*this, t);
+        const std::string file = c.file.empty() ? "" : path(c.file);
+        EXPECT_EQ(Q_BackupData(t.h, c.file.empty() ? nullptr : file.c_str()), c.result) << c.name;
+        tarkoem::failAllocationsAfter(-1);
+        tarkoem::SetPlexaLibraryName(nullptr);
+        EXPECT_EQ(!file.empty() && fs::exists(file), c.result == 1) << c.name << ": a file only for a backup";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    EXPECT_EQ(Q_BackupData(nullptr, path("a.plx").c_str()), -1);
 }
 
 // A capture reply: the plain 640 x 480 image, or width, height and pixels

@@ -458,25 +458,37 @@ TEST(Connection, ReReadMarksAreCountedPerConnection) {
     EXPECT_FALSE(tarkoem::UserReReadWanted());
 }
 
-TEST(Connection, DataBufferGrowsToWhatEachReadAsks) {
+TEST(Connection, DataBufferGrowsToWhatEachReadAsksAndEveryClaimEmptiesTheViews) {
     DeviceConnection* c = tarkoem::CreateConnection();
     ASSERT_TRUE(c);
-    uint8_t* small = tarkoem::EnsureDataBuffer(*c, 20480);
+    tarkoem::DataBuffer& data = c->data;
+    uint8_t* small = data.claim(20480);
     ASSERT_TRUE(small);
-    EXPECT_EQ(small, tarkoem::EnsureDataBuffer(*c, 100)) << "big enough: kept";
-    c->templateViewLength = 100;
-    c->templateCursor = 3;
-    uint8_t* large = tarkoem::EnsureDataBuffer(*c, 40u << 20);
+    data.show(tarkoem::View::Attendance, 4, 100);
+    data.view(tarkoem::View::Attendance).cursor = 12;
+    EXPECT_EQ(small, data.claim(100)) << "big enough: kept";
+    EXPECT_EQ(0, data.view(tarkoem::View::Attendance).length) << "a claim empties the views, even one that keeps the bytes";
+    EXPECT_EQ(0, data.view(tarkoem::View::Attendance).cursor);
+    data.show(tarkoem::View::Template, 0, 100);
+    data.templateIndexState = 1;
+    uint8_t* large = data.claim(40u << 20);
     ASSERT_TRUE(large);
-    EXPECT_GE(c->data.capacity(), 40u << 20);
+    EXPECT_GE(data.capacity(), 40u << 20);
     large[(40u << 20) - 1] = 1; // the whole of it is there (ASan would see otherwise)
-    EXPECT_EQ(0, c->templateViewLength) << "the old views went with the old contents";
-    EXPECT_EQ(0, c->templateCursor);
+    EXPECT_EQ(0, data.view(tarkoem::View::Template).length) << "the old views went with the old contents";
+    EXPECT_EQ(0, data.templateIndexState) << "the index goes with the template view";
+    data.show(tarkoem::View::OpLog, 8, (40u << 20) - 7);
+    EXPECT_EQ(0, data.view(tarkoem::View::OpLog).length) << "nothing past the buffer is shown";
+    data.show(tarkoem::View::OpLog, 8, 16);
     tarkoem::failAllocationsAfter(0);
-    EXPECT_EQ(nullptr, tarkoem::EnsureDataBuffer(*c, 80u << 20));
+    EXPECT_EQ(nullptr, data.claim(80u << 20));
     tarkoem::failAllocationsAfter(-1);
-    EXPECT_EQ(0u, c->data.capacity());
-    EXPECT_TRUE(tarkoem::EnsureDataBuffer(*c, 1024));
+    EXPECT_EQ(0u, data.capacity());
+    EXPECT_EQ(0, data.view(tarkoem::View::OpLog).length);
+    EXPECT_TRUE(data.claimAsHeld(1024));
+    EXPECT_EQ(1024u, data.capacity());
+    EXPECT_TRUE(data.claimAsHeld(4096));
+    EXPECT_EQ(1024u, data.capacity()) << "as held, whatever its size";
     tarkoem::DestroyConnection(c);
 }
 

@@ -222,7 +222,7 @@ TEST(Attendance, ChunkedFallbackAndALostLink) {
     const std::size_t mark = t.sim->mark();
     EXPECT_EQ(-2, Q_ReadLog(t.h, 0));
     EXPECT_EQ(0, t.sim->count(3105, mark));
-    EXPECT_EQ(0, t.connection().attendanceViewLength);
+    EXPECT_EQ(0, t.connection().data.view(tarkoem::View::Attendance).length);
     t.sim->clearFaults();
     ASSERT_EQ(1, getLog(t.h, p)) << "the next Get downloads again";
     EXPECT_EQ(1, p.pin);
@@ -263,7 +263,7 @@ TEST(Attendance, ViewsBelongToTheirLastDownload) {
     ASSERT_EQ(1, getLog(t.h, p));
     EXPECT_EQ(2, p.pin);
     ASSERT_EQ(1, Q_ReadOpLog(t.h, 0));
-    EXPECT_EQ(0, t.connection().attendanceViewLength) << "the operation log took the buffer";
+    EXPECT_EQ(0, t.connection().data.view(tarkoem::View::Attendance).length) << "the operation log took the buffer";
     ASSERT_EQ(1, getLog(t.h, p));
     EXPECT_EQ(1, p.pin) << "downloaded again from the start";
     EXPECT_EQ(2, t.sim->count(120));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -442,6 +443,56 @@ TEST_F(ReportExport, TransactionAndStatisticsPages) {
     EXPECT_EQ(text.substr(text.size() - 18), "maybe I finish it\n");
     std::fclose(trace);
     EXPECT_EQ(page(2, "", file("no/such/folder.html")), 4);
+}
+
+// Every result of the report, each from the case that gives it. A terminal
+// without users answers 2001 to the table's read: an empty table, the same
+// answer as for one read before.
+TEST_F(ReportExport, EveryResultOfTheReport) {
+    struct Case {
+        const char* name;
+        int users;         // on the terminal
+        bool readBefore;   // the table read before the report
+        std::function<void(sim::Terminal&)> arrange;
+        const char* id;
+        int kind;
+        std::string page;
+        int result;
+    };
+    const std::string page = file("p.html");
+    const Case cases[] = {
+        {"every user", 2, false, [](sim::Terminal&) {}, "", 3, page, 1},
+        {"one user", 2, true, [](sim::Terminal&) {}, "2", 1, page, 1},
+        {"a kind without a page", 2, true, [](sim::Terminal&) {}, "", 4, "", 1},
+        {"unknown user ID", 2, true, [](sim::Terminal&) {}, "77", 3, page, 0},
+        {"no users on the terminal", 0, false, [](sim::Terminal&) {}, "", 3, page, 0},
+        {"an empty table read before", 0, true, [](sim::Terminal&) {}, "", 3, page, 0},
+        {"the table cannot be read", 2, false,
+         [](sim::Terminal& t) {
+             t.addFault({sim::FaultKind::ReplyCode, 0, 0, 9, 2005});
+             t.addFault({sim::FaultKind::ReplyCode, 0, 0, 3105, 2005});
+         },
+         "", 3, page, -2},
+        {"the page cannot be written", 2, true, [](sim::Terminal&) {}, "", 3, file("no/such/folder/p.html"), 4},
+    };
+    writeInputs();
+    for (const Case& c : cases) {
+        Connected terminal(sim::Profile::textId());
+        ASSERT_TRUE(terminal.h) << c.name;
+        putUsers(*terminal.sim, simUsers(c.users));
+        if (c.readBefore) {
+            ASSERT_EQ(Q_ReadUserInfo(terminal.h), c.users ? 1 : 0) << c.name;
+        }
+        c.arrange(*terminal.sim);
+        fs::remove(page);
+        EXPECT_EQ(Q_VKR_OutPutHtml(terminal.h, c.id, paths.log.c_str(), paths.users.c_str(),
+                                   paths.departments.c_str(), paths.shifts.c_str(), 2024, 3, 4, 0, 0, 0, 2024, 3, 6,
+                                   23, 59, 59, c.page.c_str(), paths.workFolder.c_str(), paths.rules.c_str(), c.kind,
+                                   "Caja"),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(fs::exists(page), c.result == 1 && c.kind <= 3) << c.name;
+    }
 }
 
 TEST_F(ReportExport, DownloadsSavedThenReported) {

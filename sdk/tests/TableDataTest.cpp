@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,6 +258,88 @@ TEST(TableDataExports, NewerFirmwareByPlatform) {
         int flag = -1;
         EXPECT_EQ(Q_IsNewFirmwareMachine(t.h, &flag), 1);
         EXPECT_EQ(flag, c.flag) << c.profile.productCode;
+    }
+    int flag = -1;
+    EXPECT_EQ(Q_IsNewFirmwareMachine(nullptr, &flag), -1);
+    EXPECT_EQ(flag, 0);
+}
+
+// Every result of a row read, each from the case that gives it; whenever
+// the result is not a row count the buffer holds an empty text.
+TEST(TableDataExports, EveryResultOfARowRead) {
+    struct Case {
+        const char* name;
+        std::function<void(TableTerminal&)> arrange;
+        int size;
+        const char* table;
+        const char* fields;
+        const char* option;
+        int result;
+    };
+    // Replies of command 10002 as the terminal would send them: table
+    // number, field count, field numbers, then the rows.
+    auto replying = [](Bytes reply) {
+        return [reply](TableTerminal& t) { t.sim->serveData(10002, -1, reply); };
+    };
+    const Case cases[] = {
+        {"rows", [](TableTerminal&) {}, 4096, "user", "*", nullptr, 2},
+        {"no reply: the link failed", [](TableTerminal& t) { Q_CancelByUser(t.h); }, 4096, "user", "*", nullptr, 0},
+        {"another reply code",
+         [](TableTerminal& t) { t.sim->addFault({sim::FaultKind::ReplyCode, 0, 0, 10002, 2001}); }, 4096, "user", "*",
+         nullptr, -2},
+        {"no such table", [](TableTerminal&) {}, 4096, "nosuch", "*", nullptr, tarkoem::kTableNoSchema},
+        {"schema not readable",
+         [](TableTerminal& t) {
+             t.sim->addFault({sim::FaultKind::ReplyCode, 0, 0, 10000, 2001});
+             EXPECT_EQ(Q_ReadTableStruct(t.h), tarkoem::kTableNoSchema);
+         },
+         4096, "user", "*", nullptr, tarkoem::kTableNoSchema},
+        {"request longer than the buffer", [](TableTerminal&) {}, 8, "user", "*", nullptr, tarkoem::kTableNoMemory},
+        {"reply longer than the buffer", [](TableTerminal&) {}, 24, "user", "*", nullptr, tarkoem::kTableNoMemory},
+        {"text longer than the buffer", [](TableTerminal&) {}, 60, "user", "*", nullptr, tarkoem::kTableNoMemory},
+        {"malformed row", replying({1, 1, 3, 9, 'a'}), 4096, "user", "*", nullptr, tarkoem::kTableBadReply},
+        {"bad option", [](TableTerminal&) {}, 4096, "user", "*", "Old", tarkoem::kTableBadOption},
+        {"reply of an unknown table", replying({9, 1, 1, 0}), 4096, "user", "*", nullptr, tarkoem::kTableReplyTable},
+        {"reply without fields", replying({1, 0}), 4096, "user", "*", nullptr, tarkoem::kTableReplyNoFields},
+        {"reply of an unknown field", replying({1, 1, 42, 0}), 4096, "user", "*", nullptr, tarkoem::kTableReplyField},
+    };
+    for (const Case& c : cases) {
+        TableTerminal t;
+        ASSERT_TRUE(t.h);
+        ASSERT_EQ(Q_SetDeviceData(t.h, "user", "PIN=1\tName=Ann\r\nPIN=2\tName=Bob\r\n", nullptr), 1) << c.name;
+        c.arrange(t);
+        std::vector<char> buffer(static_cast<std::size_t>(c.size), 'x');
+        EXPECT_EQ(Q_GetDeviceData(t.h, buffer.data(), c.size, c.table, c.fields, "", c.option), c.result) << c.name;
+        if (c.result <= 0) {
+            EXPECT_EQ(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())), "") << c.name;
+        }
+    }
+    std::vector<char> buffer(64);
+    EXPECT_EQ(Q_GetDeviceData(nullptr, buffer.data(), 64, "user", "*", "", nullptr), -1);
+}
+
+TEST(TableDataExports, EveryResultOfThePlatformCheck) {
+    struct Case {
+        const char* name;
+        sim::Profile profile;
+        std::function<void(Connected&)> arrange;
+        int flag;
+    };
+    const Case cases[] = {
+        {"newer platform", sim::Profile::tarkomm(), [](Connected&) {}, 1},
+        {"another platform", sim::Profile::tft(), [](Connected&) {}, 0},
+        {"no platform", sim::Profile::plain(), [](Connected&) {}, 0},
+        {"option not readable", sim::Profile::tarkomm(),
+         [](Connected& t) { t.sim->addFault({sim::FaultKind::ReplyCode, 0, 0, 11, 2005}); }, 0},
+        {"a cancel made before is cleared", sim::Profile::tarkomm(), [](Connected& t) { Q_CancelByUser(t.h); }, 1},
+    };
+    for (const Case& c : cases) {
+        Connected t(c.profile);
+        ASSERT_TRUE(t.h) << c.name;
+        c.arrange(t);
+        int flag = -1;
+        EXPECT_EQ(Q_IsNewFirmwareMachine(t.h, &flag), 1) << c.name;
+        EXPECT_EQ(flag, c.flag) << c.name;
     }
     int flag = -1;
     EXPECT_EQ(Q_IsNewFirmwareMachine(nullptr, &flag), -1);

@@ -348,8 +348,8 @@ TEST(TemplateReads, LookupsFromTheIndexOrTheRecordsGiveTheSameTemplates) {
         putTemplates(*t.sim);
         c.arrange(t);
         ASSERT_EQ(Q_ReadTempData(t.h), 1) << c.name;
-        EXPECT_EQ(t.connection().templateIndexState, c.indexState) << c.name;
-        EXPECT_EQ(t.connection().attendanceViewLength, 0);
+        EXPECT_EQ(t.connection().data.templateIndexState, c.indexState) << c.name;
+        EXPECT_EQ(t.connection().data.view(tarkoem::View::Attendance).length, 0);
         const std::size_t mark = t.sim->mark();
         for (uint16_t user = 1; user <= 3; ++user)
             for (uint8_t finger = 0; finger < 3; ++finger) {
@@ -404,9 +404,11 @@ TEST(TemplateReads, OneUsersTemplatesAndTheEmptyRecord) {
     // A user without templates: one empty record in a view of one byte.
     ASSERT_EQ(Q_ReadUserTempData(t.h, "7"), 1);
     const DeviceConnection& c = t.connection();
-    EXPECT_EQ(c.templateViewLength, 1);
-    EXPECT_EQ(Bytes(c.data.data() + c.templateViewStart, c.data.data() + c.templateViewStart + 8),
-              (Bytes{8, 0, 0, 0, 0, 0, 0, 0}));
+    std::size_t viewLength = 0;
+    const uint8_t* view = c.data.viewBytes(tarkoem::View::Template, viewLength);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(viewLength, 1u);
+    EXPECT_EQ(Bytes(view, view + 8), (Bytes{8, 0, 0, 0, 0, 0, 0, 0}));
     const std::size_t mark = t.sim->mark();
     EXPECT_EQ(queryEx(t.h, "7", 0).result, 0);
     EXPECT_EQ(t.sim->count(sim::LogEntry::Request, mark), 0);
@@ -430,8 +432,8 @@ TEST(TemplateReads, ACancelledBulkReadLeavesNothingHalfDone) {
     });
     EXPECT_EQ(Q_ReadTempData(t.h), -2);
     canceller.join();
-    EXPECT_EQ(t.connection().templateViewLength, 0);
-    EXPECT_EQ(t.connection().templateIndexState, 0);
+    EXPECT_EQ(t.connection().data.view(tarkoem::View::Template).length, 0);
+    EXPECT_EQ(t.connection().data.templateIndexState, 0);
     t.sim->clearFaults();
     EXPECT_EQ(queryEx(t.h, "1", 0).result, 1) << "the next lookup reads again";
 }

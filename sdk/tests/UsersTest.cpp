@@ -247,6 +247,68 @@ TEST(UserTable, LookupsStillRightWhenTheIndexCannotBeHad) {
     EXPECT_EQ(28u, t.connection().userIndex.recordSize);
 }
 
+// Every result of the exports that find a user by PIN2 on a terminal with
+// long user numbers (where the lookup needs the table): whatever stops the
+// table's read, they say it could not be read.
+TEST(UserTable, EveryResultOfTheExportsThatFindAUserByPin2) {
+    struct Export {
+        const char* name;
+        std::function<int(void*, int)> call;
+    };
+    const Export exports[] = {
+        {"Q_DelUser", [](void* h, int pin2) { return Q_DelUser(h, pin2); }},
+        {"Q_StartVerify", [](void* h, int pin2) { return Q_StartVerify(h, pin2, 0); }},
+        {"Q_GetUserGroup",
+         [](void* h, int pin2) {
+             int group = 0;
+             return Q_GetUserGroup(h, pin2, &group);
+         }},
+        {"Q_SetUData", [](void* h, int pin2) { return Q_SetUData(h, 0, pin2, 1); }},
+        {"Q_GetUserTmp",
+         [](void* h, int pin2) {
+             unsigned char buffer[2048];
+             int length = sizeof buffer;
+             return Q_GetUserTmp(h, pin2, 0, buffer, &length);
+         }},
+        {"Q_DelUserTmp", [](void* h, int pin2) { return Q_DelUserTmp(h, pin2, 0); }},
+    };
+    struct Outcome {
+        const char* name;
+        int pin2;
+        std::function<void(Connected&)> arrange;
+        int result;
+    };
+    const Outcome outcomes[] = {
+        {"found", 100002, [](Connected&) {}, 1},
+        {"no such user", 100009, [](Connected&) {}, 0},
+        {"table read fails",
+         100002,
+         [](Connected& t) {
+             t.sim->addFault({sim::FaultKind::ReplyCode, 0, 0, 9, 2005});
+             t.sim->addFault({sim::FaultKind::ReplyCode, 0, 0, 3105, 2005});
+         },
+         -2},
+        {"no memory for the table", 100002, [](Connected&) { tarkoem::failAllocationsAfter(0); }, -2},
+    };
+    for (const Export& e : exports)
+        for (const Outcome& o : outcomes) {
+            Connected t(numericProfile(9));
+            ASSERT_TRUE(t.h);
+            ASSERT_EQ(9, pinWidth(t.h));
+            putUsers(*t.sim, sim::makeUsers(3, 100000));
+            t.sim->withState([](sim::TerminalState& s) {
+                s.records.templates[{2, 0}] = {1, sim::makeTemplate(2, 0, 300)};
+                return 0;
+            });
+            o.arrange(t);
+            const int result = e.call(t.h, o.pin2);
+            tarkoem::failAllocationsAfter(-1);
+            EXPECT_EQ(result, o.result) << e.name << ", " << o.name;
+        }
+    for (const Export& e : exports)
+        EXPECT_EQ(e.call(nullptr, 100002), -1) << e.name;
+}
+
 // ----------------------------------------------------------------- writes
 
 TEST(UserWrites, NumberZeroTakesThePin2OrTheUserHoldingIt) {
@@ -578,6 +640,44 @@ TEST(UserAttachments, MessagesInBothSizes) {
         EXPECT_EQ(-2, Q_GetSMS(t.h, 12, &tag, &valid, &y, &mo, &d, &h, &mi, &s, text));
         EXPECT_EQ(4, Q_SetSMS(t.h, 70000, 2, 60, 2024, 3, 15, 8, 30, 0, "x"));
     }
+}
+
+// Every result of a text-ID work code read, by the reply the terminal gives:
+// the name is handed out only when the reply holds its whole field.
+TEST(UserAttachments, EveryResultOfATextWorkCodeRead) {
+    struct Case {
+        const char* name;
+        int replyCode;
+        std::size_t replyBytes; // record bytes, name "Comida" at byte 11
+        int code;
+        bool nullName;
+        int result;
+    };
+    const Case cases[] = {
+        {"the terminal's 40 bytes", 2000, 40, 77, false, 1},
+        {"the record alone", 2000, 35, 77, false, 1},
+        {"the name's field cut", 2000, 34, 77, false, -2},
+        {"no name at all", 2000, 11, 77, false, -2},
+        {"no such code", 2001, 0, 77, false, -2},
+        {"ten digits", 2000, 40, 1234567890, false, 4},
+        {"null name", 2000, 40, 77, true, 4},
+    };
+    for (const Case& c : cases) {
+        Connected t(sim::Profile::tft());
+        ASSERT_TRUE(t.h);
+        t.sim->setHandler(83, [c](sim::Context&) {
+            sim::Bytes reply(c.replyBytes, 0);
+            const std::string name = "Comida";
+            if (reply.size() >= 11 + name.size())
+                std::copy(name.begin(), name.end(), reply.begin() + 11);
+            return sim::Reply{static_cast<uint16_t>(c.replyCode), reply};
+        });
+        char name[Q_WORKCODE_NAME_SIZE] = "untouched";
+        EXPECT_EQ(Q_VKR_GetWorkCode(t.h, c.code, c.nullName ? nullptr : name), c.result) << c.name;
+        EXPECT_STREQ(name, c.result == 1 ? "Comida" : "untouched") << c.name;
+    }
+    char name[Q_WORKCODE_NAME_SIZE];
+    EXPECT_EQ(Q_VKR_GetWorkCode(nullptr, 77, name), -1);
 }
 
 TEST(UserAttachments, WorkCodesAndClears) {

@@ -18,12 +18,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "CTarkoEM.h"
@@ -129,12 +131,28 @@ class Enrolamiento : public ::testing::Test {
     return (v.pnlMensaje->text() + "\n" + sdk.trace().join("\n") + "\n" + w.logLines().join("\n")).toStdString();
   }
 
-  // Employee 7 as a user of the terminal (text-ID terminals enrol known users only).
-  static void conocido(sim::Terminal& t) {
+  // Employee 7 as the terminal holds him, with the given fingers.
+  static velora::testing::UsuarioSimulado ana(const char* nombre = "Ana", std::initializer_list<uint8_t> huellas = {}) {
     velora::testing::UsuarioSimulado u;
     u.numero = 7;
-    u.nombre = "Ana";
-    velora::testing::PonUsuarios(t, {u});
+    u.nombre = nombre;
+    for (uint8_t d : huellas) u.huellas[d] = sim::makeTemplate(7, d, 300);
+    return u;
+  }
+  // Employee 7 as a user of the terminal (text-ID terminals enrol known users only).
+  static void conocido(sim::Terminal& t) { velora::testing::PonUsuarios(t, {ana()}); }
+
+  // The fingers the terminal holds: (user number, finger) -> template bytes.
+  static std::map<std::pair<uint16_t, uint8_t>, sim::Bytes> dedos(sim::Terminal& t) {
+    return t.withState([](sim::TerminalState& s) {
+      std::map<std::pair<uint16_t, uint8_t>, sim::Bytes> r;
+      for (const auto& [k, v] : s.records.templates) r[k] = v.data;
+      return r;
+    });
+  }
+  // The ordinal the next call of `metodo` will have (for sdk.fail).
+  int siguiente(const QString& metodo) const {
+    return int(sdk.trace().filter(QRegularExpression("^" + metodo + "\\(")).size()) + 1;
   }
 
   QVariantMap fila(int id = 7) { return velora::testing::ReadTerminalUser(w.db(), id); }
@@ -501,6 +519,25 @@ TEST_F(Enrolamiento, WriteEverythingNamesTheFailingStep) {
   EXPECT_EQ(w.stamp() + "|VeloraEnroll|Error al actualizar la terminal. Código de Error: 5", w.logLines().last());
 }
 
+TEST_F(Enrolamiento, WriteEverythingSendsNothingWhenTheStoredFingersCannotBeRead) {
+  Forma f;
+  f.perfil = sim::Profile::blackAndWhite();
+  sim::Terminal& t = terminal(f);
+  velora::testing::PonUsuarios(t, {ana("Ana", {1, 6})});
+  TerminalUserRow(7).huella(9, 1, TextoTemplate(OrigenTerminal("M", "F", "S", "V"), "AAAA")).insert(w.db());
+  auto v = abre();
+  conecta(*v);
+  const auto antes = dedos(t);
+  ASSERT_EQ(2u, antes.size());
+  w.exec("ALTER TABLE UsuariosTerminal ALTER COLUMN Template95 TO Template95x");
+  sdk.clearTrace();
+  v->btnEscribeDatosTerminalClick();
+  EXPECT_EQ("Error al leer los templates de la DB", v->pnlMensaje->text());
+  EXPECT_TRUE(sdk.trace().isEmpty()) << "not even the user is written: " << sdk.trace().join("\n").toStdString();
+  EXPECT_EQ(antes, dedos(t)) << "the terminal keeps its fingers";
+  EXPECT_EQ(1, w.logLines().filter("|Enrol|Error al leer los templates de la DB|Error: |").size());
+}
+
 TEST_F(Enrolamiento, ATerminalWithoutAccessControlGetsNoProfile) {
   Forma f;
   f.acceso = false;
@@ -558,12 +595,9 @@ TEST_F(Enrolamiento, ReadingTheUserBackAndAnUnknownOne) {
   Forma f;
   f.perfil = sim::Profile::blackAndWhite();
   sim::Terminal& t = terminal(f);
-  velora::testing::UsuarioSimulado u;
-  u.numero = 7;
-  u.nombre = "Ana T";
+  velora::testing::UsuarioSimulado u = ana("Ana T", {4});
   u.password = "99";
   u.privilegio = 3;
-  u.huellas[4] = sim::makeTemplate(7, 4, 300);
   velora::testing::PonUsuarios(t, {u});
   TerminalUserRow(7).huella(9, 1, TextoTemplate(OrigenTerminal("M", "F", "S", "V"), "VIEJO")).insert(w.db());
   auto v = abre();
@@ -595,6 +629,52 @@ TEST_F(Enrolamiento, ReadingTheUserBackAndAnUnknownOne) {
   EXPECT_EQ("Ana López Pérez", fila(8)["NOMBRE"].toString());
 }
 
+TEST_F(Enrolamiento, ReadingTheUserBackSaysWhatWasReadAndWhatWasNot) {
+  Forma f;
+  f.rostros = true;
+  sim::Terminal& t = terminal(f);
+  velora::testing::UsuarioSimulado u = ana("Ana T", {4});
+  u.rostro = sim::makeTemplate(7, 50, 600);
+  velora::testing::PonUsuarios(t, {u});
+  auto v = abre();
+  conecta(*v);
+  const struct {
+    const char* falla;  // the read the terminal refuses, or none
+    const char* estado;
+  } casos[] = {
+      {nullptr, "Leído de la terminal: datos, huellas y rostro"},
+      {"GetUserFaceStr", "Leído de la terminal: datos y huellas; no se pudo leer: rostro, consulte la bitácora"},
+      {"VKR_GetUserTmpStr", "Leído de la terminal: datos y rostro; no se pudo leer: huellas, consulte la bitácora"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.estado);
+    w.exec("UPDATE UsuariosTerminal SET TemplateRostro = NULL, TemplateFace = '', Template94 = ''");
+    if (c.falla) sdk.fail(c.falla, siguiente(c.falla), FailureKind::Code, -2);
+    w.script.answer(QMessageBox::Yes);
+    v->btnLeeDatosTerminalClick();
+    EXPECT_EQ(c.estado, v->pnlMensaje->text()) << rastro(*v);
+    EXPECT_EQ(QString(c.falla) == "GetUserFaceStr", fila()["TEMPLATEROSTRO"].isNull());
+    EXPECT_EQ(QString(c.falla) == "VKR_GetUserTmpStr", TemplateDeTexto(fila()["TEMPLATE94"].toString()).isEmpty());
+  }
+  EXPECT_EQ(1, w.logLines().filter("|VeloraEnroll|Error al leer el template de Rostro del usuario 7. Código de Error: -2")
+                   .size());
+
+  // The face button: a refused read says so and stores nothing; a user
+  // without a face on the terminal is no error.
+  w.exec("UPDATE UsuariosTerminal SET TemplateRostro = NULL, TemplateFace = ''");
+  sdk.fail("GetUserFaceStr", siguiente("GetUserFaceStr"), FailureKind::Code, -2);
+  v->btnLeeRostroTerminal->click();
+  EXPECT_EQ("Error al recuperar el template de Rostro de la terminal", v->pnlMensaje->text());
+  EXPECT_TRUE(fila()["TEMPLATEROSTRO"].isNull());
+  t.withState([](sim::TerminalState& s) { return s.records.faces.clear(), 0; });
+  v->pnlMensaje->clear();
+  EXPECT_TRUE(v->LeeRostroTerminal(7));
+  EXPECT_EQ("", v->pnlMensaje->text());
+  w.script.answer(QMessageBox::Yes);
+  v->btnLeeDatosTerminalClick();
+  EXPECT_EQ("Leído de la terminal: datos, huellas y rostro", v->pnlMensaje->text());
+}
+
 TEST_F(Enrolamiento, DeletingTheUserUsesTheCallOfItsKindOfTerminal) {
   const struct {
     sim::Profile perfil;
@@ -622,9 +702,7 @@ TEST_F(Enrolamiento, AFaceIsStoredWholeAndCutAndWrittenBackWhole) {
   Forma f;
   f.rostros = true;
   sim::Terminal& t = terminal(f);
-  velora::testing::UsuarioSimulado u;
-  u.numero = 7;
-  u.nombre = "Ana";
+  velora::testing::UsuarioSimulado u = ana();
   u.rostro = sim::makeTemplate(7, 50, 900);  // 1,200 Base64 characters
   velora::testing::PonUsuarios(t, {u});
   auto v = abre();
@@ -866,6 +944,37 @@ TEST_F(Enrolamiento, TheEmployeeRecordOpensTheWindowOnlyWithTheTerminalOption) {
   expediente.btnEnrol->click();
   EXPECT_EQ("Enrolando a Ana López Pérez", titulo);
   EXPECT_EQ("Ana López Pérez", fila()["NOMBRE"].toString());
+}
+
+TEST_F(Enrolamiento, TheRegisteredOpenerChecksTheTerminalOptionItself) {
+  velora::ui::HandOffRequest pedido;
+  pedido.opener = w.main.get();
+  PermisosUsuario[42] = '0';
+  EXPECT_EQ(-1, velora::ui::openHandOffDialog("TfrmEnroll", pedido));
+  EXPECT_EQ(QStringList{"Usted no tiene acceso a esta opción"}, mensajes());
+  EXPECT_TRUE(w.modal.shown.empty());
+  EXPECT_TRUE(fila().isEmpty()) << "no window, no row";
+}
+
+// -------------------------------------------------- a card of a new user
+
+TEST_F(Enrolamiento, ATextIdTerminalThatDidNotHoldTheUserGetsHimWithHisCard) {
+  sim::Terminal& t = terminal();
+  velora::testing::UsuarioSimulado otro;
+  otro.numero = 5;
+  otro.tarjeta = 999;
+  velora::testing::PonUsuarios(t, {otro});
+  TerminalUserRow(7).rfid("12345").insert(w.db());
+  auto v = abre();
+  conecta(*v);
+  v->btnEscribeDatosTerminalClick();
+  EXPECT_EQ("Se actualizarón los datos en la terminal del usuario selecconado", v->pnlMensaje->text());
+  // Text-ID terminals number a new user themselves: he is found by his ID text.
+  velora::testing::RegistroSimulado r;
+  ASSERT_TRUE(velora::testing::LeeUsuario(t, velora::testing::NumeroDeId(t, "7"), r)) << rastro(*v);
+  EXPECT_EQ(12345u, r.tarjeta);
+  ASSERT_TRUE(velora::testing::LeeUsuario(t, 5, r));
+  EXPECT_EQ(999u, r.tarjeta);
 }
 
 }  // namespace

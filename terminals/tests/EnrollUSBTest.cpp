@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -169,6 +171,68 @@ TEST_F(EnrolamientoUSB, AnUnreadableTableIsLoggedAndNotTakenForAnEmptyOne) {
   ASSERT_EQ(1, nuevas.size());
   EXPECT_TRUE(nuevas[0].startsWith(w.stamp() + "|Reloj|Error al leer la tabla VSUsuarios| ")) << nuevas[0].toStdString();
   EXPECT_GT(nuevas[0].size(), (w.stamp() + "|Reloj|Error al leer la tabla VSUsuarios| ").size()) << "with the error";
+
+  // Without the whole list no finger is enrolled: the duplicate test would
+  // pass fingers it never saw.
+  const QString sinLista = "No se leyeron todos los templates de la DB: conecte de nuevo el lector para enrolar";
+  lector->enrolamientos = {{true, PlantillaSimulada(1, 9), PlantillaSimulada(1, 10)}};
+  v->cbDedo->setCurrentIndex(3);
+  v->btnIniciaEnroll->click();
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(sinLista, v->pnlMensaje->text());
+  EXPECT_FALSE(v->isEnrollingUSB);
+  EXPECT_FALSE(v->TarkoFPEngX1->IsRegister());
+  EXPECT_TRUE(fila()["TEMPLATE93"].toString().isEmpty());
+  // The same finger of someone else is found once the list is read whole.
+  w.exec("ALTER TABLE UsuariosTerminal ALTER COLUMN Template95x TO Template95");
+  ASSERT_TRUE(v->ConnectLector());
+  mensajes();  // "Ya se ha conectado al dispositivo"
+  enrola(*v, 3);
+  EXPECT_EQ("¡ Error: Huella registrada por el Empleado 9, dedo: Pulgar Derecho !", v->pnlMensaje->text());
+  EXPECT_EQ(QStringList{"La huella ya ha sido registrada"}, mensajes());
+}
+
+TEST_F(EnrolamientoUSB, RowsThatBreakOffLeaveNoListBehind) {
+  // SQLite reports a row it cannot compute when that row is fetched: a
+  // table whose row `rota` fails after the rows before it were handed out.
+  for (int rota : {2, 3}) {
+    SCOPED_TRACE(rota);
+    const QString nombre = QString("huellas_rotas_%1").arg(rota);
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nombre);
+      db.setDatabaseName(":memory:");
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec("CREATE TABLE Base (ID INTEGER PRIMARY KEY, T TEXT)"));
+      for (int id = 1; id <= 3; ++id) {
+        q.prepare("INSERT INTO Base VALUES (?, ?)");
+        q.addBindValue(id);
+        q.addBindValue(guardado(QString("T%1").arg(id)));
+        ASSERT_TRUE(q.exec());
+      }
+      QStringList columnas{QString("ID")};
+      for (int d = 0; d < 10; ++d)
+        columnas << QString("CASE WHEN ID = %1 THEN json_extract('sin json', '$') ELSE T END AS Template10%2")
+                        .arg(rota)
+                        .arg(d)
+                 << QString("'' AS Template9%1").arg(d);
+      ASSERT_TRUE(q.exec("CREATE VIEW UsuariosTerminal AS SELECT " + columnas.join(", ") + " FROM Base"))
+          << q.lastError().text().toStdString();
+      ListaEmpleados lista{{5, "viejo", 1}};
+      int leidas = 0;
+      const ResumenTemplates r = LeeTemplates(db, lista, [&](int filas) { leidas = filas; });
+      EXPECT_EQ(rota - 1, leidas) << "the rows before the broken one were handed out";
+      EXPECT_EQ(ResumenTemplates::Estado::Error, r.estado);
+      EXPECT_FALSE(r.completa());
+      EXPECT_TRUE(lista.empty());
+      EXPECT_EQ("Error al leer los templates de la DB, consulte la bitácora", r.texto());
+    }
+    QSqlDatabase::removeDatabase(nombre);
+  }
+  const QStringList lineas = w.logLines();
+  ASSERT_EQ(2, lineas.size());
+  for (const QString& l : lineas)
+    EXPECT_TRUE(l.startsWith(w.stamp() + "|Reloj|Error al generar el archivo de Huellas| ")) << l.toStdString();
 }
 
 TEST(DuplicadoDeHuella, TheFirstMatchOfAnotherFingerDecides) {
@@ -490,6 +554,15 @@ TEST_F(EnrolamientoUSB, TheEmployeeRecordOpensTheWindowOnlyWithTheTerminalOption
   EXPECT_EQ("Enrolando a Ana López Pérez", titulo);
   EXPECT_EQ("Ana López Pérez", nombre);
   EXPECT_EQ(antes, fila()) << "the window never makes the row";
+
+  // Whoever asks for the window by its name, its opener checks the option.
+  PermisosUsuario[42] = '0';
+  const size_t mostradas = w.modal.shown.size();
+  velora::ui::HandOffRequest pedido;
+  pedido.opener = &expediente;
+  EXPECT_EQ(-1, velora::ui::openHandOffDialog("TfrmEnrollUSB", pedido));
+  EXPECT_EQ(QStringList{"Usted no tiene acceso a esta opción"}, mensajes());
+  EXPECT_EQ(mostradas, w.modal.shown.size());
 }
 
 }  // namespace

@@ -254,6 +254,26 @@ TEST_F(Propagar, EachKindOfTerminalGetsItsCallsItsAlgorithmCardsAndFaces) {
   for (const QString& l : w.logLines()) EXPECT_FALSE(l.contains("AAAA")) << l.toStdString();
 }
 
+TEST_F(Propagar, ATextIdTerminalThatDidNotHoldTheUserGetsHimWithHisCard) {
+  sim::Terminal& t = terminal(2);
+  UsuarioSimulado otro;
+  otro.numero = 5;
+  otro.tarjeta = 999;
+  PonUsuarios(t, {otro});
+  usuario(7, {{1, 71}}, "12345");
+  auto v = abre();
+  EXPECT_EQ(QStringList{"Actualizada"}, corre(*v, {2}));
+  // The terminal numbers a new user itself: he is found by his ID text.
+  const uint16_t numero = NumeroDeId(t, "7");
+  ASSERT_NE(0, numero);
+  RegistroSimulado r;
+  ASSERT_TRUE(LeeUsuario(t, numero, r));
+  EXPECT_EQ(12345u, r.tarjeta);
+  ASSERT_TRUE(LeeUsuario(t, 5, r));
+  EXPECT_EQ(999u, r.tarjeta);
+  EXPECT_EQ(bytes(71, 9), huellas(t).at({numero, 1}));
+}
+
 TEST_F(Propagar, OnlyTheTickedUsersGoToTheTickedTerminals) {
   terminal(2);
   sim::Terminal& t3 = terminal(3);

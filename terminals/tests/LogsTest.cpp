@@ -184,6 +184,25 @@ TEST_F(OpLogs, ARecordTheTableRefusesIsCountedAndTheNextRunStoresIt) {
   EXPECT_EQ(3, logs().size());
 }
 
+TEST_F(OpLogs, ARecordWithAGarbledDateIsStoredOnceUnderTheMarkedDate) {
+  // Day 31 of April: the terminal's calendar has it, the real one does not.
+  sim::OpRecord garbled = op(2, 9, 0, 0, 0, {77, 0, 0, 0});
+  garbled.stamp = uint32_t((((2024 - 2000) * 12 + 3) * 31 + 30) * 86400 + 10 * 3600);
+  ponBitacora(w.addTerminal(estacion(3, "Recepción")), {kTres[0], garbled});
+
+  EXPECT_EQ("OK. Leidos: 2 Nuevos: 2", lee(3).texto());
+  EXPECT_EQ((QList<QVariantList>{{2, kFechaInvalida, 9, 77}}),
+            w.rows("SELECT ID_Admin, Fecha, Operacion, ID_User FROM Logs WHERE Operacion = 9"));
+  const QString marca = w.stamp() + "|Logs|Registro con fecha inválida guardado con fecha 1900/01/01 00:00:00|3|" +
+                        ip(3) + "|Fecha: 2024-4-31 10:0:0|Operacion: 9";
+  EXPECT_EQ(QStringList{marca}, w.logLines());
+
+  // The next run finds it stored: not counted, not logged again.
+  EXPECT_EQ("OK. Leidos: 2 Nuevos: 0", lee(3).texto());
+  EXPECT_EQ(2, logs().size());
+  EXPECT_EQ(QStringList{marca}, w.logLines());
+}
+
 TEST(OpLogsUnread, TerminalsThatCannotBeReadStoreNothing) {
   const struct {
     const char* caso;

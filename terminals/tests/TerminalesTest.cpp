@@ -246,6 +246,28 @@ TEST_F(TerminalesWorld, WhenTheTableRefusesTheKeyTheTerminalGoesBackToTheOldOne)
   EXPECT_EQ(velora::ui::Icon::Error, world.script.messages[0].icon);
 }
 
+TEST_F(TerminalesWorld, AKeyTheTerminalTookCountsEvenWhenALaterStepFails) {
+  addStation(1, "127.0.0.1", "1234");
+  setTerminalKey(1234);
+  auto w = open();
+  const auto siguiente = [&](const char* metodo) { return int(sdk.trace().filter(QString(metodo) + "(").size()) + 1; };
+
+  // The key is in the terminal, then the session breaks: the table follows it.
+  sdk.fail("RefreshData", siguiente("RefreshData"), FailureKind::Throw);
+  EXPECT_EQ("DB y Terminal actualizadas", changeKey(*w, "42"));
+  EXPECT_EQ(42u, terminalKey());
+  EXPECT_EQ("42", stored("Password", 1).toString());
+  EXPECT_TRUE(terminalEnabled());
+
+  // The same, and the table refuses the key: the terminal is put back.
+  world.env.failNextWrite("Terminales");
+  sdk.fail("RefreshData", siguiente("RefreshData"), FailureKind::Throw);
+  EXPECT_EQ("No se pudo guardar la clave en la base de datos; la terminal conserva la anterior", changeKey(*w, "77"));
+  EXPECT_EQ(42u, terminalKey());
+  EXPECT_EQ("42", stored("Password", 1).toString());
+  EXPECT_TRUE(world.script.texts().isEmpty());
+}
+
 TEST_F(TerminalesWorld, AReadOutThatThrowsShowsTheErrorAndLeavesTheTerminalUsable) {
   addStation(1, "127.0.0.1", "0");
   auto w = open();

@@ -173,6 +173,23 @@ TEST(TerminalUsersWindow, RefusedKeyAndLostList) {
     EXPECT_EQ(0, w.m().count());
     EXPECT_TRUE(w.sdk.trace().endsWith("Disconnect()"));
   }
+  // A walk that breaks off after the first user: the error, and no part of
+  // the list shown as the whole (nor the earlier read left standing).
+  for (const auto& [perfil, llamada] :
+       {std::pair{velora::simterminal::Profile::blackAndWhite(), "GetAllUserInfo"},
+        std::pair{velora::simterminal::Profile::textId(), "VKR_GetAllUserInfo"}}) {
+    SCOPED_TRACE(llamada);
+    TerminalDeUsuarios forma;
+    forma.perfil = perfil;
+    Mundo w(tres(), forma);
+    w.w->LeeUsuarios();
+    ASSERT_EQ(3, w.m().count());
+    w.sdk.fail(llamada, 4 + 2, FailureKind::Code, -4);  // the first read made 4 calls
+    w.w->LeeUsuarios();
+    EXPECT_EQ("Error al leer los usuarios de la terminal. Código de Error: -4", w.w->pnlStatus->text());
+    EXPECT_EQ(0, w.m().count());
+    EXPECT_TRUE(w.sdk.trace().endsWith("Disconnect()"));
+  }
 }
 
 TEST(TerminalUsersWindow, TextUserNumbersThatAreNoNumberShowAsZero) {

@@ -132,7 +132,7 @@ void SerialLine::answer(uint8_t address, const Terminal::Outcome& outcome) {
                     apply.push_back(f);
             }
         }
-        Bytes frame = serialFrame(address, send.message);
+        Bytes frame = serialFrame(address, send.bytes());
         bool silent = false;
         int splitPause = 0;
         for (const LineFaultRule& f : apply) {

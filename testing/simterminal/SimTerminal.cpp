@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace velora::simterminal {
@@ -80,6 +81,42 @@ bool sendAll(int fd, const uint8_t* p, std::size_t n) {
     return true;
 }
 
+// The TCP frame of `message` without copying the message into it: the
+// header and the message leave in one call, the rest as it goes.
+bool sendFrame(int fd, const Bytes& message) {
+    Bytes head = tcpFrame({});
+    const uint32_t length = static_cast<uint32_t>(message.size());
+    for (int i = 0; i < 4; ++i)
+        head[4 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+    iovec parts[2] = {{head.data(), head.size()}, {const_cast<uint8_t*>(message.data()), message.size()}};
+    std::size_t sent = 0;
+    const std::size_t total = head.size() + message.size();
+    while (sent < total) {
+        msghdr m{};
+        iovec left[2];
+        int count = 0;
+        std::size_t skip = sent;
+        for (const iovec& p : parts) {
+            if (skip >= p.iov_len) {
+                skip -= p.iov_len;
+                continue;
+            }
+            left[count++] = {static_cast<uint8_t*>(p.iov_base) + skip, p.iov_len - skip};
+            skip = 0;
+        }
+        m.msg_iov = left;
+        m.msg_iovlen = static_cast<std::size_t>(count);
+        const ssize_t r = ::sendmsg(fd, &m, MSG_NOSIGNAL);
+        if (r <= 0) {
+            if (r < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        sent += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
 } // namespace
 
 std::size_t carrierLimit(Carrier carrier) {
@@ -103,8 +140,10 @@ bool TerminalState::va3750Class() const {
 }
 
 struct Terminal::Connection {
-    int fd = -1;
+    int fd = -1; // shut down when the connection ends, closed once its thread is joined
     Bytes buffer;
+    std::thread thread;
+    std::atomic<bool> ended{false};
 };
 
 Terminal::Terminal(Options options) : options_(std::move(options)) {
@@ -173,14 +212,27 @@ Terminal::Terminal(Options options) : options_(std::move(options)) {
     if (::pipe2(wakePipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     thread_ = std::thread([this] { run(); });
+    if (udpFd_ >= 0)
+        udpThread_ = std::thread([this] {
+            while (serveUdp()) {
+            }
+        });
 }
 
 Terminal::~Terminal() {
+    stopping_.store(true);
+    if (udpThread_.joinable()) {
+        ::shutdown(udpFd_, SHUT_RDWR); // wakes the receive, even on a socket without a peer
+        udpThread_.join();
+    }
     const char stop = 's';
     [[maybe_unused]] ssize_t w = ::write(wakePipe_[1], &stop, 1);
     thread_.join();
-    for (auto& c : connections_)
+    for (auto& c : connections_) {
+        ::shutdown(c->fd, SHUT_RDWR);
+        c->thread.join();
         ::close(c->fd);
+    }
     for (int fd : {udpFd_, otherUdpFd_, listenFd_, wakePipe_[0], wakePipe_[1]})
         if (fd >= 0)
             ::close(fd);
@@ -272,7 +324,7 @@ int Terminal::count(LogEntry::Kind kind, std::size_t since) {
 
 void Terminal::logEntry(LogEntry entry) {
     entry.timeMs = wallMs();
-    log_.push_back(entry);
+    log_.push_back(std::move(entry));
 }
 
 // ---------------------------------------------------------------- messages
@@ -320,7 +372,7 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         fresh.lastSequence = request.sequence;
         fresh.connectNonce = nonce;
         Session& s = sessions_[fresh.id] = std::move(fresh);
-        s.lastReply = encodeMessage(kOk, s.id, request.sequence, {});
+        s.lastReply = std::make_shared<Bytes>(encodeMessage(kOk, s.id, request.sequence, {}));
         return shape(request, s.lastReply, kOk);
     }
 
@@ -328,18 +380,24 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
     if (it == sessions_.end())
         return direct(kBadSession);
     Session& session = it->second;
-    if (request.sequence == session.lastSequence && !session.lastReply.empty())
-        return shape(request, session.lastReply, le16(session.lastReply.data()), true);
+    if (request.sequence == session.lastSequence && session.lastReply && !session.lastReply->empty())
+        return shape(request, session.lastReply, le16(session.lastReply->data()), true);
 
     Reply reply = dispatch(request, session);
     // What does not fit one message is announced and pulled piece by piece.
+    // Shared data goes into the message straight from where it is kept.
     bool follows = false;
+    const uint8_t* body = reply.data.data();
+    std::size_t bodyLength = reply.data.size();
     if (reply.shared) {
-        follows = kHeaderSize + reply.shared->size() > session.maxMessage;
+        const std::size_t at = std::min(reply.sharedAt, reply.shared->size());
+        bodyLength = std::min(reply.sharedLength, reply.shared->size() - at);
+        body = reply.shared->data() + at;
+        follows = kHeaderSize + bodyLength > session.maxMessage;
         if (follows)
-            session.pending = std::move(reply.shared);
-        else
-            reply.data = *reply.shared;
+            session.pending = bodyLength == reply.shared->size()
+                                  ? std::move(reply.shared)
+                                  : std::make_shared<const Bytes>(body, body + bodyLength);
     } else if (kHeaderSize + reply.data.size() > session.maxMessage) {
         follows = true;
         session.pending = std::make_shared<const Bytes>(std::move(reply.data));
@@ -349,9 +407,14 @@ Terminal::Outcome Terminal::handleMessage(Carrier carrier, const uint8_t* msg, s
         reply.data.clear();
         appendLe32(reply.data, static_cast<uint32_t>(session.pending->size()));
         reply.code = kDataFollows;
+        body = reply.data.data();
+        bodyLength = reply.data.size();
     }
     session.lastSequence = request.sequence;
-    session.lastReply = encodeMessage(reply.code, session.id, request.sequence, reply.data);
+    // The kept reply's room serves again unless a send still holds it.
+    if (!session.lastReply || session.lastReply.use_count() > 1)
+        session.lastReply = std::make_shared<Bytes>();
+    encodeMessageInto(*session.lastReply, reply.code, session.id, request.sequence, body, bodyLength);
     Outcome out = shape(request, session.lastReply, reply.code);
     if (session.endAfterReply)
         sessions_.erase(it);
@@ -399,8 +462,9 @@ Reply Terminal::protocolRequest(const Request& request, Session& session, bool& 
         const std::size_t room = session.maxMessage - kHeaderSize;
         const std::size_t want = std::min<std::size_t>(le16(d.data()) ? le16(d.data()) : room, room);
         const std::size_t n = std::min(want, pending.size() - session.cursor);
-        Reply r{kOk, Bytes(pending.begin() + static_cast<std::ptrdiff_t>(session.cursor),
-                           pending.begin() + static_cast<std::ptrdiff_t>(session.cursor + n))};
+        Reply r{kOk, {}, session.pending};
+        r.sharedAt = session.cursor;
+        r.sharedLength = n;
         session.cursor += n;
         return r;
     }
@@ -450,10 +514,20 @@ bool Terminal::faultHolds(std::size_t i, uint16_t requestCode) {
 }
 
 // Applies the faults that hold for this reply and lists what to send.
-Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, uint16_t replyCode,
+Terminal::Outcome Terminal::shape(const Request& request, const SharedBytes& kept, uint16_t replyCode,
                                   bool repeat) {
     Outcome out;
-    Send main{reply};
+    const Bytes& reply = *kept;
+    Send main;
+    main.shared = kept;
+    // A fault that changes the message works on a copy of its own.
+    auto own = [&main]() -> Bytes& {
+        if (main.shared) {
+            main.owned = *main.shared;
+            main.shared.reset();
+        }
+        return main.owned;
+    };
     std::vector<Send> before, after;
     bool drop = false;
     for (std::size_t i = 0; i < faults_.size(); ++i) {
@@ -518,11 +592,11 @@ Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, ui
             const std::size_t limit = it != sessions_.end() ? it->second.maxMessage : kUdpLimit;
             Bytes padded(reply.begin() + kHeaderSize, reply.end());
             padded.resize(limit + 100 - kHeaderSize, 0xEE);
-            main.message = encodeMessage(replyCode, session, sequence, padded);
+            own() = encodeMessage(replyCode, session, sequence, padded);
             break;
         }
         case FaultKind::BadChecksum:
-            main.message[2] ^= 0x5A;
+            own()[2] ^= 0x5A;
             break;
         default:
             break;
@@ -530,7 +604,7 @@ Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, ui
     }
     out.sends = std::move(before);
     if (!drop)
-        out.sends.push_back(main);
+        out.sends.push_back(std::move(main));
     out.sends.insert(out.sends.end(), after.begin(), after.end());
     return out;
 }
@@ -539,59 +613,38 @@ Terminal::Outcome Terminal::shape(const Request& request, const Bytes& reply, ui
 
 void Terminal::run() {
     for (;;) {
-        std::vector<pollfd> fds;
-        fds.push_back({wakePipe_[0], POLLIN, 0});
-        if (udpFd_ >= 0)
-            fds.push_back({udpFd_, POLLIN, 0});
-        if (listenFd_ >= 0)
-            fds.push_back({listenFd_, POLLIN, 0});
-        for (auto& c : connections_)
-            fds.push_back({c->fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+        pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        if (::poll(fds, listenFd_ >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
             return;
         if (fds[0].revents)
             return;
-        std::size_t i = 1;
-        if (udpFd_ >= 0 && fds[i++].revents)
-            serveUdp();
-        if (listenFd_ >= 0 && fds[i++].revents)
+        if (listenFd_ >= 0 && fds[1].revents)
             serveTcpAccept();
-        // Connections accepted just now are polled next round.
-        std::vector<Connection*> ready;
-        for (std::size_t k = 0; i + k < fds.size(); ++k)
-            if (fds[i + k].revents)
-                ready.push_back(connections_[k].get());
-        for (Connection* c : ready) {
-            if (!serveTcpConnection(*c)) {
-                ::close(c->fd);
-                {
-                    std::lock_guard lock(mutex_);
-                    logEntry({LogEntry::Disconnect, 0, Carrier::Tcp, 0, 0, 0, 0});
-                }
-                connections_.erase(std::find_if(connections_.begin(), connections_.end(),
-                                                [c](auto& p) { return p.get() == c; }));
-            }
-        }
     }
 }
 
-void Terminal::serveUdp() {
+bool Terminal::serveUdp() {
     static thread_local Bytes buffer(70000);
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(udpFd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&from), &len);
-    if (n < 0)
-        return;
+    const ssize_t n = ::recvfrom(udpFd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (stopping_.load())
+        return false;
+    if (n < 0) {
+        if (errno != EINTR && errno != ECONNREFUSED) // a refusal: an earlier peer went away
+            sleepMs(1);
+        return true;
+    }
     const Outcome out = handleMessage(Carrier::Udp, buffer.data(), static_cast<std::size_t>(n));
     emitUdp(out, &from);
+    return true;
 }
 
 void Terminal::emitUdp(const Outcome& out, const void* peer) {
     for (const Send& s : out.sends) {
         sleepMs(s.sleepBeforeMs);
         const int fd = s.otherPort && otherUdpFd_ >= 0 ? otherUdpFd_ : udpFd_;
-        ::sendto(fd, s.message.data(), s.message.size(), 0, static_cast<const sockaddr*>(peer),
+        ::sendto(fd, s.bytes().data(), s.bytes().size(), 0, static_cast<const sockaddr*>(peer),
                  sizeof(sockaddr_in));
     }
 }
@@ -604,18 +657,39 @@ void Terminal::serveTcpAccept() {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Connections that ended go first (only this thread adds or removes).
+    std::erase_if(connections_, [](std::unique_ptr<Connection>& c) {
+        if (!c->ended.load())
+            return false;
+        c->thread.join();
+        ::close(c->fd);
+        return true;
+    });
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    {
+        std::lock_guard lock(mutex_);
+        logEntry({LogEntry::Accept, 0, Carrier::Tcp, 0, 0, 0, 0});
+    }
+    Connection& served = *c;
     connections_.push_back(std::move(c));
-    std::lock_guard lock(mutex_);
-    logEntry({LogEntry::Accept, 0, Carrier::Tcp, 0, 0, 0, 0});
+    served.thread = std::thread([this, &served] {
+        while (!stopping_.load() && serveTcpConnection(served)) {
+        }
+        ::shutdown(served.fd, SHUT_RDWR);
+        {
+            std::lock_guard lock(mutex_);
+            logEntry({LogEntry::Disconnect, 0, Carrier::Tcp, 0, 0, 0, 0});
+        }
+        served.ended.store(true);
+    });
 }
 
 // Reads what arrived and answers every whole frame; false: drop the connection.
 bool Terminal::serveTcpConnection(Connection& c) {
     uint8_t chunk[65536];
-    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+    if (n == 0 || (n < 0 && errno != EINTR))
         return false;
     if (n > 0)
         c.buffer.insert(c.buffer.end(), chunk, chunk + n);
@@ -648,14 +722,14 @@ bool Terminal::emitTcp(Connection& c, const Outcome& out) {
             if (!sendAll(c.fd, junk, sizeof junk))
                 return false;
         }
-        const Bytes frame = tcpFrame(s.message);
         if (s.splitHeader) {
+            const Bytes frame = tcpFrame(s.bytes());
             if (!sendAll(c.fd, frame.data(), 3))
                 return false;
             sleepMs(50);
             if (!sendAll(c.fd, frame.data() + 3, frame.size() - 3))
                 return false;
-        } else if (!sendAll(c.fd, frame.data(), frame.size())) {
+        } else if (!sendFrame(c.fd, s.bytes())) {
             return false;
         }
     }

@@ -11,6 +11,7 @@
 // (SimSerial.h) and the USB disk (SimUsbDisk.h) do so.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +68,9 @@ struct Reply {
     uint16_t code = kOk;
     Bytes data;
     SharedBytes shared; // large data served without a copy (takes precedence)
+    // Only this part of `shared` (a piece pulled from a longer reply).
+    std::size_t sharedAt = 0;
+    std::size_t sharedLength = SIZE_MAX;
 
     Reply() = default;
     Reply(uint16_t replyCode, Bytes replyData = {}, SharedBytes sharedData = {})
@@ -131,7 +135,7 @@ struct Session {
     Bytes staged;        // upload in progress or complete
     bool staging = false;
     uint16_t lastSequence = 0;
-    Bytes lastReply;     // cached whole message for a repeated sequence
+    std::shared_ptr<Bytes> lastReply; // whole message for a repeated sequence, shared with its sends
     bool endAfterReply = false;
     uint32_t connectNonce = 0; // a repeated connect gets this session again
 };
@@ -231,12 +235,16 @@ public:
 
     // One whole message in; the messages to send back (after faults), as a
     // carrier would. Public so other carriers can reuse it.
+    // Read the message through bytes(): it is `shared` when it is the
+    // session's kept reply (no copy), else `owned`.
     struct Send {
-        Bytes message;
+        Bytes owned;
         int sleepBeforeMs = 0;
         bool otherPort = false;
         bool splitHeader = false;
         bool wrongHeaderFirst = false;
+        SharedBytes shared = {};
+        const Bytes& bytes() const { return shared ? *shared : owned; }
     };
     struct Outcome {
         std::vector<Send> sends;
@@ -248,15 +256,19 @@ public:
 private:
     struct Connection;
     void run();
-    void serveUdp();
+    // Datagrams are served on a thread of their own, waiting in the receive
+    // itself (no poll a message); false once the socket is shut down.
+    bool serveUdp();
     void serveTcpAccept();
+    // Each TCP connection is served on a thread of its own, waiting in the
+    // receive itself; false: the connection ends.
     bool serveTcpConnection(Connection& c);
     void emitUdp(const Outcome& out, const void* peer);
     bool emitTcp(Connection& c, const Outcome& out);
     Reply dispatch(const Request& request, Session& session);
     Reply protocolRequest(const Request& request, Session& session, bool& handled);
     bool faultHolds(std::size_t i, uint16_t requestCode);
-    Outcome shape(const Request& request, const Bytes& reply, uint16_t replyCode, bool repeat = false);
+    Outcome shape(const Request& request, const SharedBytes& reply, uint16_t replyCode, bool repeat = false);
     void logEntry(LogEntry entry);
     void installCommands();
 
@@ -264,7 +276,7 @@ private:
     uint16_t port_ = 0;
     int udpFd_ = -1, otherUdpFd_ = -1, listenFd_ = -1;
     int wakePipe_[2] = {-1, -1};
-    std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<std::unique_ptr<Connection>> connections_; // accepted by run(), ended on their threads
 
     std::mutex mutex_;
     TerminalState state_;
@@ -276,6 +288,8 @@ private:
     std::vector<LogEntry> log_;
 
     std::thread thread_;
+    std::thread udpThread_;
+    std::atomic<bool> stopping_{false};
 };
 
 } // namespace velora::simterminal

@@ -75,7 +75,7 @@ void UsbDisk::run() {
             if (!pause(send.sleepBeforeMs + (first ? options_.answerDelayMs : 0)))
                 return;
             first = false;
-            Bytes answer = usbUnit(address, send.message);
+            Bytes answer = usbUnit(address, send.bytes());
             if (answer.empty())
                 continue;
             {
@@ -87,7 +87,7 @@ void UsbDisk::run() {
                         continue;
                     switch (f.kind) {
                     case DiskFault::NoEndByte:
-                        answer[kHeaderSize + send.message.size()] = 0;
+                        answer[kHeaderSize + send.bytes().size()] = 0;
                         break;
                     case DiskFault::ZeroFirstWord:
                         answer[kHeaderSize] = answer[kHeaderSize + 1] = 0;

@@ -1,5 +1,7 @@
 #include "SimWire.h"
 
+#include <cstring>
+
 namespace velora::simterminal {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -19,30 +21,68 @@ void appendLe32(Bytes& out, uint32_t v) {
         out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-uint16_t onesComplementSum(const uint8_t* data, std::size_t n) {
-    uint64_t total = 0;
+namespace {
+
+// Adds the little-endian 16-bit words of `data` to `total` (an odd last byte
+// as a low byte), eight bytes at a time with each half added as a 32-bit
+// value: folding the wide total back to 16 bits gives the word sum. With
+// `Copy` the bytes also go to `out` in the same pass.
+template <bool Copy> uint64_t addWords(uint64_t total, const uint8_t* data, std::size_t n, uint8_t* out) {
     std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, sizeof w);
+        if constexpr (Copy)
+            std::memcpy(out + i, &w, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        w = __builtin_bswap64(w);
+#endif
+        total += (w & 0xFFFFFFFFu) + (w >> 32);
+    }
+    if constexpr (Copy) {
+        if (n > i)
+            std::memcpy(out + i, data + i, n - i);
+    }
     for (; i + 1 < n; i += 2)
         total += data[i] | (static_cast<uint64_t>(data[i + 1]) << 8);
     if (i < n)
         total += data[i]; // the odd byte is a low byte
+    return total;
+}
+
+uint16_t complementOf(uint64_t total) {
     while (total > 0xFFFF)
         total = (total >> 16) + (total & 0xFFFF);
     return static_cast<uint16_t>(0xFFFF - total);
 }
 
+} // namespace
+
+uint16_t onesComplementSum(const uint8_t* data, std::size_t n) {
+    return complementOf(addWords<false>(0, data, n, nullptr));
+}
+
 Bytes encodeMessage(uint16_t code, uint16_t session, uint16_t sequence, const Bytes& data) {
     Bytes m;
-    m.reserve(kHeaderSize + data.size());
-    appendLe16(m, code);
-    appendLe16(m, 0);
-    appendLe16(m, session);
-    appendLe16(m, sequence);
-    m.insert(m.end(), data.begin(), data.end());
-    const uint16_t sum = onesComplementSum(m.data(), m.size());
+    encodeMessageInto(m, code, session, sequence, data.data(), data.size());
+    return m;
+}
+
+void encodeMessageInto(Bytes& m, uint16_t code, uint16_t session, uint16_t sequence, const uint8_t* data,
+                       std::size_t n) {
+    // Sized, not cleared: a message of the size before needs no filling,
+    // and the data is copied and summed in one pass.
+    m.resize(kHeaderSize + n);
+    const uint16_t header[4] = {code, 0, session, sequence};
+    for (std::size_t k = 0; k < 4; ++k) {
+        m[2 * k] = static_cast<uint8_t>(header[k] & 0xFF);
+        m[2 * k + 1] = static_cast<uint8_t>(header[k] >> 8);
+    }
+    const uint64_t total = addWords<true>(addWords<false>(0, m.data(), kHeaderSize, nullptr), data, n,
+                                          m.data() + kHeaderSize);
+    const uint16_t sum = complementOf(total);
     m[2] = static_cast<uint8_t>(sum & 0xFF);
     m[3] = static_cast<uint8_t>(sum >> 8);
-    return m;
 }
 
 std::optional<Header> decodeHeader(const uint8_t* msg, std::size_t n) {

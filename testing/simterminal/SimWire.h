@@ -58,6 +58,9 @@ uint16_t onesComplementSum(const uint8_t* data, std::size_t n);
 
 // A whole message with its checksum filled in.
 Bytes encodeMessage(uint16_t code, uint16_t session, uint16_t sequence, const Bytes& data);
+// The same into `m`, whose room is kept for the next message.
+void encodeMessageInto(Bytes& m, uint16_t code, uint16_t session, uint16_t sequence, const uint8_t* data,
+                       std::size_t n);
 std::optional<Header> decodeHeader(const uint8_t* msg, std::size_t n);
 bool checksumHolds(const uint8_t* msg, std::size_t n);
 

@@ -97,4 +97,15 @@ bool LeeUsuario(simterminal::Terminal& terminal, uint16_t numero, RegistroSimula
   });
 }
 
+uint16_t NumeroDeId(simterminal::Terminal& terminal, const std::string& id) {
+  return terminal.withState([&](simterminal::TerminalState& s) -> uint16_t {
+    for (const Bytes& r : s.records.users) {
+      if (r.size() != 72) continue;
+      const std::string texto(reinterpret_cast<const char*>(r.data() + 48), 24);
+      if (texto.substr(0, texto.find('\0')) == id) return simterminal::le16(r.data());
+    }
+    return 0;
+  });
+}
+
 }  // namespace velora::testing

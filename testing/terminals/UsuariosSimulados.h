@@ -63,5 +63,8 @@ struct RegistroSimulado {
   uint8_t grupo = 0;
 };
 bool LeeUsuario(simterminal::Terminal& terminal, uint16_t numero, RegistroSimulado& registro);
+// The user number a text-ID terminal gave the user with this ID text (it
+// numbers new users itself); 0 when it holds none.
+uint16_t NumeroDeId(simterminal::Terminal& terminal, const std::string& id);
 
 }  // namespace velora::testing

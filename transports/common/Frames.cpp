@@ -4,16 +4,39 @@
 
 namespace velora::transport {
 
+namespace {
+
+// A word loaded from little-endian bytes.
+inline uint32_t le32(uint32_t loaded) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap32(loaded);
+#else
+    return loaded;
+#endif
+}
+
+} // namespace
+
 uint16_t internetChecksum(const uint8_t* data, std::size_t length) {
-    uint32_t sum = 0;
+    // 32-bit little-endian words summed in 64 bits, four sums side by side:
+    // a ones'-complement sum keeps its value when wider words are folded
+    // back to 16 bits at the end, and this runs at memory speed over the
+    // largest messages.
+    uint64_t a = 0, b = 0, c = 0, d = 0;
     std::size_t i = 0;
-    for (; i + 1 < length; i += 2) {
-        sum += static_cast<uint32_t>(data[i]) | (static_cast<uint32_t>(data[i + 1]) << 8);
-        if (sum & 0x80000000u)
-            sum = (sum & 0xFFFFu) + (sum >> 16);
+    for (; i + 16 <= length; i += 16) {
+        uint32_t w[4];
+        std::memcpy(w, data + i, sizeof w);
+        a += le32(w[0]);
+        b += le32(w[1]);
+        c += le32(w[2]);
+        d += le32(w[3]);
     }
+    uint64_t sum = a + b + c + d;
+    for (; i + 1 < length; i += 2)
+        sum += static_cast<uint32_t>(data[i]) | (static_cast<uint32_t>(data[i + 1]) << 8);
     if (i < length)
-        sum += data[i];
+        sum += data[i]; // an odd last byte is a low byte
     while (sum >> 16)
         sum = (sum & 0xFFFFu) + (sum >> 16);
     return static_cast<uint16_t>(~sum & 0xFFFFu);

@@ -2,6 +2,7 @@
 // opening, commands, bulk reads and uploads, cancel, limits and many links
 // at once.
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -152,6 +153,32 @@ TEST_P(EachCarrier, LongReplyIsCutAtTheCapacity) {
     for (std::size_t i = 100; i < buf.size(); ++i)
         ASSERT_EQ(0xCC, buf[i]) << "written past the capacity at " << i;
     EXPECT_EQ("SIM0000001", t.option("~SerialNumber")) << "the rest was freed";
+}
+
+// The terminal sums its messages its own way: replies of every length up to
+// a few words past the widest step of the library's sum, and pieces of odd
+// sizes landing at odd places, are all taken.
+TEST_P(EachCarrier, MessagesOfEveryLengthPassTheChecksum) {
+    Terminal t(GetParam());
+    ASSERT_TRUE(t.link.h);
+    for (std::size_t length = 0; length <= 80; ++length) {
+        const Bytes reply = testBlob(length, static_cast<uint32_t>(length) + 100);
+        t.sim->serveData(50, -1, reply);
+        std::vector<uint8_t> buf(128, 0);
+        uint32_t command = 50;
+        ASSERT_EQ(static_cast<int>(length), CorlaneExchange(t.link.h, &command, buf.data(), 128, 0, 2000)) << length;
+        EXPECT_TRUE(std::equal(reply.begin(), reply.end(), buf.begin())) << length;
+    }
+    const Bytes table = testBlob(200001, 7);
+    t.sim->serveData(13, -1, table);
+    for (int packet : {513, 1001, 4097}) {
+        std::vector<uint8_t> buf(table.size() + 4, 0);
+        uint32_t command = 13;
+        ASSERT_EQ(static_cast<int>(buf.size()),
+                  CorlaneReadData(t.link.h, &command, buf.data(), static_cast<int>(buf.size()), 0, packet, 2000))
+            << packet;
+        EXPECT_TRUE(std::equal(table.begin(), table.end(), buf.begin() + 4)) << packet;
+    }
 }
 
 TEST_P(EachCarrier, ReadDataPlacesTotalThenData) {

@@ -143,13 +143,13 @@ std::vector<uint32_t> statusWords(Terminal& sim) {
     const auto c = sim.handleMessage(Carrier::Udp, connect.data(), connect.size());
     if (c.sends.empty())
         return {};
-    const uint16_t session = le16(c.sends[0].message.data() + 4);
+    const uint16_t session = le16(c.sends[0].bytes().data() + 4);
     const Bytes ask = encodeMessage(50, session, 2, {});
     const auto r = sim.handleMessage(Carrier::Udp, ask.data(), ask.size());
     std::vector<uint32_t> words;
     if (r.sends.empty())
         return words;
-    const Bytes& m = r.sends[0].message;
+    const Bytes& m = r.sends[0].bytes();
     for (std::size_t at = kHeaderSize; at + 4 <= m.size(); at += 4)
         words.push_back(le32(m.data() + at));
     return words;
