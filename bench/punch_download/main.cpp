@@ -12,12 +12,15 @@
 //       --commit-floor punches, 2,000 unless given, as a rate); and the
 //       engine's batches alone on another, for the engine's own ratio;
 //   (d) a second download of the whole log (nothing new to store).
-// (b) and (c) take turns: the punches go in rounds of --round-days days (2
+// (b) and (c) take turns: the punches go in rounds of --round-days days (5
 // unless given), the terminal holding one round's records at a time as if
 // each download had emptied it, and each round runs the download, the
 // floors and the engine in a rotated order, so all meet the same machine.
-// The ratios are those of the summed times, beside the median and the best
-// of the rounds' own ratios.
+// Each round's download pays the terminal's session (connection, identity,
+// the run's bookkeeping rows) again, which one download of the whole log
+// pays once: rounds of several days keep that share small. The ratios are
+// those of the summed times, beside the median and the best of the rounds'
+// own ratios.
 // Exits non-zero unless Checadas holds every punch exactly once after both
 // downloads, and the engine's and the batched floor's tables every day.
 #include <QCoreApplication>
@@ -65,7 +68,7 @@ Summary summarize(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int records = 100000, commitFloor = 2000, roundDays = 2;
+  int records = 100000, commitFloor = 2000, roundDays = 5;
   bool tft = true, udp = false;
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
@@ -202,6 +205,9 @@ int main(int argc, char** argv) {
       // A rotated order, so no phase always follows the same one.
       for (int k = 0; k < Phases; ++k) run((round + k) % Phases);
       for (int k = 0; k < Phases; ++k) total[k] += took[k];
+      const double m = double(to - from);
+      std::printf("round %d: download %.0f punches/s, batched floor %.0f, engine %.0f\n", round + 1,
+                  m / took[Download], m / took[Batched], m / took[Engine]);
       downloadRatio.push_back(took[Batched] / took[Download]);
       engineRatio.push_back(took[Batched] / took[Engine]);
       downloadToEngine.push_back(took[Engine] / took[Download]);
