@@ -388,7 +388,19 @@ Statement& StatementCache::statement(QSqlDatabase db, unsigned transaction, cons
   return **it;
 }
 
-DbStep::DbStep(QSqlDatabase db, StatementCache& cache) : db_(std::move(db)), cache_(cache) {
+DbStep::DbStep(TContextoChecada& contexto) {
+  if (contexto.Transaccion) {
+    prestado_ = contexto.Transaccion;
+    return;
+  }
+  db_ = contexto.Conexion;
+  cache_ = &contexto.sentencias();
+  begin();
+}
+
+DbStep::DbStep(QSqlDatabase db, StatementCache& cache) : db_(std::move(db)), cache_(&cache) { begin(); }
+
+void DbStep::begin() {
   attachment_ = StatementCache::attachment(db_);
   // Read committed: each statement sees every commit made before it. A lock
   // held by another user is waited for a bounded time.
@@ -419,10 +431,16 @@ DbStep::~DbStep() {
 }
 
 Rows& DbStep::run(const QString& sql, const std::vector<Binding>& values) {
-  Statement& s = cache_.statement(db_, transaction_, sql);
-  Rows& rows = results_.emplace_back();
-  s.execute(transaction_, values, rows);
-  return rows;
+  if (prestado_) return prestado_->run(sql, values);
+  try {
+    Statement& s = cache_->statement(db_, transaction_, sql);
+    Rows& rows = results_.emplace_back();
+    s.execute(transaction_, values, rows);
+    return rows;
+  } catch (const DbError& e) {
+    if (lote_) throw LoteFallido{e};
+    throw;
+  }
 }
 
 QVariant DbStep::scalar(const QString& sql, const std::vector<Binding>& values, const QVariant& orElse) {
@@ -431,6 +449,7 @@ QVariant DbStep::scalar(const QString& sql, const std::vector<Binding>& values, 
 }
 
 void DbStep::commit() {
+  if (prestado_) return;
   ISC_STATUS_ARRAY status;
   isc_tr_handle tr = transaction_;
   if (isc_commit_transaction(status, &tr)) throw errorOf(status);

@@ -20,6 +20,8 @@
 
 #include "platform/LockWait.h"
 
+struct TContextoChecada;
+
 namespace velora::attendance {
 
 // The failure of one statement; caught by the routine that owns the step.
@@ -34,6 +36,13 @@ struct DbError {
   // routine that sees it go by); `lectura` marks a failed read of the plan.
   QString contexto = {}, mensaje = {};
   bool lectura = false;
+};
+
+// A statement that failed inside a batch of registrations: it ends the whole
+// batch, which is rolled back and run again punch by punch, so no routine
+// on the way may catch it (it is no DbError) and report it as its own.
+struct LoteFallido {
+  DbError error;
 };
 
 // A step waits kEsperaBloqueoSegundos (platform/LockWait.h) for a row another
@@ -78,6 +87,11 @@ class StatementCache {
 class DbStep {
  public:
   DbStep(QSqlDatabase db, StatementCache& cache);  // throws DbError when no transaction can start
+  // A step of the context: inside a batch (the context's Transaccion) its
+  // statements run in the batch's transaction, which commits or rolls back
+  // for all of them; otherwise a transaction of its own on the context's
+  // connection and statements.
+  explicit DbStep(TContextoChecada& contexto);
   ~DbStep();
   DbStep(const DbStep&) = delete;
   DbStep& operator=(const DbStep&) = delete;
@@ -88,22 +102,30 @@ class DbStep {
   // The first column of the first row, or `orElse` when there is no row.
   QVariant scalar(const QString& sql, const std::vector<Binding>& values = {}, const QVariant& orElse = {});
 
-  void commit();  // throws DbError
+  void commit();  // throws DbError; nothing for a step inside a batch
+
+  // The batch's own step: from now on a failed statement throws LoteFallido.
+  void terminaLoteAlFallar() { lote_ = true; }
 
  private:
+  void begin();
+
+  DbStep* prestado_ = nullptr;  // the batch's step whose transaction this one uses
   QSqlDatabase db_;
-  StatementCache& cache_;
+  StatementCache* cache_ = nullptr;
   unsigned attachment_ = 0;
   unsigned transaction_ = 0;
+  bool lote_ = false;
   std::list<Rows> results_;
 };
 
 // One write: `body` runs in a step committed when it returns; a failure rolls
-// it back, goes to `report` with its text and answers false.
-template <class Body, class Report>
-bool writeStep(QSqlDatabase db, StatementCache& cache, Body&& body, Report&& report) {
+// it back, goes to `report` with its text and answers false. `open` makes
+// the step.
+template <class Open, class Body, class Report>
+bool writeStepOf(Open&& open, Body&& body, Report&& report) {
   try {
-    DbStep step(std::move(db), cache);
+    DbStep step = open();
     body(step);
     step.commit();
     return true;
@@ -111,6 +133,15 @@ bool writeStep(QSqlDatabase db, StatementCache& cache, Body&& body, Report&& rep
     report(e.text);
     return false;
   }
+}
+template <class Body, class Report>
+bool writeStep(QSqlDatabase db, StatementCache& cache, Body&& body, Report&& report) {
+  return writeStepOf([&] { return DbStep(db, cache); }, body, report);
+}
+// The same in a step of the context (inside its batch when one is open).
+template <class Body, class Report>
+bool writeStep(TContextoChecada& contexto, Body&& body, Report&& report) {
+  return writeStepOf([&] { return DbStep(contexto); }, body, report);
 }
 
 }  // namespace velora::attendance

@@ -35,8 +35,7 @@ void reportaIncidencias(TContextoChecada& ctx, const QString& error) {
 
 template <class Body>
 bool escribeIncidencias(TContextoChecada& ctx, Body&& body) {
-  return velora::attendance::writeStep(ctx.Conexion, ctx.sentencias(), body,
-                                       [&](const QString& error) { reportaIncidencias(ctx, error); });
+  return velora::attendance::writeStep(ctx, body, [&](const QString& error) { reportaIncidencias(ctx, error); });
 }
 
 struct DiaTarde {
@@ -51,7 +50,7 @@ TPeriodoRetardos TraePeriodoRetardos(TContextoChecada& ctx, int tipoPeriodo, con
   TPeriodoRetardos r;
   const QDate d = FechaSinZona(checada).date();
   try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+    DbStep paso(ctx);
     auto& q = paso.run(QStringLiteral("SELECT FIRST 1 FechaINI, FechaFIN FROM Periodos WHERE TipoPeriodo = :Tipo "
                                       "AND FechaINI < :Siguiente AND FechaFIN >= :Dia ORDER BY FechaINI, ID"),
                        {{":Tipo", tipoPeriodo}, {":Siguiente", d.addDays(1)}, {":Dia", d}});
@@ -70,7 +69,7 @@ TPeriodoRetardos TraePeriodoRetardos(TContextoChecada& ctx, int tipoPeriodo, con
 
 int CuentaRetardos(TContextoChecada& ctx, int clave, const TPeriodoRetardos& periodo) {
   try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+    DbStep paso(ctx);
     const int n = paso.scalar(QStringLiteral("SELECT COUNT(*) FROM Asistencia WHERE ClaveEmpleado = :Clave AND "
                                              "Entrada >= :Inicio AND Entrada < :Fin AND Retardo > Tolerancia"),
                               {{":Clave", clave}, {":Inicio", inicio(periodo)}, {":Fin", finExclusivo(periodo)}}, 0)
@@ -119,7 +118,7 @@ bool InsertaSancionRetardo(TContextoChecada& ctx, int clave, int numAsistencia, 
 
 bool JustificaRetardo(TContextoChecada& ctx, int claveIncidencia) {
   try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+    DbStep paso(ctx);
     const QVariant tipo =
         paso.scalar(QStringLiteral("SELECT Tipo FROM CatalogoIncidencias WHERE ClaveIncidencia = :Clave"),
                     {{":Clave", claveIncidencia}});
@@ -139,7 +138,7 @@ void AplicaSancionesRetardo(TContextoChecada& ctx, int clave, const TPeriodoReta
   // writes below end any transaction.
   std::vector<DiaTarde> dias;
   try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+    DbStep paso(ctx);
     const std::vector<velora::attendance::Binding> rango = {
         {":Clave", clave}, {":Inicio", inicio(periodo)}, {":Fin", finExclusivo(periodo)}};
     auto& q = paso.run(QStringLiteral("SELECT NumAsistencia, Entrada, ClaveIncidencia_1, ClaveIncidencia_2 FROM "

@@ -1,6 +1,8 @@
 #include "attendance/PunchEngine.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <functional>
@@ -13,6 +15,7 @@
 
 using velora::attendance::DbError;
 using velora::attendance::DbStep;
+using velora::attendance::Rows;
 
 namespace {
 
@@ -77,7 +80,7 @@ void enRutina(const QString& contexto, const QString& mensaje, Body&& body) {
 template <class Body>
 bool escribe(TContextoChecada& ctx, const QString& contexto, const QString& mensaje, Body&& body) {
   try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+    DbStep paso(ctx);
     enRutina(contexto, mensaje, [&] { body(paso); });
     paso.commit();
     return true;
@@ -123,6 +126,8 @@ struct Registro {
   // The punch being registered when it was not stored as the registration
   // began (invalid otherwise): it must be inserted, never merged.
   QDateTime nueva;
+  // Every punch the registration stored (the punch, an automatic exit).
+  std::vector<QDateTime> guardadas = {};
   velora::attendance::PlanCache* lote() const { return ctx.Lote.get(); }
   bool esNueva(const QDateTime& p) const { return nueva.isValid() && p == nueva; }
 };
@@ -606,12 +611,23 @@ Resultado visitaAbierto(Registro& r, int clave, const TRecordTerminal& origen, c
   return Resultado::Sigue;
 }
 
+bool registraCuerpo(Registro& r, int clave, const TRecordTerminal& origen, const QDateTime& p,
+                    bool salidaAutomatica);
+
 // The registration inside the step of `r`: the plan read, the detection of
 // the shift, the punch and its slot, and an automatic exit. Every failure
 // but a tolerated one leaves as a DbError and takes the whole step with it.
+// Every way that returns has stored the punch.
 bool registraEn(Registro& r, int clave, const TRecordTerminal& origen, const QDateTime& checada,
                 bool salidaAutomatica) {
   const QDateTime p = FechaSinZona(checada);
+  const bool ok = registraCuerpo(r, clave, origen, p, salidaAutomatica);
+  r.guardadas.push_back(p);
+  return ok;
+}
+
+bool registraCuerpo(Registro& r, int clave, const TRecordTerminal& origen, const QDateTime& p,
+                    bool salidaAutomatica) {
   // The plan read tells whether the shift is to be detected first; a failed
   // read ends the registration, a failed insert of the detected row does not.
   std::vector<FilaPlan> filas = leePlan(r.paso, clave, p, r.lote());
@@ -741,7 +757,7 @@ bool RegistraChecada(TContextoChecada& ctx, int clave, const TRecordTerminal& or
 
 bool ExisteChecada(TContextoChecada& ctx, int clave, const QDateTime& valor) {
   try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+    DbStep paso(ctx);
     const int n = paso.scalar(QStringLiteral("SELECT COUNT(*) FROM Checadas WHERE ID = :ID AND Fecha = :Fecha"),
                               {{":ID", clave}, {":Fecha", fecha(valor)}}, 0)
                       .toInt();
@@ -865,7 +881,7 @@ Deteccion detecta(Registro& r, int clave, const QDateTime& checada) {
 bool DetectaHorario(TContextoChecada& ctx, int clave, const QDateTime& checada) {
   std::optional<THorario> t;
   try {
-    DbStep paso(ctx.Conexion, ctx.sentencias());
+    DbStep paso(ctx);
     t = horarioDetectado(paso, clave, checada);
     paso.commit();
   } catch (const DbError& e) {
@@ -1090,3 +1106,171 @@ LoteChecadas::LoteChecadas(TContextoChecada& contexto) : contexto_(contexto), an
 }
 
 LoteChecadas::~LoteChecadas() { contexto_.Lote = anterior_; }
+
+namespace {
+// A punch as the existence test compares it: the employee and the stored
+// moment to the millisecond (the engine stores whole seconds).
+using ClaveChecada = std::pair<int, qint64>;
+ClaveChecada claveDe(int clave, const QDateTime& momento) {
+  return {clave, FechaSinZona(momento).toMSecsSinceEpoch()};
+}
+
+// The punches Checadas holds of the batch's employees around its moments:
+// one read per date, from the first to the last moment of that date.
+QSet<ClaveChecada> leeGuardadas(DbStep& paso, const std::deque<ChecadaPorRegistrar>& cola, size_t n) {
+  QHash<QDate, std::pair<QDateTime, QDateTime>> dias;
+  QSet<int> claves;
+  for (size_t i = 0; i < n; ++i) {
+    const QDateTime p = FechaSinZona(cola[i].fecha);
+    if (!p.isValid()) continue;
+    claves.insert(cola[i].clave);
+    auto it = dias.find(p.date());
+    if (it == dias.end())
+      dias.insert(p.date(), {p, p});
+    else
+      *it = {std::min(it->first, p), std::max(it->second, p)};
+  }
+  QSet<ClaveChecada> guardadas;
+  for (auto it = dias.cbegin(); it != dias.cend(); ++it) {
+    Rows& q = paso.run(QStringLiteral("SELECT ID, Fecha FROM Checadas WHERE Fecha >= :Desde AND Fecha <= :Hasta"),
+                       {{":Desde", fecha(it->first)}, {":Hasta", fecha(it->second)}});
+    for (const QVariantList& fila : q.all()) {
+      const int id = fila[0].toInt();
+      if (!fila[1].isNull() && claves.contains(id)) guardadas.insert({id, leeFecha(fila[1]).toMSecsSinceEpoch()});
+    }
+  }
+  return guardadas;
+}
+
+// While a batch runs its transaction is the context's; put back however it ends.
+class TransaccionDelLote {
+ public:
+  TransaccionDelLote(TContextoChecada& ctx, DbStep* paso) : ctx_(ctx), antes_(ctx.Transaccion) {
+    ctx_.Transaccion = paso;
+  }
+  ~TransaccionDelLote() { ctx_.Transaccion = antes_; }
+  TransaccionDelLote(const TransaccionDelLote&) = delete;
+  TransaccionDelLote& operator=(const TransaccionDelLote&) = delete;
+
+ private:
+  TContextoChecada& ctx_;
+  DbStep* antes_;
+};
+}  // namespace
+
+RegistroEnLotes::RegistroEnLotes(TContextoChecada& contexto, PunchEngine& engine)
+    : RegistroEnLotes(contexto, engine, Opciones{}) {}
+
+RegistroEnLotes::RegistroEnLotes(TContextoChecada& contexto, PunchEngine& engine, Opciones opciones)
+    : contexto_(contexto), engine_(engine), opciones_(opciones), planes_(contexto) {
+  opciones_.tamano = std::max(1, opciones_.tamano);
+}
+
+RegistroEnLotes::~RegistroEnLotes() = default;
+
+bool RegistroEnLotes::pideCancelar() {
+  // The caller's events run outside the batch: whatever they register goes
+  // through transactions of their own.
+  TransaccionDelLote fuera(contexto_, nullptr);
+  if (avance && intervalo_.vencido()) avance(hechas_);
+  if (cancelar && cancelar()) cancelado_ = true;
+  return cancelado_;
+}
+
+bool RegistroEnLotes::agrega(ChecadaPorRegistrar checada) {
+  if (!activo()) return false;
+  cola_.push_back(std::move(checada));
+  corre(false);
+  return activo();
+}
+
+bool RegistroEnLotes::termina() {
+  corre(true);
+  return activo();
+}
+
+void RegistroEnLotes::corre(bool todo) {
+  const bool lotes = opciones_.lotes && &engine_ == &standardPunchEngine();
+  const size_t tamano = size_t(opciones_.tamano);
+  while (activo() && !cola_.empty() && (todo || !lotes || cola_.size() >= tamano)) {
+    if (!lotes) {
+      unaPorUna(cola_.size());
+      continue;
+    }
+    const size_t n = std::min(cola_.size(), tamano);
+    const int hechas = enLote();
+    if (hechas < 0)
+      unaPorUna(n);
+    else
+      cola_.erase(cola_.begin(), cola_.begin() + hechas);
+  }
+  if (!activo()) cola_.clear();
+}
+
+int RegistroEnLotes::enLote() {
+  const size_t n = std::min(cola_.size(), size_t(opciones_.tamano));
+  QElapsedTimer duracion;
+  duracion.start();
+  // What the batch says, in the punches' order, once it is committed.
+  std::vector<std::function<void()>> dichos;
+  size_t i = 0;
+  try {
+    DbStep paso(contexto_.Conexion, contexto_.sentencias());
+    paso.terminaLoteAlFallar();
+    TransaccionDelLote lote(contexto_, &paso);
+    QSet<ClaveChecada> guardadas = leeGuardadas(paso, cola_, n);
+    for (; i < n; ++i) {
+      if (i > 0 && duracion.elapsed() >= opciones_.milisegundos) break;
+      if (pideCancelar()) break;
+      const ChecadaPorRegistrar& c = cola_[i];
+      DestinoChecada d = DestinoChecada::Existente;
+      if (!guardadas.contains(claveDe(c.clave, c.fecha))) {
+        auto avisos = std::make_shared<Avisos>();
+        std::optional<SancionPendiente> pendiente;
+        Registro r{contexto_, paso, *avisos, pendiente, FechaSinZona(c.fecha)};
+        const bool ok = c.clave != 0 && registraEn(r, c.clave, c.origen, c.fecha, false);
+        if (pendiente) sancion(contexto_, *pendiente);
+        for (const QDateTime& g : r.guardadas) guardadas.insert(claveDe(c.clave, g));
+        d = ok ? DestinoChecada::Registrada : DestinoChecada::NoRegistrada;
+        dichos.push_back([this, avisos] { avisos->dice(contexto_); });
+      }
+      dichos.push_back([this, c, d] {
+        if (destino) destino(c, d);
+      });
+      ++hechas_;
+      if (trasChecada && !trasChecada(hechas_)) {
+        detenido_ = true;
+        return 0;  // rolled back with the step, as if the program had ended
+      }
+    }
+    paso.commit();
+  } catch (const velora::attendance::LoteFallido&) {
+    hechas_ -= int(i);
+    return -1;
+  } catch (const DbError&) {
+    hechas_ -= int(i);
+    return -1;
+  }
+  for (auto& d : dichos) d();
+  return int(i);
+}
+
+void RegistroEnLotes::unaPorUna(size_t cuantas) {
+  for (size_t k = 0; k < cuantas && activo() && !cola_.empty(); ++k) {
+    if (pideCancelar()) break;
+    const ChecadaPorRegistrar c = std::move(cola_.front());
+    cola_.pop_front();
+    bool fallo = false;
+    const bool existe = this->existe ? this->existe(c.clave, c.fecha, &fallo)
+                                     : engine_.existeChecada(contexto_, c.clave, c.fecha);
+    DestinoChecada d = DestinoChecada::Existente;
+    if (!existe)
+      d = fallo ? DestinoChecada::SinPrueba
+                : engine_.registraChecada(contexto_, c.clave, c.origen, c.origenNumero, c.fecha)
+                      ? DestinoChecada::Registrada
+                      : DestinoChecada::NoRegistrada;
+    ++hechas_;
+    if (destino) destino(c, d);
+    if (trasChecada && !trasChecada(hechas_)) detenido_ = true;
+  }
+}

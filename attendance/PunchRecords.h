@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace velora::attendance {
+class DbStep;
 class StatementCache;
 struct PlanCache;
 }
@@ -137,6 +138,9 @@ struct TContextoChecada {
   velora::attendance::StatementCache& sentencias();
   // The plan rows of an open batch (LoteChecadas); empty outside one.
   std::shared_ptr<velora::attendance::PlanCache> Lote;
+  // The transaction of a batch of registrations in progress (RegistroEnLotes):
+  // the engine's steps run in it. Null outside one.
+  velora::attendance::DbStep* Transaccion = nullptr;
 
   void mensaje(const QString& linea) const {
     if (Mensajes) Mensajes->append(linea);

@@ -695,11 +695,20 @@ void TfraRegistroManual::btnLeerArchivoClick() {
   int leidos = 0, procesados = 0;
   QString detenido;
   corre([&] {
+    // The punches go to the engine in batches, as a download's do; the
+    // label and the window's events follow by time, not per line.
+    RegistroEnLotes registro(contexto(&estadoTipo_), engine_);
+    const auto progreso = [&] {
+      lblProgreso->setText(QStringLiteral("%1 de %2").arg(procesados).arg(leidos));
+      QCoreApplication::processEvents();
+    };
+    registro.avance = [&](int) { progreso(); };
+    Intervalo intervalo;
     att::LectorDeLineas lector(archivo);
     QString linea;
     while (lector.siguiente(linea)) {
       ++leidos;
-      QCoreApplication::processEvents();
+      if (intervalo.vencido()) progreso();
       const att::CamposChecada c = att::DecodificaCampos(linea);
       const att::LineaArchivo accion = att::RevisaLineaArchivo(c);
       if (accion == att::LineaArchivo::Detiene) {
@@ -708,14 +717,15 @@ void TfraRegistroManual::btnLeerArchivoClick() {
       }
       if (accion == att::LineaArchivo::Registra) {
         ++procesados;
-        registraSiNueva(c.Clave, c.Fecha, TRecordTerminal::LecturaDeArchivo(c.Estacion, c.Estado), OrigenArchivo);
+        registro.agrega({c.Clave, c.Fecha, TRecordTerminal::LecturaDeArchivo(c.Estacion, c.Estado), OrigenArchivo});
       }
-      lblProgreso->setText(QStringLiteral("%1 de %2").arg(procesados).arg(leidos));
     }
     if (detenido.isEmpty() && !lector.error().isEmpty()) {
       RegistraError(QStringLiteral("Lectura de Archivo"), QStringLiteral("Error al leer el archivo"), lector.error());
       detenido = QStringLiteral("Error al leer el archivo: ") + lector.error();
     }
+    // What was read before a stop is registered too.
+    registro.termina();
   });
   archivo.close();
   lblProgreso->setText(QStringLiteral("Se procesaron %1 checadas de %2 registros").arg(procesados).arg(leidos));

@@ -237,12 +237,14 @@ void TfrmReproceso::btnReprocesarClick() {
   pbEmpleados->setValue(0);
   const velora::grid::GridModel& m = cxGridEmpleados->model();
   const int sel = m.fieldIndex(kSel), claveCampo = m.fieldIndex(QStringLiteral("ClaveEmpleado"));
+  bool cancelado = false;
   for (int r = 0; r < filas; ++r) {
     pbEmpleados->setValue(r + 1);
     QCoreApplication::processEvents();
     if (bCancelar) {
       velora::employees::EstadoPanel0(QStringLiteral("¡ Proceso cancelado por el usuario !"));
-      return;
+      cancelado = true;
+      break;
     }
     if (!velora::grid::EditorItem::checked(m.value(r, sel))) continue;
     const int clave = m.value(r, claveCampo).toInt();
@@ -251,7 +253,8 @@ void TfrmReproceso::btnReprocesarClick() {
     if (resultado == Reproceso::Resultado::Detenido) return;
     if (resultado == Reproceso::Resultado::Fallo) ++fallas;
   }
-  lblStatus->setText(QStringLiteral("Fin"));
+  if (!cancelado) lblStatus->setText(QStringLiteral("Fin"));
+  // Failed completions and employees are told even when the run was cancelled.
   if (fallas > 0)
     velora::ui::messageBox(
         QStringLiteral("El reproceso de %1 empleado(s) no se completó, consulte la bitácora").arg(fallas),

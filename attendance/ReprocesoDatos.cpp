@@ -261,8 +261,12 @@ int Reproceso::faltantes(int clave, const RangoReproceso& rango, QString* error)
 }
 
 namespace {
-bool replay(TContextoChecada& contexto, PunchEngine& engine, int clave, const RangoReproceso& rango,
-            const std::function<void(int, int, int, const QDateTime&)>& avance) {
+// Replays the journal rows of the range; false after a failed read, or when
+// `trasChecada` stopped it.
+bool replay(TContextoChecada& contexto, PunchEngine& engine, const RegistroEnLotes::Opciones& lotes, int clave,
+            const RangoReproceso& rango,
+            const std::function<void(int, int, int, const QDateTime&)>& avance,
+            const std::function<bool(int, int)>& trasChecada, bool* detenido) {
   struct Fila {
     QDateTime fecha;
     TRecordTerminal origen;
@@ -295,24 +299,35 @@ bool replay(TContextoChecada& contexto, PunchEngine& engine, int clave, const Ra
     registraLectura(e.texto);
     return false;
   }
-  LoteChecadas lote(contexto);
+  // The replay runs in batches: a stop half way is completed by the next
+  // run through the marker and the journal.
   const int n = int(filas.size());
-  for (int i = 0; i < n; ++i) {
-    const Fila& f = filas[size_t(i)];
-    if (avance) avance(clave, i + 1, n, f.fecha);
-    if (engine.existeChecada(contexto, clave, f.fecha)) {
+  RegistroEnLotes registro(contexto, engine, lotes);
+  registro.destino = [&contexto, clave](const ChecadaPorRegistrar& c, DestinoChecada d) {
+    if (d == DestinoChecada::Existente)
       contexto.mensaje(QStringLiteral("Ya existe un registro igual, Clave Empleado: ") + QString::number(clave) +
-                       QStringLiteral(" Fecha: ") + TextoFecha(f.fecha));
-    } else {
-      engine.registraChecada(contexto, clave, f.origen, OrigenOtro, f.fecha);
-    }
-  }
-  return true;
+                       QStringLiteral(" Fecha: ") + TextoFecha(c.fecha));
+  };
+  if (avance)
+    registro.avance = [&](int hechas) {
+      const int i = std::min(hechas + 1, n);
+      avance(clave, i, n, filas[size_t(i - 1)].fecha);
+    };
+  if (trasChecada) registro.trasChecada = [&](int hechas) { return trasChecada(clave, hechas); };
+  for (const Fila& f : filas)
+    if (!registro.agrega({clave, f.fecha, f.origen, OrigenOtro})) break;
+  const bool completo = registro.termina();
+  *detenido = registro.detenido();
+  return completo;
 }
 }  // namespace
 
 bool Reproceso::ReprocesaPeriodo(int clave, const RangoReproceso& rango) {
-  if (!replay(contexto_, engine_, clave, rango, avanceChecada)) return false;
+  bool detenido = false;
+  if (!replay(contexto_, engine_, lotes, clave, rango, avanceChecada, trasChecada, &detenido)) {
+    detenido_ = detenido_ || detenido;
+    return false;
+  }
   if (!paso(PasoReproceso::Reproceso, clave)) return false;
   QString error;
   const int n = faltantes(clave, rango, &error);
@@ -346,12 +361,15 @@ bool Reproceso::CompletaPendiente(const ReprocesoPendiente& p) {
     ScopedTransaction tx(db);
     if (!tx.started()) throw FallaSql{textoError(db.lastError())};
     {
-      // Punches stored since the marker was left join the journal.
+      // Punches stored since the marker was left join the journal. A punch
+      // the replay stored is its journal row's moment without milliseconds:
+      // the same punch, not a new one.
       QSqlQuery q(db);
       ejecuta(q,
               QStringLiteral("Insert Into ChecadasRep (") + kColumnas + QStringLiteral(") Select ") + kColumnas +
                   QStringLiteral(" From Checadas C Where C.ID = :ID and C.Fecha Between :FechaINI and :FechaFIN and "
-                                 "not exists (Select 1 From ChecadasRep R Where R.ID = C.ID and R.Fecha = C.Fecha)"),
+                                 "not exists (Select 1 From ChecadasRep R Where R.ID = C.ID and R.Fecha Between "
+                                 "C.Fecha and DateAdd(999 Millisecond To C.Fecha))"),
               empleadoYRango(p.ClaveEmpleado, p.rango));
     }
     reabreSlots(db, p.ClaveEmpleado, p.rango);

@@ -64,8 +64,14 @@ class Reproceso {
   // Called after each step of an employee; answering false stops the run on
   // the spot, as if the program had ended there (tests).
   std::function<bool(PasoReproceso paso, int clave)> trasPaso;
-  // Progress of the replay: punch i (1-based) of n.
+  // Progress of the replay, every 100 ms or so: punch i (1-based) of n.
   std::function<void(int clave, int i, int n, const QDateTime& checada)> avanceChecada;
+  // The batches of the replay.
+  RegistroEnLotes::Opciones lotes;
+  // Called after each punch of a replay is handled; answering false stops
+  // the run on the spot, as if the program had ended there: the batch in
+  // hand is lost, the marker stays (tests).
+  std::function<bool(int clave, int hechas)> trasChecada;
 
   // The markers left by runs that did not complete; false after logging a
   // read failure.

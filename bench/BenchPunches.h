@@ -6,7 +6,9 @@
 // the seeding of shift, plan and employees; the check that every punch and
 // day was stored; and the floor, which makes only the writes the engine must
 // make (per day one Asistencia insert, four Checadas inserts, three slot
-// updates, the exit's with its minutes), with the same commits and no reads.
+// updates, the exit's with its minutes) and no reads: one commit per punch
+// as registrations one at a time make, or one per batch of punches as
+// registration in batches does.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -168,16 +170,17 @@ inline void verify(QSqlDatabase db, const Options& o, size_t punches) {
     fail("not every day is complete with its minutes");
 }
 
-// The writes alone, in the engine's transactions: the entry inserts the row
-// and its punch, each other punch inserts itself and fills its slot, the exit
-// also writes the minutes.
+// The writes alone: the entry inserts the row and its punch, each other punch
+// inserts itself and fills its slot, the exit also writes the minutes; one
+// transaction per `lote` punches (1: per punch).
 class FloorRun {
  public:
-  explicit FloorRun(QSqlDatabase db) : db_(db) {}
+  explicit FloorRun(QSqlDatabase db, int lote = 1) : db_(db), lote_(std::max(1, lote)) {}
   double run(const std::vector<Punch>& punches, size_t from, size_t to);
 
  private:
   QSqlDatabase db_;
+  int lote_;
   QHash<qint64, int> rowOf;  // employee and day -> NumAsistencia, known from the generator
   int nextRow = 0;
   velora::attendance::StatementCache statements;
@@ -188,47 +191,48 @@ inline double FloorRun::run(const std::vector<Punch>& punches, size_t from, size
   QElapsedTimer t;
   t.start();
   try {
-    for (size_t i = from; i < to; ++i) {
-      const Punch& p = punches[i];
+    for (size_t first = from; first < to; first += size_t(lote_)) {
       DbStep step(db, statements);
-      const qint64 key = qint64(p.clave) * 100000 + kInicio.daysTo(p.when.date());
-      if (p.slot == 1) {
-        rowOf.insert(key, ++nextRow);
-        const QDateTime e(p.when.date(), QTime(8, 0));
-        step.change("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, Tipo, ClavePlan, ClaveHorario, "
-                    "Entrada, Salida, EntradaComida, SalidaComida, Tolerancia, MinutosPorTrabajar, MinutosParaComida, "
-                    "EntradaAntes, EntradaDespues, SalidaAntes, SalidaDespues, EntradaComidaAntes, "
-                    "EntradaComidaDespues, SalidaComidaAntes, SalidaComidaDespues, Retardo, RegistroEntrada, "
-                    "StatusEntrada) VALUES (:N, :K, :F, 0, 1, 1, :E, :X, :EC, :SC, 10, 540, 60, 60, 60, 60, 120, 30, "
-                    "30, 30, 30, :R, :P, 'S')",
-                    {{":N", nextRow},
-                     {":K", p.clave},
-                     {":F", p.when},
-                     {":E", e},
-                     {":X", e.addSecs(9 * 3600)},
-                     {":EC", e.addSecs(5 * 3600)},
-                     {":SC", e.addSecs(6 * 3600)},
-                     {":R", std::max<qint64>(0, e.secsTo(p.when) / 60)},
-                     {":P", p.when}});
-      }
-      step.change("INSERT INTO Checadas (NumChecada, ID, Fecha, TipoChecada, Verificacion, WorkCode, ID_Programa, "
-                  "ID_ProgramaDia, ID_Proceso, Estacion, Serial, Modelo, IP) VALUES (GEN_ID(NumChecada, 1), :K, :P, "
-                  ":T, 0, 0, 0, 0, 0, 1, 'BENCH0001', 'Terminal', '127.0.0.1')",
-                  {{":K", p.clave}, {":P", p.when}, {":T", p.slot}});
-      const int n = rowOf.value(key);
-      if (p.slot == 2)
-        step.change("UPDATE Asistencia SET RegistroEntradaComida = :P, StatusEntradaComida = 'S' WHERE "
-                    "NumAsistencia = :N",
-                    {{":P", p.when}, {":N", n}});
-      if (p.slot == 4)
-        step.change("UPDATE Asistencia SET RegistroSalidaComida = :P, StatusSalidaComida = 'S' WHERE NumAsistencia = "
-                    ":N",
-                    {{":P", p.when}, {":N", n}});
-      if (p.slot == 3) {
-        step.change("UPDATE Asistencia SET RegistroSalida = :P, StatusSalida = 'S', MinutosDeComida = 60, "
-                    "MinutosTrabajados = 540, TiempoExtra = 0, TiempoExtraAutorizado = 0, Retardo = 0 WHERE "
-                    "NumAsistencia = :N",
-                    {{":P", p.when}, {":N", n}});
+      for (size_t i = first; i < std::min(to, first + size_t(lote_)); ++i) {
+        const Punch& p = punches[i];
+        const qint64 key = qint64(p.clave) * 100000 + kInicio.daysTo(p.when.date());
+        if (p.slot == 1) {
+          rowOf.insert(key, ++nextRow);
+          const QDateTime e(p.when.date(), QTime(8, 0));
+          step.change("INSERT INTO Asistencia (NumAsistencia, ClaveEmpleado, Fecha, Tipo, ClavePlan, ClaveHorario, "
+                      "Entrada, Salida, EntradaComida, SalidaComida, Tolerancia, MinutosPorTrabajar, "
+                      "MinutosParaComida, EntradaAntes, EntradaDespues, SalidaAntes, SalidaDespues, "
+                      "EntradaComidaAntes, EntradaComidaDespues, SalidaComidaAntes, SalidaComidaDespues, Retardo, "
+                      "RegistroEntrada, StatusEntrada) VALUES (:N, :K, :F, 0, 1, 1, :E, :X, :EC, :SC, 10, 540, 60, "
+                      "60, 60, 60, 120, 30, 30, 30, 30, :R, :P, 'S')",
+                      {{":N", nextRow},
+                       {":K", p.clave},
+                       {":F", p.when},
+                       {":E", e},
+                       {":X", e.addSecs(9 * 3600)},
+                       {":EC", e.addSecs(5 * 3600)},
+                       {":SC", e.addSecs(6 * 3600)},
+                       {":R", std::max<qint64>(0, e.secsTo(p.when) / 60)},
+                       {":P", p.when}});
+        }
+        step.change("INSERT INTO Checadas (NumChecada, ID, Fecha, TipoChecada, Verificacion, WorkCode, ID_Programa, "
+                    "ID_ProgramaDia, ID_Proceso, Estacion, Serial, Modelo, IP) VALUES (GEN_ID(NumChecada, 1), :K, :P, "
+                    ":T, 0, 0, 0, 0, 0, 1, 'BENCH0001', 'Terminal', '127.0.0.1')",
+                    {{":K", p.clave}, {":P", p.when}, {":T", p.slot}});
+        const int n = rowOf.value(key);
+        if (p.slot == 2)
+          step.change("UPDATE Asistencia SET RegistroEntradaComida = :P, StatusEntradaComida = 'S' WHERE "
+                      "NumAsistencia = :N",
+                      {{":P", p.when}, {":N", n}});
+        if (p.slot == 4)
+          step.change("UPDATE Asistencia SET RegistroSalidaComida = :P, StatusSalidaComida = 'S' WHERE "
+                      "NumAsistencia = :N",
+                      {{":P", p.when}, {":N", n}});
+        if (p.slot == 3)
+          step.change("UPDATE Asistencia SET RegistroSalida = :P, StatusSalida = 'S', MinutosDeComida = 60, "
+                      "MinutosTrabajados = 540, TiempoExtra = 0, TiempoExtraAutorizado = 0, Retardo = 0 WHERE "
+                      "NumAsistencia = :N",
+                      {{":P", p.when}, {":N", n}});
       }
       step.commit();
     }
@@ -237,6 +241,5 @@ inline double FloorRun::run(const std::vector<Punch>& punches, size_t from, size
   }
   return t.nsecsElapsed() / 1e9;
 }
-
 
 }  // namespace velora::bench

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Statements and probes of the schema upgrade that runs after each login.
 // The windows that drive it decide what the user sees; these routines only
@@ -46,5 +48,23 @@ QDate InicioDeFechas();
 // Inserts every date from InicioDeFechas() to the day before the earliest
 // stored date, in one transaction that is rolled back whole on failure.
 bool InsertaFechasFaltantes(QSqlDatabase db, QString* error);
+
+// The unique key IX_Checadas_Fecha (ID, Fecha), which stops two
+// registrations of one punch, on a database made before it existed. Rows
+// that already break it are reduced to one per employee and moment: the one
+// whose slot code a day row of Asistencia files at that moment (else the
+// first stored); each removed row is written to the application log once
+// everything is committed. Everything happens in one transaction: on any
+// failure (a user without the rights to change tables) nothing is changed,
+// the failure is logged and `error` holds its text. True when the key is
+// there afterwards.
+bool AseguraLlaveChecadas(QSqlDatabase db, QString* error);
+
+// The names of the punch states the terminals report (entry, exit, lunch
+// out and in, overtime in and out), by code, as a new database has them.
+const std::vector<std::pair<int, QString>>& TiposDeChecada();
+// Fills an empty TipoChecada with them; a table with rows is left as it
+// is. A failure is logged and changes nothing.
+bool SiembraTipoChecada(QSqlDatabase db);
 
 }  // namespace esquema

@@ -284,6 +284,16 @@ void TfrmPassword::ActualizaDB() {
     main.CreaEstructura(esquema::ConcedeATodos(QStringLiteral("GrupoCalendario")));
   }
   main.ActualizaTablas();
+  // Databases made before the unique punch key get it (their duplicate
+  // punches removed, each one logged), and names for the punch states.
+  QString error;
+  if (!esquema::AseguraLlaveChecadas(main.UniConnection, &error))
+    velora::ui::messageBox(QString::fromUtf8("No se pudo agregar la llave única de la tabla Checadas; la base de datos "
+                                             "queda como estaba. Ingrese como SYSDBA.\n\n") +
+                               error,
+                           QStringLiteral("Velora"), velora::ui::Icon::Error, QMessageBox::Ok, QMessageBox::NoButton,
+                           this);
+  esquema::SiembraTipoChecada(main.UniConnection);
   main.InsertaFechas();
 }
 

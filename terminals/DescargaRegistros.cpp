@@ -63,7 +63,13 @@ DescargaRegistros::~DescargaRegistros() = default;
 int DescargaRegistros::MaxIDProgramaDia() {
   try {
     att::DbStep paso(ctx_.Conexion, ctx_.sentencias());
-    const int n = paso.scalar(QStringLiteral("SELECT MAX(ID_ProgramaDia) FROM ProgramaDia")).toInt() + 1;
+    // A run that did not end (cancelled, stopped) has no ProgramaDia row but
+    // its terminals' processes, and its punches, carry its number: that
+    // number is never taken again.
+    const int n = paso.scalar(QStringLiteral("SELECT MAX(N) FROM (SELECT MAX(ID_ProgramaDia) AS N FROM ProgramaDia "
+                                             "UNION ALL SELECT MAX(ID_ProgramaDia) FROM Procesos)"))
+                      .toInt() +
+                  1;
     paso.commit();
     return n;
   } catch (const att::DbError& e) {
@@ -179,6 +185,7 @@ int DescargaRegistros::LeeAttLogs(const QString& IP, int Estacion, int IDProgram
   RegLeidos = 0;
   RegNuevos = 0;
   conErrores = false;
+  detalle_ = {};
   struct Ocupada {
     bool& b;
     explicit Ocupada(bool& x) : b(x) { b = true; }
@@ -191,7 +198,10 @@ int DescargaRegistros::LeeAttLogs(const QString& IP, int Estacion, int IDProgram
   // ever carries a missing or foreign process.
   const int clave = TraePassword(ctx_.Conexion, Estacion, kContexto);
   const int IDProceso = MaxIDProceso();
-  if (IDProceso < 1) return kLecturaError;
+  if (IDProceso < 1) {
+    detalle_.motivo = QString::fromUtf8("no se pudo leer la tabla Procesos, consulte la bitácora");
+    return kLecturaError;
+  }
 
   EstiloSesion estilo;
   estilo.contexto = kContexto;
@@ -203,6 +213,7 @@ int DescargaRegistros::LeeAttLogs(const QString& IP, int Estacion, int IDProgram
   bool tft = false;
   int total = 0;
   bool procesoInsertado = false;
+  ResumenLectura resumen;
 
   const auto lecturas = [&](CTarkoEM& sdk, const Identidad& id) {
     const QDateTime ahora = velora::now();
@@ -215,15 +226,18 @@ int DescargaRegistros::LeeAttLogs(const QString& IP, int Estacion, int IDProgram
   };
   const auto obra = [&](CTarkoEM& sdk, const Identidad&) -> Trabajo {
     fase = Fase::Lectura;
+    if (this->fase) this->fase(FaseLectura::Lectura);
     LecturaAsistencia como;
     como.todos = todos;
     como.desde = desde;
     como.hasta = hasta;
     como.estado = [this](const QString& t) { ctx_.estado(t); };
-    return {LeeRegistrosAsistencia(sdk, Estacion, IP, tft, total, como, lista, RegLeidos), false};
+    como.cancelar = cancelar;
+    return {LeeRegistrosAsistencia(sdk, Estacion, IP, tft, total, como, lista, RegLeidos, &resumen), false};
   };
 
   const Resultado resultado = sesion.ejecuta(Estacion, IP, clave, obra, lecturas);
+  detalle_.omitidos = resumen.omitidos;
   switch (resultado) {
     case Resultado::Protegida:
     case Resultado::SinConexion:
@@ -236,24 +250,38 @@ int DescargaRegistros::LeeAttLogs(const QString& IP, int Estacion, int IDProgram
       // A failed fetch keeps the process at 0; anything else after the
       // connection marks it 2.
       if (procesoInsertado && fase != Fase::Lectura) UpdateProceso(IDProceso, 2);
+      detalle_.motivo = sesion.error();
       return kLecturaError;
     case Resultado::Ok: break;
   }
+  // Cancelled while the log was walked: nothing registered; the process
+  // stays unfinished (0).
+  if (resumen.cancelada) return kLecturaCancelada;
 
   fase = Fase::Registro;
-  const int entregados = registra(lista, IP, Estacion, IDProgramaDia, IDProceso, sesion.identidad().modelo,
-                                  sesion.identidad().serie, conErrores);
-  if (entregados < 0) return kLecturaError;
+  if (this->fase) this->fase(FaseLectura::Registro);
+  const Registro r =
+      registra(lista, IP, Estacion, IDProgramaDia, IDProceso, sesion.identidad().modelo, sesion.identidad().serie);
+  if (r.detenida) return kLecturaError;
+  conErrores = r.conErrores;
   RegNuevos = Nuevos(IDProceso);
-  if (RegNuevos < entregados) conErrores = true;
+  if (RegNuevos < r.entregados) conErrores = true;
+  // A cancelled registration keeps what it committed; the process stays
+  // unfinished, and a rerun stores the rest.
+  if (r.cancelada) return kLecturaCancelada;
   UpdateProceso(IDProceso, 1);
   return kLecturaOk;
 }
 
-int DescargaRegistros::registra(const std::vector<RegistroTerminal>& lista, const QString& IP, int Estacion,
-                                int IDProgramaDia, int IDProceso, const QString& Modelo, const QString& Serial,
-                                bool& conErrores) {
-  LoteChecadas lote(ctx_);
+DescargaRegistros::Registro DescargaRegistros::registra(const std::vector<RegistroTerminal>& lista,
+                                                         const QString& IP, int Estacion, int IDProgramaDia,
+                                                         int IDProceso, const QString& Modelo,
+                                                         const QString& Serial) {
+  Registro salida;
+  if (detenerTras == 0) {
+    salida.detenida = true;
+    return salida;
+  }
   TRecordTerminal origen;
   origen.Serial = Serial;
   origen.Modelo = Modelo;
@@ -263,34 +291,65 @@ int DescargaRegistros::registra(const std::vector<RegistroTerminal>& lista, cons
   origen.ID_ProgramaDia = IDProgramaDia;
   origen.ID_Proceso = IDProceso;
   const QString de = QStringLiteral(" de ") + QString::number(lista.size());
-  int entregados = 0;
-  for (size_t i = 0; i < lista.size(); ++i) {
-    const RegistroTerminal& r = lista[i];
-    ctx_.estado(QStringLiteral("Procesando registro ") + QString::number(i + 1) + de);
+
+  RegistroEnLotes registro(ctx_, engine_, lotes);
+  // Punch by punch (a batch that failed) the download's own test decides:
+  // a punch whose test failed is left for the next run.
+  registro.existe = [this](int id, const QDateTime& fecha, bool* fallo) { return existeChecada(id, fecha, fallo); };
+  registro.destino = [&salida](const ChecadaPorRegistrar&, DestinoChecada d) {
+    if (d == DestinoChecada::Registrada || d == DestinoChecada::NoRegistrada) ++salida.entregados;
+    if (d == DestinoChecada::SinPrueba) salida.conErrores = true;
+  };
+  registro.avance = [&](int hechas) {
+    ctx_.estado(QStringLiteral("Procesando registro ") + QString::number(std::min<size_t>(hechas + 1, lista.size())) +
+                de);
     QCoreApplication::processEvents();
-    if (detenerTras >= 0 && int(i) >= detenerTras) return -1;
+  };
+  registro.cancelar = cancelar;
+  registro.trasChecada = [this](int hechas) {
+    if (trasChecada && !trasChecada(hechas)) return false;
+    return detenerTras < 0 || hechas < detenerTras;
+  };
+  for (const RegistroTerminal& r : lista) {
     origen.Verificacion = r.VerifyMode;
     origen.WorkCode = r.WorkCode;
-    bool fallo = false;
-    if (existeChecada(r.ID, r.Fecha, &fallo)) continue;
-    // Not knowing whether the punch is stored, it is left for the next run.
-    if (fallo) {
-      conErrores = true;
-      continue;
-    }
-    ++entregados;
-    engine_.registraChecada(ctx_, r.ID, origen, OrigenTerminal, r.Fecha);
+    if (!registro.agrega({r.ID, r.Fecha, origen, OrigenTerminal})) break;
   }
-  return entregados;
+  registro.termina();
+  salida.cancelada = registro.cancelado();
+  salida.detenida = registro.detenido();
+  return salida;
 }
+
+QString SignificadoCodigo(int codigo) {
+  switch (codigo) {
+    case -1: return QString::fromUtf8("no hay conexión abierta con la terminal");
+    case -2: return QString::fromUtf8("la terminal no respondió o se perdió la conexión");
+    case -3: return QString::fromUtf8("la terminal rechazó los datos");
+    case -4: return QString::fromUtf8("no hubo memoria para la lectura o falló el enlace");
+    case -5: return QString::fromUtf8("falló el enlace con la terminal");
+    case -6: return QString::fromUtf8("la terminal rechazó la clave de comunicación");
+    case -100: return QString::fromUtf8("la terminal no admite esta función");
+    case -101: return QString::fromUtf8("no hubo memoria suficiente");
+    case 4: return QString::fromUtf8("argumento o archivo no válido");
+    default: return QString::fromUtf8("código sin descripción");
+  }
+}
+
+namespace {
+QString conCodigo(const char* paso, int codigo) {
+  return QString::fromUtf8(paso) + QStringLiteral(", Código de Error: ") + QString::number(codigo) +
+         QStringLiteral(" (") + SignificadoCodigo(codigo) + QLatin1Char(')');
+}
+}  // namespace
 
 Resultado LeeRegistrosAsistencia(CTarkoEM& sdk, int Estacion, const QString& IP, bool tft, int total,
                                  const LecturaAsistencia& como, std::vector<RegistroTerminal>& lista,
-                                 int& RegLeidos) {
+                                 int& RegLeidos, ResumenLectura* resumen) {
+  ResumenLectura propio;
+  ResumenLectura& visto = resumen ? *resumen : propio;
+  visto = {};
   const QString sitio = QString::number(Estacion) + QLatin1Char('|') + IP;
-  const auto estado = [&como](const QString& t) {
-    if (como.estado) como.estado(t);
-  };
   const auto codigoDeFallo = [&sdk] {
     int codigo = 0;
     sdk.GetLastError(codigo);
@@ -299,10 +358,24 @@ Resultado LeeRegistrosAsistencia(CTarkoEM& sdk, int Estacion, const QString& IP,
   if (!sdk.ReadGeneralLogData(kMaquina)) {
     const int codigo = codigoDeFallo();
     if (codigo == 0) return Resultado::SinRegistros;
-    throw std::runtime_error(
-        ("No se pudo leer el registro de asistencia, Código de Error: " + QString::number(codigo)).toStdString());
+    throw std::runtime_error(conCodigo("No se pudo leer el registro de asistencia", codigo).toStdString());
   }
+  // The status text and the window's events every 100 ms, not per record: a
+  // large log is walked in a moment.
+  Intervalo intervalo;
+  const auto avanza = [&] {
+    if (!intervalo.vencido()) return false;
+    if (como.estado)
+      como.estado(QStringLiteral("Leyendo de ") + IP + QStringLiteral(" registro ") + QString::number(RegLeidos) +
+                  QStringLiteral(" de ") + QString::number(total));
+    QCoreApplication::processEvents();
+    return como.cancelar && como.cancelar();
+  };
   while (true) {
+    if (avanza()) {
+      visto.cancelada = true;
+      return Resultado::Ok;
+    }
     RegistroTerminal r;
     int anio = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0;
     QString usuarioTexto;
@@ -323,11 +396,9 @@ Resultado LeeRegistrosAsistencia(CTarkoEM& sdk, int Estacion, const QString& IP,
       r.WorkCode = 0;
     }
     ++RegLeidos;
-    estado(QStringLiteral("Leyendo de ") + IP + QStringLiteral(" registro ") + QString::number(RegLeidos) +
-           QStringLiteral(" de ") + QString::number(total));
-    if (!tft || RegLeidos % 10 == 0) QCoreApplication::processEvents();
     r.Fecha = QDateTime(QDate(anio, mes, dia), QTime(hora, minuto, segundo), Qt::UTC);
     if (!QDate::isValid(anio, mes, dia) || !QTime::isValid(hora, minuto, segundo)) {
+      ++visto.omitidos;
       Bitacora(MarcaDeTiempo() + QLatin1Char('|') + como.contexto + QLatin1Char('|') + sitio +
                QStringLiteral("|Error: ") +
                QString::fromUtf8("Fecha no válida: %1-%2-%3 %4:%5:%6")
@@ -341,6 +412,7 @@ Resultado LeeRegistrosAsistencia(CTarkoEM& sdk, int Estacion, const QString& IP,
     }
     if (!como.todos && (r.Fecha < como.desde || r.Fecha > como.hasta)) continue;
     if (!numerico) {
+      ++visto.omitidos;
       Bitacora(MarcaDeTiempo() + QLatin1Char('|') + como.contexto + QLatin1Char('|') + sitio +
                QString::fromUtf8("|Usuario no numérico: ") + usuarioTexto);
       continue;
@@ -348,12 +420,13 @@ Resultado LeeRegistrosAsistencia(CTarkoEM& sdk, int Estacion, const QString& IP,
     if (r.ID < 1) continue;
     lista.push_back(r);
   }
+  if (como.estado)
+    como.estado(QStringLiteral("Leyendo de ") + IP + QStringLiteral(" registro ") + QString::number(RegLeidos) +
+                QStringLiteral(" de ") + QString::number(total));
   // The record call also answers false when the link failed: only "no
   // more data" is the log's end.
   if (const int codigo = codigoDeFallo(); codigo != 0)
-    throw std::runtime_error(("Se interrumpió la lectura del registro de asistencia, Código de Error: " +
-                              QString::number(codigo))
-                                 .toStdString());
+    throw std::runtime_error(conCodigo("Se interrumpió la lectura del registro de asistencia", codigo).toStdString());
   return Resultado::Ok;
 }
 
@@ -397,16 +470,23 @@ int RegistrosSinDescargar(QSqlDatabase db, const std::vector<RegistroTerminal>& 
   return faltan;
 }
 
-QString TextoLectura(int codigo, int leidos, int nuevos, bool conErrores) {
+QString TextoLectura(int codigo, int leidos, int nuevos, bool conErrores, const DetalleLectura& detalle) {
+  const QString cuentas = QStringLiteral("Leidos: ") + QString::number(leidos) + QStringLiteral(" Nuevos: ") +
+                          QString::number(nuevos) +
+                          (detalle.omitidos > 0 ? QString::fromUtf8(" Omitidos: %1").arg(detalle.omitidos)
+                                                : QString()) +
+                          (conErrores || detalle.omitidos > 0
+                               ? QString::fromUtf8(conErrores ? " (hubo errores, consulte la bitácora)"
+                                                              : " (consulte la bitácora)")
+                               : QString());
   switch (codigo) {
-    case kLecturaOk:
-      return QStringLiteral("OK. Leidos: ") + QString::number(leidos) + QStringLiteral(" Nuevos: ") +
-             QString::number(nuevos) +
-             (conErrores ? QString::fromUtf8(" (hubo errores, consulte la bitácora)") : QString());
+    case kLecturaOk: return QStringLiteral("OK. ") + cuentas;
+    case kLecturaCancelada: return QStringLiteral("Cancelado por el usuario. ") + cuentas;
     case kLecturaSinConexion: return QString::fromUtf8("Sin conexión");
     case kLecturaSinRegistros: return QStringLiteral("No hay registros por leer");
     case kLecturaProtegida: return QStringLiteral("Terminal Protegida por password");
-    default: return QStringLiteral("Error");
+    default:
+      return detalle.motivo.isEmpty() ? QStringLiteral("Error") : QStringLiteral("Error: ") + detalle.motivo;
   }
 }
 

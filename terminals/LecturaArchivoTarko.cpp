@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -14,8 +15,11 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <optional>
+#include <vector>
 
 #include "attendance/DbStep.h"
+#include "attendance/PunchEngine.h"
 #include "attendance/PunchFile.h"
 #include "core/Cifrado.h"
 #include "core/ConfiguracionFirebird.h"
@@ -46,6 +50,93 @@ QString enUnaLinea(QString texto) {
 void registra(const QString& texto, const QString& error) {
   Bitacora(MarcaDeTiempo() + texto + enUnaLinea(error));
 }
+
+// The procedure calls of an import in transactions of many lines. A batch
+// that fails is rolled back and its lines called again one by one, so a
+// refused line fails alone with its own log line. The log lines of skipped
+// lines wait with the calls, so the log keeps the file's order.
+class LlamadasEnLotes {
+ public:
+  LlamadasEnLotes(QSqlDatabase db, att::StatementCache& sentencias, int IDProceso)
+      : db_(std::move(db)), sentencias_(sentencias), IDProceso_(IDProceso) {
+    reloj_.start();
+  }
+  void agrega(const att::CamposChecada& c) {
+    cola_.push_back({c, {}});
+    ++llamadas_;
+    if (llamadas_ >= kTamano || reloj_.elapsed() >= kMilisegundos) termina();
+  }
+  void anota(const QString& lineaBitacora) { cola_.push_back({std::nullopt, lineaBitacora}); }
+  void termina() {
+    if (llamadas_ == 0 || !enLote()) unaPorUna();
+    cola_.clear();
+    llamadas_ = 0;
+    reloj_.restart();
+  }
+  int fallidas() const { return fallidas_; }
+
+ private:
+  static constexpr int kTamano = 250;
+  static constexpr qint64 kMilisegundos = 500;
+  struct Pendiente {
+    std::optional<att::CamposChecada> llamada;
+    QString lineaBitacora;
+  };
+
+  void llama(att::DbStep& paso, const att::CamposChecada& c) {
+    paso.change(QStringLiteral("EXECUTE PROCEDURE P_R_ASISTENCIA(:ACLAVEEMPLEADO, :AHORACHECADA, :ATIPOCHECADA, "
+                               ":AVERIFICACION, :AWORKCODE, :ASERIAL, :AMODELO, :AIP, :AESTACION, :AID_PROGRAMA, "
+                               ":AID_PROGRAMADIA, :AID_PROCESO)"),
+                {{":ACLAVEEMPLEADO", c.Clave},
+                 {":AHORACHECADA", c.Fecha},
+                 {":ATIPOCHECADA", c.Estado},
+                 {":AVERIFICACION", c.Verificacion},
+                 {":AWORKCODE", c.WorkCode},
+                 {":ASERIAL", kOrigen},
+                 {":AMODELO", kOrigen},
+                 {":AIP", kOrigen},
+                 {":AESTACION", c.Estacion},
+                 {":AID_PROGRAMA", 0},
+                 {":AID_PROGRAMADIA", 0},
+                 {":AID_PROCESO", IDProceso_}});
+  }
+  void unaPorUna() {
+    for (const Pendiente& p : cola_) {
+      if (!p.llamada) {
+        Bitacora(p.lineaBitacora);
+        continue;
+      }
+      const bool ok = att::writeStep(
+          db_, sentencias_, [&](att::DbStep& paso) { llama(paso, *p.llamada); },
+          [](const QString& error) {
+            registra(kContexto + QStringLiteral("|Error al actualizar el Programa|Error: |"), error);
+          });
+      if (!ok) ++fallidas_;
+    }
+  }
+  // Every call of the queue in one transaction; false when it failed (then
+  // nothing of it stays and nothing was logged).
+  bool enLote() {
+    try {
+      att::DbStep paso(db_, sentencias_);
+      for (const Pendiente& p : cola_)
+        if (p.llamada) llama(paso, *p.llamada);
+      paso.commit();
+    } catch (const att::DbError&) {
+      return false;
+    }
+    for (const Pendiente& p : cola_)
+      if (!p.llamada) Bitacora(p.lineaBitacora);
+    return true;
+  }
+
+  QSqlDatabase db_;
+  att::StatementCache& sentencias_;
+  int IDProceso_;
+  std::vector<Pendiente> cola_;
+  int llamadas_ = 0, fallidas_ = 0;
+  QElapsedTimer reloj_;
+};
 
 }  // namespace
 
@@ -308,49 +399,36 @@ void TfrmLecturaArchivoTarko::btnIniciarClick() {
   if (!archivo || (!archivo->isOpen() && !archivo->open(QIODevice::ReadOnly)))
     errorLectura = archivo ? archivo->errorString() : QStringLiteral("No se pudo abrir el archivo");
   else {
+    LlamadasEnLotes llamadas(db_, *sentencias_, IDProceso);
     att::LectorDeLineas lector(*archivo);
     QString linea;
-    const QString llamada = QStringLiteral(
-        "EXECUTE PROCEDURE P_R_ASISTENCIA(:ACLAVEEMPLEADO, :AHORACHECADA, :ATIPOCHECADA, :AVERIFICACION, :AWORKCODE, "
-        ":ASERIAL, :AMODELO, :AIP, :AESTACION, :AID_PROGRAMA, :AID_PROGRAMADIA, :AID_PROCESO)");
-    while (lector.siguiente(linea)) {
-      ++n;
+    // The texts and the window's events follow by time, not per line.
+    Intervalo intervalo;
+    const auto muestra = [&] {
       muestraTiempo(inicio, false);
       pnlStatus->setText(QStringLiteral("Registro %1 / %2").arg(n).arg(total));
-      if (n % 2 == 0) QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+    };
+    while (lector.siguiente(linea)) {
+      ++n;
+      if (intervalo.vencido()) muestra();
       if (bCancelar) break;
       att::CamposChecada c;
       const att::LineaTarko motivo = att::RevisaLineaTarko(linea, c);
       if (c.campos >= 6) estacion = c.Estacion;
       if (motivo != att::LineaTarko::Registra) {
-        Bitacora(MarcaDeTiempo() + att::TextoLineaTarko(motivo, n));
+        llamadas.anota(MarcaDeTiempo() + att::TextoLineaTarko(motivo, n));
         errores = true;
         continue;
       }
       if (!todos && (c.Fecha < desde || c.Fecha > hasta)) continue;
       ++procesados;
-      const bool ok = att::writeStep(
-          db_, *sentencias_,
-          [&](att::DbStep& paso) {
-            paso.change(llamada, {{":ACLAVEEMPLEADO", c.Clave},
-                                  {":AHORACHECADA", c.Fecha},
-                                  {":ATIPOCHECADA", c.Estado},
-                                  {":AVERIFICACION", c.Verificacion},
-                                  {":AWORKCODE", c.WorkCode},
-                                  {":ASERIAL", kOrigen},
-                                  {":AMODELO", kOrigen},
-                                  {":AIP", kOrigen},
-                                  {":AESTACION", c.Estacion},
-                                  {":AID_PROGRAMA", 0},
-                                  {":AID_PROGRAMADIA", 0},
-                                  {":AID_PROCESO", IDProceso}});
-          },
-          [](const QString& error) {
-            registra(kContexto + QStringLiteral("|Error al actualizar el Programa|Error: |"), error);
-          });
-      // A punch the database refused is a punch not imported: the run says so.
-      if (!ok) errores = true;
+      llamadas.agrega(c);
     }
+    // What was read before a cancel or a failed read is stored too.
+    llamadas.termina();
+    // A punch the database refused is a punch not imported: the run says so.
+    if (llamadas.fallidas() > 0) errores = true;
     errorLectura = lector.error();
     archivo->close();
   }

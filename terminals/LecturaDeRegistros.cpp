@@ -224,15 +224,30 @@ void TfrmLecturaDeRegistros::btnActualizarDBClick() {
                      {kLecturaSinRegistros, TextoLectura(kLecturaSinRegistros, 0, 0, false)},
                      {kLecturaProtegida, TextoLectura(kLecturaProtegida, 0, 0, false)}};
     int total = 0;
+    // The row of the terminal in hand follows its phase; "Cancelar" is
+    // heard while its log is walked and its punches registered.
+    descarga_->cancelar = [this] { return bCancelar; };
+    descarga_->fase = [this](FaseLectura f) {
+      if (corrida_->fila() >= 0)
+        rejilla_->ponStatus(corrida_->fila(),
+                            f == FaseLectura::Lectura ? QStringLiteral("Leyendo...") : QStringLiteral("Procesando..."));
+    };
     const bool completa = corrida_->ejecuta(estilo, [&](const QString& ip, int estacion) {
       int leidos = 0, nuevos = 0;
       bool errores = false;
       const int codigo = descarga_->LeeAttLogs(ip, estacion, IDProgramaDia, leidos, nuevos, errores);
       total += nuevos;
-      if (codigo == kLecturaOk) corrida_->textoDeFila(TextoLectura(codigo, leidos, nuevos, errores));
+      // Counts, skipped records and the reason of a failure on the row.
+      if (codigo == kLecturaOk || codigo == kLecturaCancelada || codigo == kLecturaError)
+        corrida_->textoDeFila(TextoLectura(codigo, leidos, nuevos, errores, descarga_->detalle()));
       return codigo;
     });
-    if (!completa) return;  // cancelled: no ProgramaDia row, the list as it was
+    // Cancelled (between terminals, or within the last one): no ProgramaDia
+    // row, the list as it was.
+    if (!completa || bCancelar) {
+      pnlStatus->setText(QStringLiteral("Proceso cancelado por el usuario"));
+      return;
+    }
     // 5. The run is booked once its last terminal is done.
     descarga_->InsertProgramaDia(0, IDProgramaDia, velora::now(), 2);
     OpenDataChecadas(IDProgramaDia);

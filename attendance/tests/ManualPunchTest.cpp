@@ -365,6 +365,59 @@ TEST_F(ManualPunchFile, ALineUnderFourFieldsStopsTheImport) {
   EXPECT_TRUE(win.btnLeerArchivo->isEnabled());
 }
 
+// The import registers in batches; the same file registered line by line
+// (ExisteChecada, then RegistraChecada) leaves the same rows and messages.
+TEST_F(ManualPunchFile, TheSameFileGivesTheSameTablesAsRegisteringItLineByLine) {
+  for (int e = 2; e <= 21; ++e) f.employee({.clave = e, .plan = 1});
+  f.plan(2).employee({.clave = 22, .plan = 2});  // no plan day: said, kept unfiled
+  PunchFileBuilder b;
+  std::vector<std::pair<int, QDateTime>> lineas;
+  for (int d = 0; d < 3; ++d)
+    for (const auto& [h, m] : {std::pair{7, 55}, {13, 1}, {13, 58}, {17, 3}})
+      for (int e = 1; e <= 22; ++e) {
+        const QDateTime t = at(kLunes.addDays(d), h, m, e % 60);
+        b.punch(e, t, 2, 1);
+        lineas.push_back({e, t});
+      }
+  b.punch(1, at(kLunes, 7, 55, 1));  // twice in the file
+  lineas.push_back({1, at(kLunes, 7, 55, 1)});
+  ASSERT_GT(lineas.size(), 250u);  // more than one batch
+  const QString path = archivo(b);
+
+  const auto tablas = [&] {
+    QStringList out;
+    for (const auto& r : w.rows("SELECT ID, Fecha, TipoChecada, Estacion, Serial, Modelo, IP FROM Checadas ORDER BY "
+                                "NumChecada"))
+      out << QVariant(r).toStringList().join('|');
+    for (const auto& r : w.rows("SELECT * FROM Asistencia ORDER BY NumAsistencia"))
+      out << QVariant(r.mid(1)).toStringList().join('|');
+    return out;
+  };
+  const auto vacia = [&] {
+    w.exec("DELETE FROM Checadas");
+    w.exec("DELETE FROM Asistencia");
+  };
+
+  QStringList uno, mensajes;
+  {
+    velora::testing::RecordingContext rc(w.db());
+    for (const auto& [e, t] : lineas)
+      if (!ExisteChecada(rc.contexto, e, t))
+        RegistraChecada(rc.contexto, e, TRecordTerminal::LecturaDeArchivo(2, 1), OrigenArchivo, t);
+    uno = tablas();
+    mensajes = rc.mensajes.lines;
+    rc.contexto.Sentencias.reset();
+  }
+  ASSERT_EQ(mensajes.filter("Sin Plan de Asistencia").size(), 12);
+  vacia();
+  TfraRegistroManual win;
+  importa(win, path);
+  EXPECT_EQ(win.lblProgreso->text(),
+            QStringLiteral("Se procesaron %1 checadas de %1 registros").arg(lineas.size()));
+  EXPECT_EQ(tablas(), uno);
+  EXPECT_EQ(win.mmMensajes->toPlainText().split('\n', Qt::SkipEmptyParts), mensajes);
+}
+
 TEST_F(ManualPunchFile, NoFileOrAMissingOneReadsNothing) {
   RecordingPunchEngine engine;
   TfraRegistroManual win(nullptr, engine);

@@ -170,15 +170,7 @@ class DetectionTest : public PunchEngineTest {
  protected:
   void SetUp() override {
     PunchEngineTest::SetUp();
-    ShiftSpec manana;
-    manana.clave = 6;
-    manana.entrada = QTime(6, 0), manana.salida = QTime(14, 0);
-    manana.entradaComida = QTime(10, 0), manana.salidaComida = QTime(10, 30);
-    manana.entradaAntes = manana.entradaDespues = 300;
-    ShiftSpec tarde = manana;
-    tarde.clave = 7;
-    tarde.entrada = QTime(14, 0), tarde.salida = QTime(22, 0);
-    tarde.entradaComida = QTime(18, 0), tarde.salidaComida = QTime(18, 30);
+    const auto [manana, tarde] = AttendanceFixture::detectionShifts(6, 7);
     f.shift(manana).shift(tarde);
     f.calendar(10, {{1, 6}}).calendar(11, {{1, 7}});
     f.plan(5, true).calendarGroup(5, {10, 11, 0}).planDays(5, kLunes, kLunes.addDays(6), 6, 10);

@@ -254,9 +254,9 @@ TEST_F(ReprocessTest, ARunStoppedAfterTheJournalIsCompletedByTheNextRun) {
 TEST_F(ReprocessTest, AFailedReplayKeepsTheMarkerUntilANextRunSucceeds) {
   for (const QDateTime& p : {at(kLunes, 7, 58), at(kLunes, 17, 3)}) punch(1, p);
   const auto originales = readChecadas(db, 1);
-  // The replay's first insert of a punch fails.
+  // The database refuses the replay of the exit.
   reproceso.trasPaso = [this](PasoReproceso p, int) {
-    if (p == PasoReproceso::Respaldo) env.failNextWrite("Checadas");
+    if (p == PasoReproceso::Respaldo) f.refusePunch(1, at(kLunes, 17, 3));
     return true;
   };
   EXPECT_EQ(run(1), Reproceso::Resultado::Fallo);
@@ -267,6 +267,7 @@ TEST_F(ReprocessTest, AFailedReplayKeepsTheMarkerUntilANextRunSucceeds) {
   EXPECT_TRUE(rc.mensajes.lines.contains("|Reproceso|Reproceso incompleto|Empleado: 1"));
 
   // A new run over the same employee first completes the marker.
+  f.acceptPunches();
   Reproceso siguiente{rc.contexto};
   std::vector<int> fallidos;
   ASSERT_TRUE(siguiente.CompletaPendientes(&fallidos));
@@ -275,6 +276,40 @@ TEST_F(ReprocessTest, AFailedReplayKeepsTheMarkerUntilANextRunSucceeds) {
   EXPECT_TRUE(readPendientes(db).empty());
   ASSERT_EQ(readAsistencia(db, 1).size(), 1u);
   EXPECT_TRUE(readAsistencia(db, 1)[0].completo());
+}
+
+TEST_F(ReprocessTest, AReplayStoppedHalfWayIsCompletedToTheSecond) {
+  // Punches with milliseconds, as an older import left them; employee 2
+  // holds the same and is reprocessed without a stop.
+  employeeOn(2, 1, 1);
+  const std::vector<QTime> horas{QTime(7, 58, 10, 250), QTime(13, 2, 0, 500), QTime(13, 58, 30, 750),
+                                 QTime(17, 3, 5, 125)};
+  for (int clave : {1, 2})
+    for (const QTime& h : horas)
+      f.exec("INSERT INTO Checadas (NumChecada, ID, Fecha) VALUES (GEN_ID(NumChecada, 1), ?, ?)",
+             {clave, QDateTime(kLunes, h, Qt::UTC)});
+  ASSERT_EQ(run(2), Reproceso::Resultado::Reprocesado) << log().toStdString();
+
+  // Stopped after the third punch of the replay, in its second batch of two.
+  reproceso.lotes.tamano = 2;
+  reproceso.trasChecada = [](int, int hechas) { return hechas < 3; };
+  EXPECT_EQ(run(1), Reproceso::Resultado::Detenido);
+  EXPECT_EQ(moments(1).size(), 2u);
+  ASSERT_EQ(readPendientes(db).size(), 1u);
+
+  Reproceso siguiente{rc.contexto};
+  std::vector<int> fallidos;
+  ASSERT_TRUE(siguiente.CompletaPendientes(&fallidos));
+  EXPECT_TRUE(fallidos.empty()) << log().toStdString();
+  EXPECT_TRUE(readPendientes(db).empty());
+  // One journal row per punch, and the attendance of a run never stopped.
+  EXPECT_EQ(readChecadasRep(db, 1).size(), horas.size());
+  EXPECT_EQ(moments(1), moments(2));
+  auto sinEmpleado = [](std::vector<AsistenciaRow> rows) {
+    for (AsistenciaRow& r : rows) r.NumAsistencia = 0, r.ClaveEmpleado = 0, r.ClavePlan = 0;
+    return rows;
+  };
+  EXPECT_EQ(sinEmpleado(readAsistencia(db, 1)), sinEmpleado(readAsistencia(db, 2)));
 }
 
 TEST_F(ReprocessTest, AFailedJournalTransactionChangesNothing) {

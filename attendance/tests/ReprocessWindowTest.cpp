@@ -113,4 +113,37 @@ TEST_F(ReprocessWindow, AStoppedEmployeeIsCompletedByTheNextRunAndAFailureIsTold
   EXPECT_EQ(win.lblStatus->text(), "Fin");
 }
 
+TEST_F(ReprocessWindow, ACancelledRunStillTellsTheCompletionsThatFailed) {
+  {
+    // Employee 1 stops after his journal: a marker stays.
+    TfrmReproceso win;
+    win.dtFechaINI->setDate(lunes);
+    win.dtFechaFIN->setDate(lunes);
+    QTest::mouseClick(win.btnRefrescar, Qt::LeftButton);
+    tickAll(win);
+    win.trasPaso = [](PasoReproceso p, int clave) { return !(p == PasoReproceso::Respaldo && clave == 1); };
+    w.script.answer(QMessageBox::Yes);
+    QTest::mouseClick(win.btnReprocesar, Qt::LeftButton);
+  }
+  ASSERT_EQ(readPendientes(w.db()).size(), 1u);
+
+  // Its completion fails (the exit is refused) while the user cancels.
+  f.refusePunch(1, at(lunes, 17, 3));
+  TfrmReproceso win;
+  win.dtFechaINI->setDate(lunes);
+  win.dtFechaFIN->setDate(lunes);
+  QTest::mouseClick(win.btnRefrescar, Qt::LeftButton);
+  tickAll(win);
+  win.trasPaso = [&win](PasoReproceso, int) {
+    win.bCancelar = true;
+    return true;
+  };
+  w.script.answer(QMessageBox::Yes);
+  QTest::mouseClick(win.btnReprocesar, Qt::LeftButton);
+  EXPECT_EQ(w.status(), QString::fromUtf8("¡ Proceso cancelado por el usuario !"));
+  EXPECT_EQ(w.script.messages.back().text, "El reproceso de 1 empleado(s) no se completó, consulte la bitácora");
+  EXPECT_EQ(readPendientes(w.db()).size(), 1u);
+  f.acceptPunches();
+}
+
 }  // namespace

@@ -5,9 +5,12 @@
 //   (a) the fetch and walk of the log through the terminal object alone;
 //   (b) the download with "every record": fetch, walk, existence tests and
 //       registration through the engine;
-//   (c) the engine benchmark's floor (the bare writes the engine must make)
-//       for the same punches on a second fresh database, and the engine
-//       itself on a third, for that benchmark's own ratio;
+//   (c) the engine benchmark's floors for the same punches, each on a fresh
+//       database: the bare writes the engine must make with a commit per
+//       batch of 250 punches (the least a batched download needs), and with
+//       a commit per punch (what registrations one at a time pay; timed on
+//       the first --commit-floor punches, 2,000 unless given, as a rate);
+//       and the engine's batches alone on another, for the engine's ratio;
 //   (d) a second download of the same log (nothing new to store).
 // Exits non-zero unless Checadas holds every punch exactly once after both
 // downloads.
@@ -46,14 +49,15 @@ double seconds(QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int records = 100000;
+  int records = 100000, commitFloor = 2000;
   bool tft = true, udp = false;
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
     if (a == "--records" && i + 1 < argc) records = std::max(4, QString::fromLocal8Bit(argv[++i]).toInt());
+    else if (a == "--commit-floor" && i + 1 < argc) commitFloor = std::max(4, QString::fromLocal8Bit(argv[++i]).toInt());
     else if (a == "--non-tft") tft = false;
     else if (a == "--udp") udp = true;
-    else fail("usage: punch_download [--records N] [--non-tft] [--udp]");
+    else fail("usage: punch_download [--records N] [--commit-floor N] [--non-tft] [--udp]");
   }
   Options o;
   o.employees = 500;
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   if (!dir.isValid()) fail("no temporary folder");
-  double first = 0, second = 0, floor = 0, engine = 0;
+  double first = 0, second = 0, floorBatched = 0, floorPerPunch = 0, engine = 0;
+  const double nPerPunch = double(std::min<size_t>(punches.size(), size_t(commitFloor)));
   {
     QSqlDatabase db = createDatabase(dir.filePath("download.fdb"), "download", false);
     seed(db, o, false);
@@ -140,10 +145,18 @@ int main(int argc, char** argv) {
   }
   QSqlDatabase::removeDatabase("download");
   {
+    QSqlDatabase db = createDatabase(dir.filePath("batched.fdb"), "batched", false);
+    seed(db, o, false);
+    FloorRun f(db, 250);
+    floorBatched = f.run(punches, 0, punches.size());
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("batched");
+  {
     QSqlDatabase db = createDatabase(dir.filePath("floor.fdb"), "floor", false);
     seed(db, o, false);
     FloorRun f(db);
-    floor = f.run(punches, 0, punches.size());
+    floorPerPunch = f.run(punches, 0, size_t(nPerPunch));
     db.close();
   }
   QSqlDatabase::removeDatabase("floor");
@@ -152,27 +165,36 @@ int main(int argc, char** argv) {
     seed(db, o, false);
     TContextoChecada ctx;
     ctx.Conexion = db;
-    LoteChecadas lote(ctx);
     TRecordTerminal origen;
     origen.Serial = "BENCH0001";
     origen.IP = "127.0.0.1";
     origen.Estacion = 1;
     QElapsedTimer t;
     t.start();
-    for (const Punch& p : punches)
-      if (!RegistraChecada(ctx, p.clave, origen, OrigenTerminal, p.when)) fail("the engine did not store a punch");
+    {
+      RegistroEnLotes lotes(ctx);
+      lotes.destino = [](const ChecadaPorRegistrar&, DestinoChecada d) {
+        if (d != DestinoChecada::Registrada) fail("the engine did not store a punch");
+      };
+      for (const Punch& p : punches) lotes.agrega({p.clave, p.when, origen, OrigenTerminal});
+      lotes.termina();
+    }
     engine = seconds(t);
     db.close();
   }
   QSqlDatabase::removeDatabase("engine");
 
+  const double download = n / first, batched = n / floorBatched, perPunch = nPerPunch / floorPerPunch;
   std::printf("(a) fetch and walk:      %9.0f records/s (%.2f s)\n", n / fetch, fetch);
-  std::printf("(b) download, all new:   %9.0f punches/s (%.2f s)\n", n / first, first);
-  std::printf("(c) floor of the writes: %9.0f punches/s (%.2f s); engine alone %.0f punches/s (%.2f s)\n",
-              n / floor, floor, n / engine, engine);
+  std::printf("(b) download, all new:   %9.0f punches/s (%.2f s)\n", download, first);
+  std::printf("(c) floor, a commit per 250 punches: %9.0f punches/s (%.2f s)\n", batched, floorBatched);
+  std::printf("    floor, a commit per punch:       %9.0f punches/s (%.0f punches in %.2f s)\n", perPunch,
+              nPerPunch, floorPerPunch);
+  std::printf("    engine's batches alone:          %9.0f punches/s (%.2f s)\n", n / engine, engine);
   std::printf("(d) download, none new:  %9.0f records/s (%.2f s)\n", n / second, second);
-  std::printf("download's speed / floor's speed (c/b): %.2f; engine's own (c/engine): %.2f\n", floor / first,
-              floor / engine);
+  std::printf("download's speed / batched floor's: %.2f; / per-punch floor's: %.2f; engine's / batched floor's: "
+              "%.2f\n",
+              download / batched, download / perPunch, (n / engine) / batched);
   std::printf("fetch share of the download (a/b): %.3f; second download / first (d/b): %.3f\n", fetch / first,
               second / first);
   CTarkoEM::setFactory({});

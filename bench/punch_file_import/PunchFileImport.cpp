@@ -1,9 +1,9 @@
 // The punch-file import of the manual-punch window: a file of 500 employees
 // x 10 days x 4 punches (20,000 lines, in time order as a terminal writes
-// it) read, checked and handed to the punch engine, against the engine
-// itself called with the same punches and origin. Both start each run from
-// empty punch and day tables; the ratio should stay near 1 (the reader's
-// share is small beside the engine's writes).
+// it) read, checked and handed to the punch engine in batches, against the
+// engine's batches called with the same punches and origin. Both start each
+// run from empty punch and day tables; the ratio should stay near 1 (the
+// reader's share is small beside the engine's writes).
 //
 //   bench_punch_file_import [--employees N] [--days D]
 #include <QSqlQuery>
@@ -106,7 +106,9 @@ void Engine(benchmark::State& state) {
     state.PauseTiming();
     vacia(db);
     state.ResumeTiming();
-    for (const Checada& c : gChecadas) RegistraChecada(contexto, c.clave, origen, OrigenArchivo, c.fecha);
+    RegistroEnLotes lotes(contexto);
+    for (const Checada& c : gChecadas) lotes.agrega({c.clave, c.fecha, origen, OrigenArchivo});
+    lotes.termina();
   }
   if (registradas(db) != int(gChecadas.size())) state.SkipWithError("the engine did not store every punch");
 }
@@ -120,9 +122,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(name, fn)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
   };
   reg("PunchFileImport", Import);
-  reg("RegistraChecadaSamePunches", Engine);
+  reg("RegistroEnLotesSamePunches", Engine);
   const int rc = velora::bench::runOnConnectedMainWindow(
-      argc, argv, {{"PunchFileImport", "RegistraChecadaSamePunches"}},
+      argc, argv, {{"PunchFileImport", "RegistroEnLotesSamePunches"}},
       [](velora::testing::TestEnv& env) { prepara(env.database()); });
   delete gDir;
   return rc;

@@ -1,8 +1,8 @@
 // Reprocessing N employees over D days of four punches each, against the
-// punch engine registering the same punches on a fresh database. Reprocessing
-// replays every punch through the same engine, so the difference is what it
-// adds per employee: the backup file, the journal copy, the deletes, the
-// marker and the final check that every punch is back.
+// punch engine registering the same punches in batches on a fresh database.
+// Reprocessing replays every employee's punches through the same batches, so
+// the difference is what it adds per employee: the backup file, the journal
+// copy, the deletes, the marker and the final check that every punch is back.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -42,14 +42,15 @@ int main(int argc, char** argv) {
 
     QElapsedTimer t;
     t.start();
-    {
-      LoteChecadas lote(rc.contexto);
-      for (int e = 1; e <= empleados; ++e)
-        for (int d = 0; d < dias; ++d) {
-          const QDate dia = kInicio.addDays(d);
-          for (const QTime& h : {QTime(7, 50 + e % 10), QTime(13, e % 10), QTime(13, 50 + e % 10), QTime(17, e % 10)})
-            RegistraChecada(rc.contexto, e, TRecordTerminal::RegistroManual(), OrigenOtro, QDateTime(dia, h, Qt::UTC));
-        }
+    for (int e = 1; e <= empleados; ++e) {
+      // One employee's punches at a time, as the replay hands them.
+      RegistroEnLotes lotes(rc.contexto);
+      for (int d = 0; d < dias; ++d) {
+        const QDate dia = kInicio.addDays(d);
+        for (const QTime& h : {QTime(7, 50 + e % 10), QTime(13, e % 10), QTime(13, 50 + e % 10), QTime(17, e % 10)})
+          lotes.agrega({e, QDateTime(dia, h, Qt::UTC), TRecordTerminal::RegistroManual(), OrigenOtro});
+      }
+      lotes.termina();
     }
     const double registro = t.nsecsElapsed() / 1e9;
 
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     const int checadas = q.next() ? q.value(0).toInt() : -1;
     std::printf("%d employees x %d days x 4 punches (%d punches stored after the run, %d employees failed)\n",
                 empleados, dias, checadas, fallas);
-    std::printf("RegistraChecada: %.3f s   Reproceso: %.3f s   ratio (floor / measured): %.2f\n", registro, total,
+    std::printf("RegistroEnLotes: %.3f s   Reproceso: %.3f s   ratio (floor / measured): %.2f\n", registro, total,
                 registro / total);
     std::printf("per employee beyond the replay: %.1f ms\n", (total - registro) * 1000.0 / empleados);
     status = (fallas == 0 && checadas == empleados * dias * 4) ? 0 : 1;

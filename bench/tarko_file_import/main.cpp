@@ -1,8 +1,10 @@
 // The import of a terminal's attendance-log file through its window: the
 // engine benchmark's generated punches written as 100,000 lines, read,
-// decoded and handed one by one to P_R_ASISTENCIA, against the floor: a bare
-// loop of the same procedure calls on one open connection with the same
-// commits, on a second fresh database. The ratio should stay near 1.
+// decoded and handed to P_R_ASISTENCIA in transactions of 250 calls, against
+// the floor: a bare loop of the same procedure calls on one open connection
+// with a commit per 250 calls, on a second fresh database. The ratio should
+// stay near 1. Beside it, the same calls with a commit each (as the import
+// ran before), timed on the first 10,000 lines as a rate.
 //   tarko_file_import [--lines N]
 #include <QApplication>
 #include <QCheckBox>
@@ -76,9 +78,12 @@ int main(int argc, char** argv) {
     const QString esperado = QStringLiteral("Leídos %1 de %1. Procesados %1. Nuevos %1").arg(punches.size());
     if (w.pnlStatus->text() != esperado) fail("the import ended with: " + w.pnlStatus->text());
   }
-  // The floor: the same calls, one commit each, on one open connection.
-  {
-    QSqlDatabase db = createDatabase(dir.filePath("floor.fdb"), "floor", false);
+  // The floors: the same calls on one open connection, a commit per 250,
+  // and a commit per call.
+  double pisoPorLlamada = 0;
+  const size_t porLlamada = std::min<size_t>(punches.size(), 10000);
+  const auto llamadas = [&](const QString& nombre, size_t cuantas, int lote) {
+    QSqlDatabase db = createDatabase(dir.filePath(nombre + ".fdb"), nombre, false);
     velora::attendance::StatementCache cache;
     const QString llamada = QStringLiteral(
         "EXECUTE PROCEDURE P_R_ASISTENCIA(:ACLAVEEMPLEADO, :AHORACHECADA, :ATIPOCHECADA, :AVERIFICACION, :AWORKCODE, "
@@ -87,25 +92,34 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     try {
-      for (const Punch& p : punches) {
+      for (size_t first = 0; first < cuantas; first += size_t(lote)) {
         DbStep paso(db, cache);
-        paso.change(llamada, {{":ACLAVEEMPLEADO", p.clave}, {":AHORACHECADA", p.when}, {":ATIPOCHECADA", 0},
-                              {":AVERIFICACION", 1}, {":AWORKCODE", 0}, {":ASERIAL", origen}, {":AMODELO", origen},
-                              {":AIP", origen}, {":AESTACION", 1}, {":AID_PROGRAMA", 0}, {":AID_PROGRAMADIA", 0},
-                              {":AID_PROCESO", 1}});
+        for (size_t i = first; i < std::min(cuantas, first + size_t(lote)); ++i) {
+          const Punch& p = punches[i];
+          paso.change(llamada, {{":ACLAVEEMPLEADO", p.clave}, {":AHORACHECADA", p.when}, {":ATIPOCHECADA", 0},
+                                {":AVERIFICACION", 1}, {":AWORKCODE", 0}, {":ASERIAL", origen}, {":AMODELO", origen},
+                                {":AIP", origen}, {":AESTACION", 1}, {":AID_PROGRAMA", 0}, {":AID_PROGRAMADIA", 0},
+                                {":AID_PROCESO", 1}});
+        }
         paso.commit();
       }
     } catch (const DbError& e) {
       fail("floor: " + e.text);
     }
-    piso = t.nsecsElapsed() / 1e9;
-    if (scalar(db, "SELECT COUNT(*) FROM VSChecadas") != int(punches.size())) fail("the floor stored less");
+    const double segundos = t.nsecsElapsed() / 1e9;
+    if (scalar(db, "SELECT COUNT(*) FROM VSChecadas") != int(cuantas)) fail("the floor stored less");
     db.close();
-  }
+    return segundos;
+  };
+  piso = llamadas(QStringLiteral("floor"), punches.size(), 250);
   QSqlDatabase::removeDatabase("floor");
+  pisoPorLlamada = llamadas(QStringLiteral("percall"), porLlamada, 1);
+  QSqlDatabase::removeDatabase("percall");
   std::printf("lines: %zu through the local server\n", punches.size());
-  std::printf("import window: %.0f lines/s (%.2f s); bare procedure calls: %.0f lines/s (%.2f s)\n", n / ventana,
-              ventana, n / piso, piso);
-  std::printf("import's speed / floor's speed: %.2f\n", piso / ventana);
+  std::printf("import window: %.0f lines/s (%.2f s); bare procedure calls, a commit per 250: %.0f lines/s (%.2f s); "
+              "a commit per call: %.0f lines/s\n",
+              n / ventana, ventana, n / piso, piso, double(porLlamada) / pisoPorLlamada);
+  std::printf("import's speed / floor's speed: %.2f; / per-call floor's: %.2f\n", piso / ventana,
+              (n / ventana) / (double(porLlamada) / pisoPorLlamada));
   return 0;
 }

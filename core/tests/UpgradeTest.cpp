@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "core/Esquema.h"
 #include "core/MainVelora.h"
 #include "core/Password.h"
 #include "testing/CoreFixtures.h"
@@ -203,6 +204,77 @@ TEST_F(UpgradeTest, AUserWhoMayNotChangeTablesIsToldToLogInAsSysdba) {
   EXPECT_EQ(box.caption, QString("Velora 3"));
   EXPECT_EQ(box.icon, velora::ui::Icon::Error);
   EXPECT_EQ(column("PlanAsistenciaMaestro", "DeteccionAutomatica"), QString());
+}
+
+// Punches as a database made before the unique punch key may hold them.
+class PunchKeyUpgrade : public UpgradeTest {
+ protected:
+  void SetUp() override {
+    UpgradeTest::SetUp();
+    exec("DROP INDEX IX_Checadas_Fecha");
+    for (int tipo : {0, 3})
+      exec(QStringLiteral("INSERT INTO Checadas (NumChecada, ID, Fecha, TipoChecada) VALUES (GEN_ID(NumChecada, 1), 7, "
+                          "'2024-03-04 08:00:05', %1)")
+               .arg(tipo));
+  }
+  bool hasPunchKey() {
+    return count("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_CHECADAS_FECHA' AND RDB$UNIQUE_FLAG = 1") == 1;
+  }
+};
+
+TEST_F(PunchKeyUpgrade, AnOlderDatabaseGetsTheUniquePunchKeyWithItsDuplicatesLogged) {
+  ASSERT_EQ(login(), std::nullopt);
+  EXPECT_TRUE(script.messages.empty()) << script.texts().join(" / ").toStdString();
+  EXPECT_TRUE(hasPunchKey());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Checadas WHERE ID = 7"), 1);
+  EXPECT_EQ(count("SELECT TipoChecada FROM Checadas WHERE ID = 7"), 0) << "the first stored stays";
+  EXPECT_EQ(log().count("|Actualiza DB|Checada duplicada eliminada|Empleado: 7 Fecha: 2024/03/04 08:00:05.000 "
+                        "NumChecada: "),
+            1)
+      << log().toStdString();
+  EXPECT_TRUE(log().contains("TipoChecada: 3"));
+  // A second login finds nothing to do.
+  const QString first = log();
+  main->UniConnection.close();
+  ASSERT_EQ(login(), std::nullopt);
+  EXPECT_EQ(log(), first);
+}
+
+TEST_F(PunchKeyUpgrade, AUserWhoMayNotChangeTablesIsToldAndNothingIsChanged) {
+  QStringList tablas = kGranted;
+  tablas << "Checadas" << "Asistencia" << "TipoChecada";
+  velora::testing::ServerUser user(env, tablas);
+  ASSERT_EQ(login(user.name(), user.password()), std::nullopt);
+  ASSERT_EQ(script.messages.size(), 1u) << script.texts().join(" / ").toStdString();
+  EXPECT_TRUE(script.messages[0].text.startsWith(
+      QString::fromUtf8("No se pudo agregar la llave única de la tabla Checadas; la base de datos queda como estaba. "
+                        "Ingrese como SYSDBA.")));
+  EXPECT_EQ(script.messages[0].icon, velora::ui::Icon::Error);
+  EXPECT_FALSE(hasPunchKey());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM Checadas WHERE ID = 7"), 2);
+  EXPECT_TRUE(log().contains("|Actualiza DB|Error al agregar la llave única de Checadas|Error: |")) << log().toStdString();
+  EXPECT_FALSE(log().contains("duplicada eliminada"));
+}
+
+TEST_F(UpgradeTest, PunchStatesAreNamedInNewDatabasesAndInEmptiedTablesOnly) {
+  QStringList seeded;
+  for (const auto& [code, name] : esquema::TiposDeChecada()) seeded << QString::number(code) + ' ' + name;
+  const auto names = [this] {
+    QStringList out;
+    QSqlQuery q = query("SELECT TipoChecada, DescripcionTipoChecada FROM TipoChecada ORDER BY 1");
+    while (q.next()) out << q.value(0).toString() + ' ' + q.value(1).toString();
+    return out;
+  };
+  EXPECT_EQ(names(), seeded);
+  exec("DELETE FROM TipoChecada");
+  ASSERT_EQ(login(), std::nullopt);
+  EXPECT_EQ(names(), seeded);
+  // Names the function-key window wrote are kept.
+  exec("DELETE FROM TipoChecada WHERE TipoChecada > 0");
+  exec("UPDATE TipoChecada SET DescripcionTipoChecada = 'F1 Llegada'");
+  main->UniConnection.close();
+  ASSERT_EQ(login(), std::nullopt);
+  EXPECT_EQ(names(), QStringList("0 F1 Llegada"));
 }
 
 TEST_F(UpgradeTest, FechasIsBackFilledFromTheStartOf2016) {

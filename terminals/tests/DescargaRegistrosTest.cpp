@@ -2,12 +2,17 @@
 // simulated terminals and a real database: which records are kept, the
 // bookkeeping of each outcome, and that no dropped link, stop, failed write
 // or rerun loses or doubles a punch.
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 
 #include "RecordingTarkoEM.h"
@@ -16,6 +21,7 @@
 #include "platform/ProgramFolder.h"
 #include "terminals/DescargaRegistros.h"
 #include "terminals/TerminalSession.h"
+#include "testing/CoreFixtures.h"
 #include "testing/DialogScript.h"
 #include "testing/QtPrinters.h"
 #include "testing/TestEnv.h"
@@ -52,6 +58,13 @@ struct Sinks : MessageSink, StatusSink {
 };
 
 struct World {
+  explicit World(velora::testing::DbAccess access = velora::testing::DbAccess::Embedded) : env(access) {
+    AttendanceFixture f(db);
+    AttendanceFixture::standard(f, kLunes);
+    f.employee({.clave = 2, .plan = 1});
+    f.plan(2).employee({.clave = 3, .plan = 2});  // a plan without days
+    descarga.todos = true;
+  }
   velora::testing::TestEnv env;
   QSqlDatabase db = env.database();
   velora::testing::FixedNow now{QDateTime(QDate(2024, 3, 14), QTime(9, 30, 0))};
@@ -61,13 +74,6 @@ struct World {
   DescargaRegistros descarga{env.database("descarga"), standardPunchEngine(), &sinks, &sinks};
   int IDProgramaDia = 1;
 
-  World() {
-    AttendanceFixture f(db);
-    AttendanceFixture::standard(f, kLunes);
-    f.employee({.clave = 2, .plan = 1});
-    f.plan(2).employee({.clave = 3, .plan = 2});  // a plan without days
-    descarga.todos = true;
-  }
   ~World() { CTarkoEM::clearEndpoints(); }
 
   // A terminal at 127.0.0.<station> holding the records.
@@ -96,11 +102,13 @@ struct World {
   struct Salida {
     int codigo, leidos, nuevos;
     bool errores;
-    QString texto() const { return TextoLectura(codigo, leidos, nuevos, errores); }
+    DetalleLectura detalle;
+    QString texto() const { return TextoLectura(codigo, leidos, nuevos, errores, detalle); }
   };
   Salida read(int station) {
     Salida s{};
     s.codigo = descarga.LeeAttLogs(ip(station), station, IDProgramaDia, s.leidos, s.nuevos, s.errores);
+    s.detalle = descarga.detalle();
     return s;
   }
   QList<QVariantList> rows(const QString& sql) {
@@ -147,7 +155,8 @@ TEST(Download, RecordsAreKeptFilteredAndRegisteredOnceWithTheirOrigin) {
   });
   const int before = w.logLines().size();
   const auto s = w.read(4);
-  EXPECT_EQ(s.texto(), QString("OK. Leidos: 10 Nuevos: 6"));
+  // The records dropped with a log line are counted on the row.
+  EXPECT_EQ(s.texto(), QString::fromUtf8("OK. Leidos: 10 Nuevos: 6 Omitidos: 2 (consulte la bitácora)"));
   EXPECT_EQ(w.punches(), QStringList({"1 2024-03-04 07:58:12", "1 2024-03-04 13:01:30", "2 2024-02-01 08:00:00",
                                       "2 2024-03-05 08:03:00", "2 2024-03-05 17:02:00", "3 2024-03-05 09:00:00"}));
   const QStringList log = w.logLines().mid(before);
@@ -173,7 +182,7 @@ TEST(Download, RecordsAreKeptFilteredAndRegisteredOnceWithTheirOrigin) {
 
   // The same terminal again: everything read, nothing new.
   w.IDProgramaDia = 2;
-  EXPECT_EQ(w.read(4).texto(), QString("OK. Leidos: 10 Nuevos: 0"));
+  EXPECT_EQ(w.read(4).texto(), QString::fromUtf8("OK. Leidos: 10 Nuevos: 0 Omitidos: 2 (consulte la bitácora)"));
   EXPECT_EQ(w.punches().size(), 6);
   EXPECT_EQ(w.rows("SELECT ID_Proceso, Status FROM Procesos ORDER BY 1"), (QList<QVariantList>{{1, 1}, {2, 1}}));
 }
@@ -252,7 +261,12 @@ TEST(Download, ADroppedLinkOrAFailingWalkRegistersNothingAndTheNextRunAllOnce) {
   ASSERT_GE(fetch, 0);
   t.addFault({sim::FaultKind::DropReply, 0, 0, fetch});
   const int before = w.logLines().size();
-  EXPECT_EQ(w.read(10).codigo, kLecturaError);
+  // The row names the failing step and what its code means.
+  const auto fallo = w.read(10);
+  EXPECT_EQ(fallo.codigo, kLecturaError);
+  EXPECT_TRUE(fallo.texto().startsWith("Error: No se pudo leer el registro de asistencia, ")) << fallo.texto().toStdString();
+  EXPECT_TRUE(fallo.texto().contains(QString::fromUtf8("Código de Error: -2 (la terminal no respondió o se perdió la conexión)")))
+      << fallo.texto().toStdString();
   EXPECT_TRUE(w.punches().isEmpty());
   EXPECT_EQ(w.rows("SELECT Status FROM Procesos"), (QList<QVariantList>{{0}}));
   const QStringList log = w.logLines().mid(before);
@@ -263,7 +277,8 @@ TEST(Download, ADroppedLinkOrAFailingWalkRegistersNothingAndTheNextRunAllOnce) {
   // The walk: the third record call fails with a link code.
   w.sdk.fail("VKR_GetGeneralLogData", 3, FailureKind::Code, -2);
   w.sdk.clearTrace();
-  EXPECT_EQ(w.read(10).codigo, kLecturaError);
+  EXPECT_EQ(w.read(10).texto(), QString::fromUtf8("Error: Se interrumpió la lectura del registro de asistencia, Código "
+                                                  "de Error: -2 (la terminal no respondió o se perdió la conexión)"));
   EXPECT_TRUE(w.punches().isEmpty());
   EXPECT_TRUE(w.sdk.trace().contains("RefreshData(1)"));
   EXPECT_EQ(w.sdk.trace().mid(w.sdk.trace().size() - 2), QStringList({"EnableDevice(1,true)", "Disconnect()"}));
@@ -272,31 +287,37 @@ TEST(Download, ADroppedLinkOrAFailingWalkRegistersNothingAndTheNextRunAllOnce) {
   EXPECT_EQ(w.punches(), kSix);
 }
 
-TEST(Download, AFailedInsertAndAStopMidRegistrationAreHealedByTheNextRun) {
+TEST(Download, ABadPunchFailsAloneAndAStopMidRegistrationIsHealedByTheNextRun) {
   World w;
   w.terminal(11, six());
-  // One insert of the engine fails: the row says so, the rest is stored.
-  w.env.failNextWrite("Checadas");
+  // The database refuses one punch: it fails alone with its lines, the row
+  // says so, the rest of its batch is stored.
+  AttendanceFixture(w.db).refusePunch(2, QDateTime(kLunes.addDays(1), QTime(7, 56, 1)));
+  const int before = w.logLines().size();
   EXPECT_EQ(w.read(11).texto(), QString::fromUtf8("OK. Leidos: 6 Nuevos: 5 (hubo errores, consulte la bitácora)"));
   EXPECT_EQ(w.punches().size(), 5);
-  EXPECT_FALSE(w.sinks.lines.isEmpty());
+  EXPECT_EQ(w.logLines().mid(before).filter("|Registro Asistencia|Error actualizar la asistencia|Error: |").size(), 1);
+  EXPECT_EQ(w.sinks.lines.filter("Error actualizar la asistencia: ").size(), 1);
   // The next run stores only that punch.
+  AttendanceFixture(w.db).acceptPunches();
   EXPECT_EQ(w.read(11).texto(), QString("OK. Leidos: 6 Nuevos: 1"));
   EXPECT_EQ(w.punches(), kSix);
 
-  // The program stops after three punches of a terminal: the next run
-  // brings the other three, and none twice.
+  // The program stops after three punches of a terminal, in the middle of
+  // its second batch of two: the first batch stays, the next run brings the
+  // other four, and none twice.
   std::vector<sim::AttRecord> later;
   for (const auto& r : six()) {
     later.push_back(r);
     later.back().stamp += 3 * 86400;
   }
   w.terminal(12, later);
+  w.descarga.lotes.tamano = 2;
   w.descarga.detenerTras = 3;
   EXPECT_EQ(w.read(12).codigo, kLecturaError);
-  EXPECT_EQ(w.punches().size(), 9);
+  EXPECT_EQ(w.punches().size(), 8);
   w.descarga.detenerTras = -1;
-  EXPECT_EQ(w.read(12).texto(), QString("OK. Leidos: 6 Nuevos: 3"));
+  EXPECT_EQ(w.read(12).texto(), QString("OK. Leidos: 6 Nuevos: 4"));
   EXPECT_EQ(w.punches().size(), 12);
 }
 
@@ -308,6 +329,159 @@ TEST(Download, AProcessThatCannotBeBookedReadsNoLog) {
   EXPECT_FALSE(w.sdk.trace().contains("ReadGeneralLogData(1)"));
   EXPECT_TRUE(w.punches().isEmpty());
   EXPECT_EQ(w.logLines().filter("Error al actualizar el Programa|Error: |").size(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// A download killed by a signal.
+
+// Two employees, three days, four punches a day, in time order; employee 1
+// is late every day and sanctioned every second time.
+std::vector<sim::AttRecord> mes() {
+  std::vector<sim::AttRecord> r;
+  for (int d = 0; d < 3; ++d)
+    for (const auto& [h, mi] : {std::pair{8, 12}, {13, 1}, {14, 2}, {17, 5}})
+      for (const char* k : {"1", "2"}) r.push_back(rec(k, kLunes.addDays(d), h, mi, d + 1));
+  return r;
+}
+constexpr int kLote = 5;
+const char* const kHijo = "VELORA_DESCARGA_MUERE_TRAS";
+
+// The child: downloads terminal 13 into the parent's database in batches of
+// five and is killed by SIGKILL right after it handled punch N.
+[[noreturn]] void descargaHijaQueMuere(int n) {
+  velora::setProgramFolder(qEnvironmentVariable("VELORA_DESCARGA_CARPETA"));
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("hija"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setDatabaseName(qEnvironmentVariable("VELORA_DESCARGA_DB"));
+    db.setUserName(velora::testing::TestEnv::user());
+    db.setPassword(velora::testing::TestEnv::password());
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open()) std::_Exit(2);
+    sim::Options o;
+    o.profile = sim::Profile::textId();
+    o.profile.serialNumber = "SERIE13";  // as the parent's terminal 13
+    sim::Terminal t(o);
+    t.withState([](sim::TerminalState& s) {
+      sim::putAttendance(s, mes(), sim::AttForm::TextId);
+      return 0;
+    });
+    CTarkoEM::setEndpoint(World::ip(13), kPuertoTerminal, "127.0.0.1", t.port());
+    DescargaRegistros d(db, standardPunchEngine(), nullptr, nullptr);
+    d.todos = true;
+    d.lotes.tamano = kLote;
+    d.lotes.milisegundos = 600000;
+    d.trasChecada = [n](int hechas) {
+      if (hechas == n) std::raise(SIGKILL);
+      return true;
+    };
+    int leidos = 0, nuevos = 0;
+    bool errores = false;
+    d.LeeAttLogs(World::ip(13), 13, 1, leidos, nuevos, errores);
+  }
+  std::_Exit(3);  // never killed: the parent sees it
+}
+
+// The tables a download leaves, without the keys and the run's numbers.
+QStringList tablas(World& w) {
+  QStringList out;
+  for (const auto& r : w.rows("SELECT ID, Fecha, TipoChecada, Verificacion, WorkCode, Estacion, Serial, Modelo, IP, "
+                              "Status FROM Checadas ORDER BY ID, Fecha"))
+    out << "C " + QVariant(r).toStringList().join('|');
+  for (const auto& r : w.rows("SELECT * FROM Asistencia ORDER BY ClaveEmpleado, Fecha"))
+    out << "A " + QVariant(r.mid(1)).toStringList().join('|');
+  for (const auto& r : w.rows("SELECT Incidencia, ClaveIncidencia, Tipo, ClaveEmpleado, FechaIncidencia FROM "
+                              "Incidencias ORDER BY ClaveEmpleado, FechaIncidencia"))
+    out << "I " + QVariant(r).toStringList().join('|');
+  return out;
+}
+
+TEST(Download, AKilledDownloadIsCompletedByItsRerunAsOneCleanRun) {
+  if (const QByteArray n = qgetenv(kHijo); !n.isEmpty()) descargaHijaQueMuere(n.toInt());
+  World w(velora::testing::DbAccess::Server);
+  AttendanceFixture f(w.db);
+  f.exec("UPDATE Empleados SET ControlDeRetardos = 1, NumeroDeRetardos = 2 WHERE ClaveEmpleado = 1");
+  f.period(QDateTime(kLunes, QTime(0, 0)), QDateTime(kLunes.addDays(6), QTime(0, 0)), 0);
+  w.terminal(13, mes());
+  const int total = int(mes().size());
+  const auto vacia = [&] {
+    for (const char* t : {"Checadas", "Asistencia", "Incidencias", "Procesos", "ProgramaTerminal"})
+      f.exec(QStringLiteral("DELETE FROM %1").arg(t));
+  };
+  EXPECT_EQ(w.read(13).texto(), QString("OK. Leidos: %1 Nuevos: %1").arg(total));
+  const QStringList limpia = tablas(w);
+  ASSERT_EQ(limpia.filter(QRegularExpression("^I ")).size(), 1);
+
+  // Killed inside the first batch, at its last punch before the commit,
+  // just after it, inside a later batch, and at the run's last punch.
+  for (int n : {1, 4, 5, 6, 12, 20, 21, total}) {
+    SCOPED_TRACE(n);
+    vacia();
+    QProcess hija;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(kHijo, QString::number(n));
+    entorno.insert("VELORA_DESCARGA_DB", w.env.databasePath());
+    entorno.insert("VELORA_DESCARGA_CARPETA", velora::programFolder());
+    hija.setProcessEnvironment(entorno);
+    hija.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hija.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_filter=Download.AKilledDownloadIsCompletedByItsRerunAsOneCleanRun"});
+    ASSERT_TRUE(hija.waitForFinished(120000));
+    ASSERT_EQ(hija.exitStatus(), QProcess::CrashExit) << "exit code " << hija.exitCode();
+    // Only whole batches stayed.
+    const int guardadas = kLote * ((n - 1) / kLote);
+    EXPECT_EQ(w.punches().size(), guardadas);
+    EXPECT_EQ(w.read(13).texto(), QString("OK. Leidos: %1 Nuevos: %2").arg(total).arg(total - guardadas));
+    EXPECT_EQ(tablas(w), limpia);
+  }
+}
+
+// A clerk whose rights let him store punches but not read them: the stored
+// punches cannot be told, so no punch is handed on and the row says so; with
+// the right back the rerun stores every one.
+TEST(Download, AFailedExistenceTestHandsNoPunchOnAndTheRerunStoresIt) {
+  World w(velora::testing::DbAccess::Server);
+  w.terminal(14, six());
+  QStringList tablas;
+  for (const char* t : {"Empleados", "PlanAsistenciaMaestro", "PlanAsistenciaDetalle", "Horarios", "Festivos",
+                        "Asistencia", "Incidencias", "Periodos", "CatalogoIncidencias", "GrupoCalendario",
+                        "CalendarioDetalle", "Terminales", "Procesos", "ProgramaTerminal", "ProgramaDia"})
+    tablas << t;
+  velora::testing::ServerUser clerk(w.env, tablas);
+  AttendanceFixture f(w.db);
+  for (const char* g : {"NumChecada", "NumAsistencia", "NumIncidencia"})
+    f.exec(QStringLiteral("GRANT USAGE ON GENERATOR %1 TO %2").arg(g, clerk.name()));
+  f.exec(QStringLiteral("GRANT INSERT, UPDATE ON Checadas TO %1").arg(clerk.name()));
+  const auto descargaComo = [&](const QString& conexion) {
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), conexion);
+    c.setHostName(w.env.server());
+    c.setPort(w.env.port());
+    c.setDatabaseName(w.env.databasePath());
+    c.setUserName(clerk.name());
+    c.setPassword(clerk.password());
+    c.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    EXPECT_TRUE(c.open()) << c.lastError().text().toStdString();
+    World::Salida s{};
+    {
+      DescargaRegistros d(c, standardPunchEngine(), &w.sinks, &w.sinks);
+      d.todos = true;
+      s.codigo = d.LeeAttLogs(World::ip(14), 14, w.IDProgramaDia, s.leidos, s.nuevos, s.errores);
+    }
+    c.close();
+    c = QSqlDatabase();
+    QSqlDatabase::removeDatabase(conexion);
+    return s;
+  };
+  const int before = w.logLines().size();
+  EXPECT_EQ(descargaComo("sin-lectura").texto(),
+            QString::fromUtf8("OK. Leidos: 6 Nuevos: 0 (hubo errores, consulte la bitácora)"));
+  EXPECT_TRUE(w.punches().isEmpty());
+  EXPECT_EQ(w.logLines().mid(before).filter("|Lectura de Registros Manual|Error al consultar la tabla Checadas|Error: ").size(), 6);
+
+  f.exec(QStringLiteral("GRANT SELECT ON Checadas TO %1").arg(clerk.name()));
+  w.IDProgramaDia = 2;
+  EXPECT_EQ(descargaComo("con-lectura").texto(), QString("OK. Leidos: 6 Nuevos: 6"));
+  EXPECT_EQ(w.punches(), kSix);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "CTarkoEM.h"
+#include "RecordingTarkoEM.h"
 #include "SimTerminal.h"
 #include "core/MainVelora.h"
 #include "platform/grid/Grid.h"
@@ -160,7 +161,7 @@ TEST_F(Lectura, RefusedRangesUnnumberedRunsAndEmptySelections) {
   EXPECT_TRUE(win.btnActualizarDB->isEnabled());
 }
 
-TEST_F(Lectura, ACancelWaitsForTheTerminalInHandAndClosingIsRefusedMeanwhile) {
+TEST_F(Lectura, ACancelStopsTheTerminalInHandKeepingWhatItStoredAndClosingIsRefusedMeanwhile) {
   terminal(25, 1);
   terminal(26, 2);
   terminal(27, 3);
@@ -168,8 +169,11 @@ TEST_F(Lectura, ACancelWaitsForTheTerminalInHandAndClosingIsRefusedMeanwhile) {
   win.cbLeerTodos->setChecked(true);
   win.rejilla().marcaTodas(true);
   bool cerro = true;
+  QString fila;
+  int punchesOf2 = 0;
   engine.antes = [&](int clave) {
-    if (clave != 2) return;
+    if (clave != 2 || ++punchesOf2 != 2) return;
+    fila = win.rejilla().status(1);
     win.btnCancelar->click();
     QCloseEvent e;
     QCoreApplication::sendEvent(&win, &e);
@@ -177,12 +181,79 @@ TEST_F(Lectura, ACancelWaitsForTheTerminalInHandAndClosingIsRefusedMeanwhile) {
   };
   win.btnActualizarDBClick();
   EXPECT_FALSE(cerro);
-  EXPECT_EQ(win.rejilla().status(1), QString("OK. Leidos: 3 Nuevos: 3"));
+  // The row followed the phase; the cancel stopped the terminal in hand
+  // after its second punch, with what it stored said.
+  EXPECT_EQ(fila, QString("Procesando..."));
+  EXPECT_EQ(win.rejilla().status(0), QString("OK. Leidos: 3 Nuevos: 3"));
+  EXPECT_EQ(win.rejilla().status(1), QString("Cancelado por el usuario. Leidos: 3 Nuevos: 2"));
   EXPECT_EQ(win.rejilla().status(2), QString());
   EXPECT_EQ(win.pnlStatus->text(), QString("Proceso cancelado por el usuario"));
   EXPECT_EQ(count("ProgramaDia"), 0);
-  EXPECT_EQ(w.rows("SELECT DISTINCT ID FROM Checadas ORDER BY ID"), (QList<QVariantList>{{1}, {2}}));
+  EXPECT_EQ(w.rows("SELECT ID, COUNT(*) FROM Checadas GROUP BY ID ORDER BY ID"),
+            (QList<QVariantList>{{1, 3}, {2, 2}}));
   EXPECT_EQ(terminals[2]->count(sim::LogEntry::Accept), 0);
+
+  // A rerun stores the rest, under a run number of its own.
+  engine.antes = nullptr;
+  win.btnActualizarDBClick();
+  EXPECT_EQ(win.rejilla().status(1), QString("OK. Leidos: 3 Nuevos: 1"));
+  EXPECT_EQ(win.rejilla().status(2), QString("OK. Leidos: 3 Nuevos: 3"));
+  EXPECT_EQ(count("Checadas"), 9);
+  EXPECT_EQ(w.rows("SELECT ID_ProgramaDia FROM ProgramaDia"), (QList<QVariantList>{{2}}));
+  EXPECT_EQ(win.gcChecadas->model().count(), 4) << "the punches of this run only";
+}
+
+// A terminal that stops answering while its log is walked: its row says why
+// in words beside "Error"; the next terminal is read as usual.
+TEST_F(Lectura, AFailingTerminalSaysWhyOnItsRow) {
+  terminal(30, 1);
+  terminal(31, 2);
+  velora::testing::RecordingFactory sdk;
+  sdk.fail("VKR_GetGeneralLogData", 2, velora::testing::FailureKind::Code, -2);
+  TfrmLecturaDeRegistros win(nullptr, engine);
+  win.cbLeerTodos->setChecked(true);
+  win.rejilla().marcaTodas(true);
+  win.btnActualizarDBClick();
+  EXPECT_EQ(win.rejilla().status(0),
+            QString::fromUtf8("Error: Se interrumpió la lectura del registro de asistencia, Código de Error: -2 (la "
+                              "terminal no respondió o se perdió la conexión)"));
+  EXPECT_EQ(win.rejilla().status(1), QString("OK. Leidos: 3 Nuevos: 3"));
+}
+
+// With the standard engine, batches of 250: "Cancelar" is heard within the
+// batch in hand, whose punches are kept; a rerun stores the rest.
+TEST_F(Lectura, ACancelDuringALongRegistrationKeepsTheCommittedBatches) {
+  sim::Options o;
+  o.profile = sim::Profile::textId();
+  terminals.push_back(std::make_unique<sim::Terminal>(o));
+  std::vector<sim::AttRecord> records;
+  for (int d = 0; d < 7; ++d)
+    for (int k = 1; k <= 3; ++k)
+      for (int m = 0; m < 60; ++m) records.push_back(rec(k, kLunes.addDays(d), 9 + m / 30, m % 30 * 2, k));
+  terminals.back()->withState([&](sim::TerminalState& s) {
+    sim::putAttendance(s, records, sim::AttForm::TextId);
+    return 0;
+  });
+  CTarkoEM::setEndpoint("127.0.0.28", kPuertoTerminal, "127.0.0.1", terminals.back()->port());
+  w.exec("INSERT INTO Terminales (Estacion, Descripcion, IP) VALUES (28, 'Puerta', '127.0.0.28')");
+  TfrmLecturaDeRegistros win;
+  win.cbLeerTodos->setChecked(true);
+  win.rejilla().marcaTodas(true);
+  win.descarga().trasChecada = [&](int hechas) {
+    if (hechas == 300) win.btnCancelar->click();
+    return true;
+  };
+  win.btnActualizarDBClick();
+  const int guardadas = count("Checadas");
+  EXPECT_EQ(guardadas, 300);
+  EXPECT_EQ(win.rejilla().status(0),
+            QString("Cancelado por el usuario. Leidos: %1 Nuevos: %2").arg(records.size()).arg(guardadas));
+
+  win.descarga().trasChecada = nullptr;
+  win.btnActualizarDBClick();
+  EXPECT_EQ(win.rejilla().status(0),
+            QString("OK. Leidos: %1 Nuevos: %2").arg(records.size()).arg(int(records.size()) - guardadas));
+  EXPECT_EQ(count("Checadas"), int(records.size()));
 }
 
 }  // namespace

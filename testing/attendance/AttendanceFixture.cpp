@@ -40,6 +40,24 @@ AttendanceFixture& AttendanceFixture::exec(const QString& sql, const QVariantLis
   return *this;
 }
 
+AttendanceFixture& AttendanceFixture::refusePunch(int clave, const QDateTime& fecha) {
+  // The punches to refuse are rows, not part of the trigger: connections
+  // that compiled their statements before see every change at once.
+  QSqlQuery q(db_);
+  if (q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PRUEBA_RECHAZADAS'")) &&
+      q.next() && q.value(0).toInt() == 0) {
+    exec(QStringLiteral("CREATE EXCEPTION E_RECHAZA_CHECADA 'Checada rechazada por la prueba'"));
+    exec(QStringLiteral("CREATE TABLE PRUEBA_RECHAZADAS (ID INTEGER, Fecha TIMESTAMP)"));
+    exec(QStringLiteral("CREATE TRIGGER TR_RECHAZA_CHECADA FOR Checadas ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS "
+                        "BEGIN IF (EXISTS (SELECT 1 FROM PRUEBA_RECHAZADAS R WHERE R.ID = NEW.ID AND R.Fecha = "
+                        "NEW.Fecha)) THEN EXCEPTION E_RECHAZA_CHECADA; END"));
+  }
+  return exec(QStringLiteral("INSERT INTO PRUEBA_RECHAZADAS (ID, Fecha) VALUES (?, ?)"),
+              {clave, QDateTime(fecha.date(), fecha.time(), Qt::UTC)});
+}
+
+AttendanceFixture& AttendanceFixture::acceptPunches() { return exec(QStringLiteral("DELETE FROM PRUEBA_RECHAZADAS")); }
+
 AttendanceFixture& AttendanceFixture::shift(const ShiftSpec& s) {
   const bool normal = s.tipo == HorarioNormal;
   const int trabajo = s.minutosPorTrabajar.value_or(normal ? minutesBetween(s.entrada, s.salida) : 0);
@@ -211,6 +229,19 @@ void AttendanceFixture::review(AttendanceFixture& f, const QDate& lunes) {
   domingo.registroEntrada = QTime(9, 0);
   domingo.registroSalida = QTime(13, 0);
   f.dayRow(domingo);
+}
+
+std::pair<ShiftSpec, ShiftSpec> AttendanceFixture::detectionShifts(int manana, int tarde) {
+  ShiftSpec m;
+  m.clave = manana;
+  m.entrada = QTime(6, 0), m.salida = QTime(14, 0);
+  m.entradaComida = QTime(10, 0), m.salidaComida = QTime(10, 30);
+  m.entradaAntes = m.entradaDespues = 300;
+  ShiftSpec t = m;
+  t.clave = tarde;
+  t.entrada = QTime(14, 0), t.salida = QTime(22, 0);
+  t.entradaComida = QTime(18, 0), t.salidaComida = QTime(18, 30);
+  return {m, t};
 }
 
 void AttendanceFixture::standard(AttendanceFixture& f, const QDate& lunes) {

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "attendance/PunchEngine.h"
@@ -87,9 +88,19 @@ class AttendanceFixture {
   AttendanceFixture& incidenceType(const IncidenceTypeSpec& t);
   AttendanceFixture& incidence(int empleado, const QDateTime& fecha, const QString& slot, int clave);
   AttendanceFixture& dayRow(const DayRowSpec& d);
+  // From now on the database refuses every write of that punch of the
+  // employee to Checadas (a bad punch), until acceptPunches(). The first
+  // call adds a trigger: connections see it in the statements they
+  // prepare afterwards.
+  AttendanceFixture& refusePunch(int clave, const QDateTime& fecha);
+  AttendanceFixture& acceptPunches();
   // Runs any statement with bound values (for what the builder lacks).
   AttendanceFixture& exec(const QString& sql, const QVariantList& values = {});
 
+  // Two eight-hour shifts with lunch, from 06:00 and from 14:00, whose entry
+  // windows reach five hours each side: a punch between them is for shift
+  // detection to place.
+  static std::pair<ShiftSpec, ShiftSpec> detectionShifts(int manana, int tarde);
   // The standard world: shift 1 Normal 08:00-17:00, lunch 13:00-14:00,
   // windows 60/60, 30/30, 60/120, tolerance 10; shift 2 a 22:00-06:00 night
   // shift; shift 3 "Abierto"; shift 4 "Descanso"; plan 1 with shift 1 for the

@@ -201,12 +201,19 @@ CREATE UNIQUE INDEX IX_Checadas_Fecha ON Checadas (ID, Fecha);
 CREATE INDEX IX_Checadas_Dia ON Checadas (Fecha);
 
 /* Names of the punch codes, shown beside each punch; the function-key
-   window fills it with the terminal's function keys. */
+   window fills it with the terminal's function keys. A new database names
+   the punch states the terminals report, until that window writes its own. */
 CREATE TABLE TipoChecada (
   TipoChecada            INTEGER     DEFAULT 0  NOT NULL,
   DescripcionTipoChecada VARCHAR(50) DEFAULT '' NOT NULL,
   CONSTRAINT PK_TipoChecada PRIMARY KEY (TipoChecada)
 );
+INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (0, 'Entrada');
+INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (1, 'Salida');
+INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (2, 'Salida a comer');
+INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (3, 'Regreso de comer');
+INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (4, 'Entrada tiempo extra');
+INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (5, 'Salida tiempo extra');
 
 CREATE TABLE ChecadasRep (
   NumChecada     INTEGER      DEFAULT 0                 NOT NULL,
