@@ -1,5 +1,9 @@
 #include "testing/GridFixture.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
+
 #include "platform/Textos.h"
 
 namespace velora::testing {
@@ -34,6 +38,25 @@ std::unique_ptr<grid::Grid> groupedGrid() {
   minutes.displayText = hours;
   g->setColumns({department, name, minutes});
   return g;
+}
+
+::testing::AssertionResult captionWhole(const grid::Grid& g, int column) {
+  const QString caption = g.columns()[size_t(column)].caption;
+  const QString shown = g.shownCaption(column);
+  if (QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')) != caption)
+    return ::testing::AssertionFailure() << "\"" << caption.toStdString() << "\" shown as \"" << shown.toStdString() << "\"";
+  // A filtered column's caption is drawn bold and italic.
+  QFont font = g.tableView()->horizontalHeader()->font();
+  if (g.isFiltered(column)) {
+    font.setBold(true);
+    font.setItalic(true);
+  }
+  const QFontMetrics fm(font);
+  for (const QString& line : shown.split(QLatin1Char('\n')))
+    if (fm.horizontalAdvance(line) > g.captionRoom(column))
+      return ::testing::AssertionFailure() << "\"" << line.toStdString() << "\" of \"" << caption.toStdString() << "\" needs "
+                                           << fm.horizontalAdvance(line) << " px, has " << g.captionRoom(column);
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace velora::testing

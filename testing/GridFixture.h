@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "platform/grid/Grid.h"
@@ -16,5 +17,9 @@ namespace velora::testing {
 //
 // The view shows "Departamento: Almacén" first (groups sort by value).
 std::unique_ptr<grid::Grid> groupedGrid();
+
+// A column's caption as its header draws it is whole: every word there, no
+// "…", and each line it is drawn on clear of the column's filter arrow.
+::testing::AssertionResult captionWhole(const grid::Grid& g, int column);
 
 }  // namespace velora::testing

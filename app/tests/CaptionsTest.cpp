@@ -12,6 +12,7 @@
 #include "app/Modulos.h"
 #include "core/MainVelora.h"
 #include "platform/grid/Grid.h"
+#include "testing/GridFixture.h"
 #include "testing/QtPrinters.h"
 #include "testing/attendance/AttendanceFixture.h"
 #include "testing/employees/EmployeesFixture.h"
@@ -43,7 +44,7 @@ class Captions : public ::testing::Test {
       if (!g->isVisible()) continue;
       for (int c : g->shownColumns()) {
         ++columns;
-        EXPECT_EQ(g->shownCaption(c), g->columns()[size_t(c)].caption) << which << " " << g->objectName().toStdString();
+        EXPECT_TRUE(velora::testing::captionWhole(*g, c)) << which << " " << g->objectName().toStdString();
         EXPECT_GE(g->tableView()->columnWidth(c), g->minimumColumnWidth(c)) << which;
       }
     }

@@ -111,6 +111,7 @@ TEST_F(ClerkRights, AClerkWithEveryOptionSavesAnEmployeeACatalogueRowAndAPunch) 
     QTest::keyClick(win.edClaveEmpleado, Qt::Key_Return);
     win.edNombre->setText("Luis");
     win.edApellidoPaterno->setText("Ríos");
+    win.dtFechaDeNacimiento->setDate(QDate(1990, 2, 1));
     w.script.messages.clear();
     QTest::mouseClick(win.btnGuardar, Qt::LeftButton);
     EXPECT_EQ(w.script.texts(), QStringList("El registro ha sido Añadido"));

@@ -44,7 +44,8 @@ void preparaChecadas(QSqlDatabase db) {
                                "'Terminal %1', 'SN-%1', 'TK-200', '127.0.0.%1')")
                     .arg(t));
   for (const auto& [clave, nombre] : {std::pair{0, "Entrada"}, {1, "Salida"}, {2, "Salida a comer"}, {3, "Regreso"}})
-    ejecuta(db, QStringLiteral("INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (%1, '%2')")
+    ejecuta(db, QStringLiteral("UPDATE OR INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (%1, '%2') "
+                               "MATCHING (TipoChecada)")
                     .arg(clave)
                     .arg(QLatin1String(nombre)));
   for (int z = 1; z <= 3; ++z)

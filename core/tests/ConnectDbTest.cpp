@@ -68,9 +68,12 @@ TEST_F(ConnectDbTest, RefusedConnectionsAreLoggedAndShownWithoutThePassword) {
     const char* name;
     QString database;
     QString password;
+    QString shown;  // what the message opens with
   } cases[] = {
-      {"wrong path", env.programFolder() + "DB/NoExiste.fdb", TestEnv::password()},
-      {"wrong password", env.databasePath(), "clave-equivocada-123"},
+      {"wrong path", env.programFolder() + "DB/NoExiste.fdb", TestEnv::password(),
+       "Error al conectarse a la DB: "},
+      {"wrong password", env.databasePath(), "clave-equivocada-123",
+       "Usuario o contraseña incorrectos\r\n\r\nError al conectarse a la DB: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +91,7 @@ TEST_F(ConnectDbTest, RefusedConnectionsAreLoggedAndShownWithoutThePassword) {
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].caption, QString("Velora 3"));
     EXPECT_EQ(script.messages[0].icon, velora::ui::Icon::Error);
-    EXPECT_TRUE(script.messages[0].text.startsWith("Error al conectarse a la DB: "));
+    EXPECT_TRUE(script.messages[0].text.startsWith(c.shown)) << script.messages[0].text.toStdString();
     EXPECT_FALSE(lines[0].contains(c.password));
     EXPECT_FALSE(script.messages[0].text.contains(c.password));
   }

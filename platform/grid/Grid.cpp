@@ -446,6 +446,12 @@ class GridHeader : public QHeaderView {
     return std::max(1, (std::max(height(), minimumHeight()) - 4) / fm.lineSpacing());
   }
 
+  // The width a line of a caption may take: the section less the arrows'
+  // room when they are shown.
+  int captionRoom(int logicalIndex) const {
+    return grid_.userFilter_ ? std::max(sectionSize(logicalIndex) - arrowRoom(), 0) : sectionSize(logicalIndex);
+  }
+
   // A caption as the header draws it.
   QString shownText(int logicalIndex) const {
     QStyleOptionHeader option;
@@ -471,19 +477,34 @@ class GridHeader : public QHeaderView {
     painter->restore();
   }
 
-  // With the arrows shown a caption keeps clear of them: cut to what fits
-  // between them (on the header's lines, when it wraps).
+  // With the arrows shown a caption keeps clear of them: on the header's
+  // lines, broken here (the style would lay it out over the whole section,
+  // under the arrow), or else cut to what fits between them.
   void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     if (!grid_.userFilter_) return;
-    const int room = std::max(sectionSize(logicalIndex) - arrowRoom(), 0);
+    const int room = captionRoom(logicalIndex);
     const QFontMetrics fm(option->fontMetrics);
     const int lines = captionLines(fm);
     if (lines > 1 &&
         fm.boundingRect(QRect(0, 0, std::max(room, 1), 100000), Qt::TextWordWrap, option->text).height() <=
-            lines * fm.lineSpacing())
+            lines * fm.lineSpacing()) {
+      if (fm.horizontalAdvance(option->text) > room) option->text = brokenAt(fm, option->text, room);
       return;
+    }
     option->text = fm.elidedText(option->text, Qt::ElideRight, room);
+  }
+
+  // Words on as few lines as the width allows, one line per line break.
+  static QString brokenAt(const QFontMetrics& fm, const QString& text, int width) {
+    QStringList lines;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      if (!lines.isEmpty() && fm.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= width)
+        lines.last() += QLatin1Char(' ') + word;
+      else
+        lines << word;
+    }
+    return lines.join(QLatin1Char('\n'));
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -760,6 +781,8 @@ int Grid::minimumColumnWidth(int column) const {
 }
 
 QString Grid::shownCaption(int column) const { return header_->shownText(column); }
+
+int Grid::captionRoom(int column) const { return header_->captionRoom(column); }
 
 std::vector<int> Grid::shownColumns() const {
   std::vector<int> out;

@@ -210,8 +210,12 @@ class Grid : public QWidget {
   // the filter arrow, whichever are on. A narrower width given or dragged is
   // widened to it; a window too narrow for its columns scrolls.
   int minimumColumnWidth(int column) const;
-  // A column's caption as its header shows it now ("…" where it is cut).
+  // A column's caption as its header shows it now ("…" where it is cut, a
+  // line break where the header breaks it).
   QString shownCaption(int column) const;
+  // The width each line of a column's caption may take beside its filter
+  // arrow (the section's width when the arrows are off).
+  int captionRoom(int column) const;
 
   // Views beside the table, over the same records, focused record and
   // counter: the banded view (setBands first) and the card view

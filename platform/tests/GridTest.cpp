@@ -311,13 +311,16 @@ TEST(Grid, ACaptionIsNeverCutByItsArrowsAndANarrowWindowScrolls) {
     QApplication::processEvents();
     const auto check = [&](const char* when) {
       for (int c = 0; c < int(captions.size()); ++c) {
-        EXPECT_EQ(g.shownCaption(c), captions[c]) << when << " wraps=" << wraps;
+        EXPECT_TRUE(velora::testing::captionWhole(g, c)) << when << " wraps=" << wraps;
         EXPECT_GE(g.tableView()->columnWidth(c), g.minimumColumnWidth(c)) << when;
       }
     };
     check("as given");
     g.fitColumnsToContents();
     check("fitted");
+    // At its least width a wrapping header breaks the caption between its
+    // lines, each clear of the arrow.
+    EXPECT_EQ(g.shownCaption(8).contains('\n'), wraps);
     // A user's drag narrower than the caption goes back to its least width.
     g.tableView()->horizontalHeader()->resizeSection(5, 10);
     check("dragged");

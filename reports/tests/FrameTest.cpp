@@ -3,6 +3,7 @@
 // focused row, failures, launcher, print keys and export titles.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
@@ -256,15 +257,15 @@ TEST_F(Frame, EachPrintItemWorksOnItsWindowsKeyAndEachExportOnItsTitle) {
 }
 
 // Printed column captions are whole: "Clave Empleado", "Status Puntualidad"
-// and every other fixed text of these built-in layouts fit their boxes.
+// and every other fixed text of every built-in layout fit their boxes.
 TEST(PrintedCaptions, EveryFixedCaptionOfTheBuiltInLayoutsFitsItsBox) {
-  for (const char* nombre : {"ReportePuntualidad", "ReporteAsistencia", "ResumenTiempoExtra", "TarjetaAsistenciaConFoto",
-                             "TarjetaAsistenciaSinFoto", "ReporteChecadas", "ReporteEmpleados",
-                             "ReporteEmpleadosAbreviado"}) {
+  const QStringList nombres = QDir(QStringLiteral(":/reports")).entryList({QStringLiteral("*.vrl")}, QDir::Files);
+  EXPECT_TRUE(nombres.contains(QStringLiteral("ResumenPuntualidad.vrl"))) << nombres.join(' ').toStdString();
+  for (const QString& nombre : nombres) {
     QString error;
-    const auto layout = velora::report::readLayoutFile(QStringLiteral(":/reports/%1.vrl").arg(nombre), &error);
-    ASSERT_TRUE(layout.has_value()) << nombre << ": " << error.toStdString();
-    EXPECT_EQ(velora::testing::report::cutCaptions(*layout), QStringList()) << nombre;
+    const auto layout = velora::report::readLayoutFile(QStringLiteral(":/reports/") + nombre, &error);
+    ASSERT_TRUE(layout.has_value()) << nombre.toStdString() << ": " << error.toStdString();
+    EXPECT_EQ(velora::testing::report::cutCaptions(*layout), QStringList()) << nombre.toStdString();
   }
 }
 

@@ -31,7 +31,12 @@ namespace {
 
 class FunctionKeysWindow : public ::testing::Test {
  protected:
-  void SetUp() override { w.addTerminal({3, QStringLiteral("Recepción"), {}, {}, {}, {}}); }
+  void SetUp() override {
+    w.addTerminal({3, QStringLiteral("Recepción"), {}, {}, {}, {}});
+    // A new database names the punch states; these tests follow what the
+    // window alone writes.
+    w.exec("DELETE FROM TipoChecada");
+  }
   // Code -> name of TipoChecada.
   QMap<int, QString> names() {
     QMap<int, QString> m;

@@ -215,7 +215,8 @@ TEST_F(Maintenance, RefusedUnreadableOrRaisingClearsShowErrorAndLeaveTheTerminal
   EXPECT_EQ(1u, asistencia(1));
   EXPECT_TRUE(w.logLines().contains(EmployeesWorld::stamp() +
                                     QString::fromUtf8("Mantenimiento|VeloraServer|No se pudo leer el registro de "
-                                                      "asistencia, Código de Error: -2")))
+                                                      "asistencia, Código de Error: -2 (la terminal no respondió o "
+                                                      "se perdió la conexión)")))
       << w.logLines().join("\n").toStdString();
 
   // An empty log (the terminal says there is nothing) is emptied all the same.

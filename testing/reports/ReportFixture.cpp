@@ -63,8 +63,6 @@ void punchLogWorld(AttendanceFixture& f) {
          "ClaveZH3) VALUES (2, 'José', 9, 0, 4, 0, 0) MATCHING (ID)");
   f.exec("INSERT INTO Terminales (Estacion, Descripcion) VALUES (1, 'Entrada principal')");
   f.exec("INSERT INTO Terminales (Estacion, Descripcion) VALUES (2, ?)", {QString::fromUtf8("Almacén")});
-  f.exec("INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (0, 'Entrada')");
-  f.exec("INSERT INTO TipoChecada (TipoChecada, DescripcionTipoChecada) VALUES (1, 'Salida')");
   f.exec("INSERT INTO Programas (ID_Programa, TipoProceso) VALUES (7, 2)");
   f.exec("INSERT INTO Procesos (ID_Proceso, ID_Programa, ID_ProgramaDia, TipoProceso, TipoEjecucion, FechaINI, "
          "FechaFIN) VALUES (70, 7, 3, 2, 1, ?, ?)",

@@ -45,7 +45,7 @@ void allowNullPunchType(AttendanceFixture& f);
 //   role 1 "Enrolador", terminal department 5, zones 1 "Matutina",
 //   2 "Vespertina", 3 "Nocturna"), employee 2 "José Peña Núñez" (terminal
 //   user with the unknown role 9 and zone 4, both unnamed); employee 9 deleted;
-// - terminals 1 "Entrada principal" and 2 "Almacén"; punch types 0
+// - terminals 1 "Entrada principal" and 2 "Almacén"; the database's punch types 0
 //   "Entrada" and 1 "Salida"; download run: program 7 (kind 2), process 70
 //   (kind 2, scheduled, 10/03/2024 07:00 to 07:05);
 // - the punches, oldest first:

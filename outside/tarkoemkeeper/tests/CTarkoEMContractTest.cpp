@@ -35,14 +35,7 @@ int lastError(CTarkoEM& t) {
 QString ip(const sim::Terminal& s) { return QString::fromStdString(s.address()); }
 
 std::tm at(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
+    return sim::civilTime(year, month, day, hour, minute, second);
 }
 
 TEST(Contract, IdentityCountersParametersAndClock) {
