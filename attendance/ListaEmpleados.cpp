@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include "platform/grid/EditRepository.h"
+#include "platform/grid/Grid.h"
 #include "platform/grid/GridModel.h"
 
 namespace velora::attendance {
@@ -95,6 +96,8 @@ void LlenaListaEmpleados(grid::Grid& grid, employees::Filas&& filas, const QStri
   }
   grid.model().setFields(delante + filas.campos);
   grid.model().setRows(std::move(rows));
+  // Widths follow what was read: a name is never cut at the column's edge.
+  grid.fitColumnsToContents();
 }
 
 void MarcaTodos(grid::Grid& grid, bool marcado) {
