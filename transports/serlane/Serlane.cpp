@@ -130,6 +130,10 @@ struct SerialLink {
     std::shared_ptr<LockEvent> lock = std::make_shared<LockEvent>(false);
     std::unique_ptr<SharedBlock> block;
     int lineFd = -1; // the port's line lock (serlane::LineLock)
+    // The link's own senders take turns before the line lock: an flock on
+    // the link's one descriptor would let two of its threads in at once, and
+    // the first to finish would free the line under the other.
+    std::timed_mutex sendTurn;
     std::atomic<uint32_t> agent{0};
     std::atomic<uint32_t> listenerTid{0};
     std::atomic<uint32_t> readIndex{0};
@@ -238,7 +242,11 @@ int availableBytes(SerialLink& link) {
 // Hands a whole frame (or raw modem bytes) to the agent chunk by chunk,
 // holding the port's line meanwhile; the bytes handed over.
 int sendChunked(SerialLink& link, const uint8_t* bytes, int n) {
-    const serlane::LineLock line(link.lineFd, kLineWaitMs, &link.closing);
+    std::unique_lock turn(link.sendTurn, std::defer_lock);
+    const bool ours = turn.try_lock_for(std::chrono::milliseconds(kLineWaitMs));
+    // Without its turn in that time the frame goes chunk by chunk, as without
+    // the line.
+    const serlane::LineLock line(ours ? link.lineFd : -1, kLineWaitMs, &link.closing);
     const serlane::AgentHooks hooks{
         .agent = [&] { return link.closing.load() ? 0u : link.agent.load(); },
         .postSend =

@@ -453,6 +453,28 @@ TEST_F(SerialLine, StalledAgentIsReplacedAndBothWaitingFramesGoOutWhole) {
     EXPECT_NE(stalled, onlyAgent());
 }
 
+TEST_F(SerialLine, TwoThreadsOfOneLinkSendTheirFramesWhole) {
+    Link link(port, 1, 115200);
+    ASSERT_TRUE(link.h);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const Bytes pa = pattern(600, 2 * round + 1), pb = pattern(700, 2 * round + 2); // several chunks each
+        int sentA = 0, sentB = 0;
+        std::thread ta([&] { sentA = link.send(pa); });
+        std::thread tb([&] { sentB = link.send(pb); });
+        ta.join();
+        tb.join();
+        EXPECT_EQ(608, sentA);
+        EXPECT_EQ(708, sentB);
+        Bytes ab = frameOf(1, pa), ba = frameOf(1, pb);
+        const Bytes a = ab;
+        ab.insert(ab.end(), ba.begin(), ba.end());
+        ba.insert(ba.end(), a.begin(), a.end());
+        const Bytes line = pty.receive(3000);
+        ASSERT_TRUE(line == ab || line == ba) << "each frame once, whole: " << line.size() << " bytes";
+    }
+}
+
 TEST_F(SerialLine, NothingGoesOutWhileAnotherHoldsTheLineAndCloseEndsTheWait) {
     void* h = EMBUDP_INITEX(port.c_str(), 1, 115200, nullptr);
     ASSERT_TRUE(h);
