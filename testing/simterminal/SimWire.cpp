@@ -1,6 +1,7 @@
 #include "SimWire.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace velora::simterminal {
 
@@ -180,32 +181,6 @@ std::tm decodeStamp(uint32_t stamp) {
     return t;
 }
 
-namespace {
-
-// Days from 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = yoe + era * 400 + (m <= 2);
-}
-
-} // namespace
-
 std::tm civilTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
     t.tm_year = year - 1900;
@@ -218,13 +193,13 @@ std::tm civilTime(int year, int month, int day, int hour, int minute, int second
 }
 
 uint32_t addCalendarSeconds(uint32_t stamp, int64_t seconds) {
-    const int64_t dayStamp = stamp / 86400;
-    const int64_t day = daysFromCivil(2000 + dayStamp / 372, dayStamp / 31 % 12 + 1, dayStamp % 31 + 1);
-    const int64_t t = day * 86400 + stamp % 86400 + seconds;
-    const int64_t days = (t >= 0 ? t : t - 86399) / 86400;
-    int64_t y = 0, m = 0, d = 0;
-    civilFromDays(days, y, m, d);
-    const int64_t encoded = (((y - 2000) * 12 + m - 1) * 31 + d - 1) * 86400 + (t - days * 86400);
+    // timegm counts a day the month lacks on into the next month.
+    std::tm t = decodeStamp(stamp);
+    const time_t at = timegm(&t) + static_cast<time_t>(seconds);
+    std::tm c{};
+    gmtime_r(&at, &c);
+    const int64_t encoded = ((int64_t{c.tm_year - 100} * 12 + c.tm_mon) * 31 + c.tm_mday - 1) * 86400 +
+                            c.tm_hour * 3600 + c.tm_min * 60 + c.tm_sec;
     return static_cast<uint32_t>(encoded);
 }
 
