@@ -11,6 +11,7 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 
 namespace velora::transport {
@@ -36,6 +37,17 @@ void setClockHook(ClockHook hook) { g_clockHook.store(hook, std::memory_order_re
 void sleepMs(int ms) {
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool flockWithin(int fd, int waitMs, int stepMs, const std::atomic<bool>* giveUp) {
+    const int64_t deadline = nowMs() + waitMs;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || nowMs() >= deadline || (giveUp && giveUp->load()))
+            return false;
+        sleepMs(stepMs);
+    }
 }
 
 int socketErrorFromErrno(int err) {

@@ -4,6 +4,7 @@
 // table that turns errno into the Windows socket numbers the transports
 // report, and the optional trace on stderr.
 
+#include <atomic>
 #include <cstdint>
 
 #include <netinet/in.h>
@@ -15,6 +16,9 @@ int64_t nowMs();
 using ClockHook = int64_t (*)();
 void setClockHook(ClockHook hook); // nullptr restores the real clock
 void sleepMs(int ms);
+// An exclusive flock on fd, tried every stepMs for at most waitMs, and no
+// longer once *giveUp is set; false when it was not obtained.
+bool flockWithin(int fd, int waitMs, int stepMs, const std::atomic<bool>* giveUp = nullptr);
 
 // Windows socket numbers the transports return (negated) to their callers.
 enum SocketError : int {

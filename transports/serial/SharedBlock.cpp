@@ -42,11 +42,7 @@ std::unique_ptr<SharedBlock> SharedBlock::create(const std::string& rundir, int 
         return nullptr;
     struct stat st {};
     bool ok = ownRegularFile(fd, st) && ::fchmod(fd, 0600) == 0;
-    if (ok) {
-        const int64_t deadline = nowMs() + kLockWaitMs;
-        while (!(ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0) && errno == EWOULDBLOCK && nowMs() < deadline)
-            sleepMs(20);
-    }
+    ok = ok && flockWithin(fd, kLockWaitMs, 20);
     ok = ok && (st.st_size == static_cast<off_t>(kBlockSize) || ::ftruncate(fd, kBlockSize) == 0);
     if (!ok) {
         ::close(fd);

@@ -231,14 +231,9 @@ public:
         fd_ = ::open(rundir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd_ < 0)
             return;
-        const int64_t deadline = nowMs() + kStartLockWaitMs;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || nowMs() >= deadline) {
-                trace("serlane: start lock not obtained\n");
-                release(); // go on unserialised rather than never
-                return;
-            }
-            sleepMs(kStartLockStepMs);
+        if (!flockWithin(fd_, kStartLockWaitMs, kStartLockStepMs)) {
+            trace("serlane: start lock not obtained\n");
+            release(); // go on unserialised rather than never
         }
     }
     ~StartLock() { release(); }

@@ -32,18 +32,9 @@ int LineLock::openFor(const std::string& rundir, int portNumber) {
 LineLock::LineLock(int fd, int waitMs, const std::atomic<bool>* giveUp) : fd_(fd) {
     if (fd_ < 0)
         return;
-    const int64_t deadline = nowMs() + waitMs;
-    for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            held_ = true;
-            return;
-        }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || nowMs() >= deadline || (giveUp && giveUp->load())) {
-            trace("serlane: line not obtained, the frame goes chunk by chunk\n");
-            return;
-        }
-        sleepMs(kLineStepMs);
-    }
+    held_ = flockWithin(fd_, waitMs, kLineStepMs, giveUp);
+    if (!held_)
+        trace("serlane: line not obtained, the frame goes chunk by chunk\n");
 }
 
 LineLock::~LineLock() {
